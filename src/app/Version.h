@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Version {
+
+// The short version and build number this binary was built with; "dev" and
+// "-" when the build did not set them.
+std::string shortVersion();
+std::string buildNumber();
+
+// The line "--version" prints: short version, one space, build number, line feed.
+std::string line(std::string_view shortVersion, std::string_view buildNumber);
+
+// True when any argument equals "--version".
+bool asked(const std::vector<std::string_view>& arguments);
+
+} // namespace Version
