@@ -1,0 +1,32 @@
+#pragma once
+// A test that runs on the virtual clock: time moves only through
+// `loop().advance(...)` or `platform::clock::pass(...)`, the calling thread is
+// the main thread, and background work runs inline so every run is the same.
+// TearDown forgets whatever the test left on the loop.
+
+#include "platform/loop/Clock.h"
+#include "platform/loop/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+class VirtualLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::clock::useVirtual();
+        auto& mainLoop = platform::RunLoop::main();
+        mainLoop.adoptCurrentThread();
+        mainLoop.reset();
+        mainLoop.setBackgroundInline(true);
+    }
+
+    void TearDown() override {
+        auto& mainLoop = platform::RunLoop::main();
+        mainLoop.reset();
+        mainLoop.setBackgroundInline(false);
+        platform::clock::useReal();
+    }
+
+    static platform::RunLoop& loop() { return platform::RunLoop::main(); }
+    // Virtual seconds on the continuous clock since the test began.
+    static double elapsed() { return platform::clock::continuous() - 1000.0; }
+};
