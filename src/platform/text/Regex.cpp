@@ -15,10 +15,11 @@ namespace platform::text {
 
 namespace {
 
-// A bound on the work of one match, in ICU's match-engine steps (roughly
-// milliseconds): a pathological input gives up and counts as no match rather
-// than holding the main thread.
-constexpr int32_t matchTimeLimit = 1000;
+// A bound on the work of one match, in ICU's match-engine time units (each
+// some ten thousand steps, well under a millisecond): a pathological input
+// gives up after a fraction of a second and counts as no match rather than
+// holding the main thread. Ordinary titles need a tiny part of it.
+constexpr int32_t matchTimeLimit = 250;
 
 uint32_t icuFlags(const RegexOptions& o) {
     uint32_t flags = 0;

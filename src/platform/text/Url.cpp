@@ -215,13 +215,12 @@ std::optional<Url> Url::parse(std::string_view in) {
             out.append(host);
         }
         if (hasPort) {
-            if (port.size() > 5) return std::nullopt;
             int value = 0;
             for (char c : port) {
                 if (!isDigit(c)) return std::nullopt;
                 value = value * 10 + (c - '0');
+                if (value > 65535) return std::nullopt; // also keeps long digit runs from overflowing
             }
-            if (value > 65535) return std::nullopt;
             out.push_back(':');
             out.append(port);
             if (!port.empty()) url.port_ = value;
