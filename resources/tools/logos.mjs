@@ -6,7 +6,7 @@
 // everything but ASCII letters and digits removed, which is how an application's name is looked up;
 // trailing words such as "Beta", "Canary", "Desktop" or "Browser" are dropped by the lookup itself.
 //
-// Logos drawn mostly in black (GitHub, X, Steam, Unity, Ollama, Linear's dark mark) are left to the
+// Logos drawn mostly in black (GitHub, X, Steam, Unity, Ollama, Zed, Linear's dark mark) are left to the
 // glyph pack, whose icons turn white when their colour is too dark for a tile.
 export const logos = [
     // Browsers
@@ -44,7 +44,6 @@ export const logos = [
     // Editors and developer tools
     ['visualstudiocode', 'visual-studio-code', ['Visual Studio Code', 'Visual Studio Code - Insiders', 'Code', 'VSCode', 'VS Code']],
     ['visualstudio', 'visual-studio', ['Visual Studio']],
-    ['zed', 'zed-icon', ['Zed', 'Zed Preview']],
     ['xcode', 'xcode', ['Xcode']],
     ['sublimetext', 'sublimetext-icon', ['Sublime Text']],
     ['intellijidea', 'intellij-idea', ['IntelliJ IDEA', 'IntelliJ IDEA Ultimate', 'IntelliJ IDEA CE']],
