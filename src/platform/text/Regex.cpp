@@ -7,7 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
-#include <atomic>
+#include <array>
 #include <cassert>
 #include <cstdint>
 
@@ -40,12 +40,49 @@ struct Regex::State {
 
 namespace {
 
-// One matcher over one input for the length of one operation. ICU patterns are
-// safe to share between threads; matchers are not, so every operation makes
-// its own.
+// ICU patterns are safe to share between threads; matchers are not. Each
+// thread keeps the matchers of the patterns it used last, so that an operation
+// borrows one instead of building it (which costs about as much as matching a
+// title). A borrowed matcher leaves the cache, so a nested use of the same
+// pattern simply builds another.
+class MatcherCache {
+public:
+    std::unique_ptr<icu::RegexMatcher> take(const Regex::State* state) {
+        for (Slot& slot : slots_)
+            if (slot.state.get() == state && slot.matcher) return std::move(slot.matcher);
+        return nullptr;
+    }
+    void give(std::shared_ptr<const Regex::State> state, std::unique_ptr<icu::RegexMatcher> matcher) {
+        for (Slot& slot : slots_) {
+            if (slot.state == state && !slot.matcher) {
+                slot.matcher = std::move(matcher);
+                return;
+            }
+        }
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % slots_.size();
+        slot.state = std::move(state); // keeps the pattern alive as long as its matcher
+        slot.matcher = std::move(matcher);
+    }
+
+private:
+    struct Slot {
+        std::shared_ptr<const Regex::State> state;
+        std::unique_ptr<icu::RegexMatcher> matcher;
+    };
+    std::array<Slot, 8> slots_;
+    std::size_t next_ = 0;
+};
+
+MatcherCache& matcherCache() {
+    thread_local MatcherCache cache;
+    return cache;
+}
+
+// One matcher over one input for the length of one operation.
 class Run {
 public:
-    Run(const icu::RegexPattern& pattern, std::string_view input) : input_(input) {
+    Run(std::shared_ptr<const Regex::State> state, std::string_view input) : state_(std::move(state)), input_(input) {
         UErrorCode status = U_ZERO_ERROR;
         static const char empty[] = "";
         utext_openUTF8(&text_, input.empty() ? empty : input.data(), static_cast<int64_t>(input.size()), &status);
@@ -53,16 +90,31 @@ public:
             fail(status);
             return;
         }
-        matcher_.reset(pattern.matcher(status));
-        if (U_FAILURE(status) || !matcher_) {
-            matcher_.reset();
-            fail(status);
-            return;
+        matcher_ = matcherCache().take(state_.get());
+        if (!matcher_) {
+            matcher_.reset(state_->compiled->matcher(status));
+            if (U_FAILURE(status) || !matcher_) {
+                matcher_.reset();
+                fail(status);
+                return;
+            }
+            matcher_->setTimeLimit(matchTimeLimit, status);
         }
         matcher_->reset(&text_);
-        matcher_->setTimeLimit(matchTimeLimit, status);
     }
-    ~Run() { utext_close(&text_); }
+    ~Run() {
+        if (matcher_ && !failed_) {
+            // Let go of the input before the matcher waits in the cache.
+            static const char empty[] = "";
+            UErrorCode status = U_ZERO_ERROR;
+            UText none = UTEXT_INITIALIZER;
+            utext_openUTF8(&none, empty, 0, &status);
+            matcher_->reset(&none);
+            utext_close(&none);
+            if (U_SUCCESS(status)) matcherCache().give(state_, std::move(matcher_));
+        }
+        utext_close(&text_);
+    }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -162,6 +214,7 @@ private:
         tileLog.log("regex: matching failed: %{public}s", u_errorName(status));
     }
 
+    std::shared_ptr<const Regex::State> state_;
     std::string_view input_;
     UText text_ = UTEXT_INITIALIZER;
     std::unique_ptr<icu::RegexMatcher> matcher_;
@@ -226,7 +279,7 @@ bool Regex::isValid() const { return state_->compiled != nullptr; }
 
 bool Regex::matchesWhole(std::string_view input) const {
     if (!isValid()) return false;
-    Run run(*state_->compiled, input);
+    Run run(state_, input);
     if (!run.ok()) return false;
     UErrorCode status = U_ZERO_ERROR;
     bool matched = run.matcher().matches(status);
@@ -235,7 +288,7 @@ bool Regex::matchesWhole(std::string_view input) const {
 
 bool Regex::matchesAnywhere(std::string_view input) const {
     if (!isValid()) return false;
-    Run run(*state_->compiled, input);
+    Run run(state_, input);
     return run.ok() && run.find();
 }
 
@@ -243,7 +296,7 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view input, std::size_t 
     if (!isValid() || from > input.size()) return std::nullopt;
     // Start on a scalar, never inside one.
     while (from < input.size() && (static_cast<unsigned char>(input[from]) & 0xC0) == 0x80) ++from;
-    Run run(*state_->compiled, input);
+    Run run(state_, input);
     if (!run.ok() || !run.find(from)) return std::nullopt;
     return run.match(state_->groups);
 }
@@ -251,7 +304,7 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view input, std::size_t 
 std::vector<RegexMatch> Regex::allMatches(std::string_view input) const {
     std::vector<RegexMatch> out;
     if (!isValid()) return out;
-    Run run(*state_->compiled, input);
+    Run run(state_, input);
     if (!run.ok()) return out;
     while (run.find()) out.push_back(run.match(state_->groups));
     if (!run.ok()) out.clear();
@@ -260,9 +313,11 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view input) const {
 
 namespace {
 
-std::string replace(const Regex::State& state, std::string_view input, std::string_view tmpl, bool all) {
+std::string replace(const std::shared_ptr<const Regex::State>& shared, std::string_view input, std::string_view tmpl,
+                    bool all) {
+    const Regex::State& state = *shared;
     if (!state.compiled) return std::string(input);
-    Run run(*state.compiled, input);
+    Run run(shared, input);
     if (!run.ok()) return std::string(input);
     std::string out;
     std::size_t copied = 0;
@@ -282,18 +337,18 @@ std::string replace(const Regex::State& state, std::string_view input, std::stri
 } // namespace
 
 std::string Regex::replaceAll(std::string_view input, std::string_view replacementTemplate) const {
-    return replace(*state_, input, replacementTemplate, true);
+    return replace(state_, input, replacementTemplate, true);
 }
 
 std::string Regex::replaceFirst(std::string_view input, std::string_view replacementTemplate) const {
-    return replace(*state_, input, replacementTemplate, false);
+    return replace(state_, input, replacementTemplate, false);
 }
 
 std::vector<std::string_view> Regex::split(std::string_view input) const {
     std::vector<std::string_view> out;
     std::size_t pieceStart = 0;
     if (isValid()) {
-        Run run(*state_->compiled, input);
+        Run run(state_, input);
         if (run.ok()) {
             while (run.find()) {
                 auto whole = run.range(0);

@@ -152,6 +152,18 @@ TEST(Regex, BadPatternsAreReportedAndInputIsNeverTrusted) {
     ASSERT_EQ(log.lines().size(), 2u);
     EXPECT_NE(log.lines()[0].find("(unclosed"), std::string::npos);
 
+    // A literal pattern of our own that does not compile is a programming error:
+    // debug builds stop; release builds log and get a regex that never matches.
+    EXPECT_DEBUG_DEATH(
+        {
+            Regex literal{"(unclosed"};
+            EXPECT_FALSE(literal.isValid());
+            EXPECT_FALSE(literal.matchesAnywhere("(unclosed"));
+            EXPECT_EQ(literal.replaceAll("(unclosed", "x"), "(unclosed");
+            EXPECT_EQ(literal.split("a"), std::vector<std::string_view>{"a"});
+        },
+        "does not compile");
+
     // Ill-formed UTF-8 input is matched as U+FFFD and never read past its end.
     static const Regex dot{"b."};
     std::string bad = "a\xC3"
