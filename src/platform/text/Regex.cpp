@@ -46,7 +46,7 @@ namespace {
 // title). A borrowed matcher leaves the cache, so a nested use of the same
 // pattern simply builds another.
 class MatcherCache {
-public:
+  public:
     std::unique_ptr<icu::RegexMatcher> take(const Regex::State* state) {
         for (Slot& slot : slots_)
             if (slot.state.get() == state && slot.matcher) return std::move(slot.matcher);
@@ -65,7 +65,7 @@ public:
         slot.matcher = std::move(matcher);
     }
 
-private:
+  private:
     struct Slot {
         std::shared_ptr<const Regex::State> state;
         std::unique_ptr<icu::RegexMatcher> matcher;
@@ -81,11 +81,13 @@ MatcherCache& matcherCache() {
 
 // One matcher over one input for the length of one operation.
 class Run {
-public:
-    Run(std::shared_ptr<const Regex::State> state, std::string_view input) : state_(std::move(state)), input_(input) {
+  public:
+    Run(std::shared_ptr<const Regex::State> state, std::string_view input)
+        : state_(std::move(state)), input_(input) {
         UErrorCode status = U_ZERO_ERROR;
         static const char empty[] = "";
-        utext_openUTF8(&text_, input.empty() ? empty : input.data(), static_cast<int64_t>(input.size()), &status);
+        utext_openUTF8(&text_, input.empty() ? empty : input.data(), static_cast<int64_t>(input.size()),
+                       &status);
         if (U_FAILURE(status)) {
             fail(status);
             return;
@@ -144,7 +146,8 @@ public:
         UErrorCode status = U_ZERO_ERROR;
         int64_t b = matcher_->start64(group, status);
         int64_t e = matcher_->end64(group, status);
-        if (U_FAILURE(status) || b < 0 || e < b || static_cast<uint64_t>(e) > input_.size()) return std::nullopt;
+        if (U_FAILURE(status) || b < 0 || e < b || static_cast<uint64_t>(e) > input_.size())
+            return std::nullopt;
         return std::make_pair(static_cast<std::size_t>(b), static_cast<std::size_t>(e));
     }
 
@@ -153,7 +156,8 @@ public:
         m.groups.resize(groups + 1);
         for (std::size_t g = 0; g <= groups; ++g) {
             if (auto r = range(static_cast<int32_t>(g)))
-                m.groups[g] = RegexGroup{std::string(input_.substr(r->first, r->second - r->first)), r->first, r->second};
+                m.groups[g] = RegexGroup{std::string(input_.substr(r->first, r->second - r->first)), r->first,
+                                         r->second};
         }
         if (!m.groups[0]) m.groups[0] = RegexGroup{};
         return m;
@@ -192,7 +196,8 @@ public:
                 if (close != std::string_view::npos) {
                     std::string_view name = tmpl.substr(i + 2, close - i - 2);
                     UErrorCode status = U_ZERO_ERROR;
-                    int32_t number = pattern.groupNumberFromName(name.data(), static_cast<int32_t>(name.size()), status);
+                    int32_t number =
+                        pattern.groupNumberFromName(name.data(), static_cast<int32_t>(name.size()), status);
                     if (U_SUCCESS(status)) appendGroup(out, number);
                     i = close + 1;
                     continue;
@@ -205,7 +210,7 @@ public:
 
     std::string_view input() const { return input_; }
 
-private:
+  private:
     void appendGroup(std::string& out, int32_t group) {
         if (auto r = range(group)) out.append(input_.substr(r->first, r->second - r->first));
     }
@@ -254,8 +259,8 @@ std::optional<Regex> Regex::compile(std::string_view pattern, RegexOptions optio
     UParseError where{};
     auto state = compileState(pattern, options, status, where);
     if (!state->compiled) {
-        tileLog.log("regex: pattern %{public}s does not compile: %{public}s at offset %{public}d", std::string(pattern),
-                    u_errorName(status), static_cast<int64_t>(where.offset));
+        tileLog.log("regex: pattern %{public}s does not compile: %{public}s at offset %{public}d",
+                    std::string(pattern), u_errorName(status), static_cast<int64_t>(where.offset));
         return std::nullopt;
     }
     return Regex(std::shared_ptr<const State>(std::move(state)));
@@ -273,9 +278,15 @@ Regex::Regex(std::string_view pattern, RegexOptions options) {
     state_ = std::move(state);
 }
 
-const std::string& Regex::pattern() const { return state_->pattern; }
-std::size_t Regex::groupCount() const { return state_->groups; }
-bool Regex::isValid() const { return state_->compiled != nullptr; }
+const std::string& Regex::pattern() const {
+    return state_->pattern;
+}
+std::size_t Regex::groupCount() const {
+    return state_->groups;
+}
+bool Regex::isValid() const {
+    return state_->compiled != nullptr;
+}
 
 bool Regex::matchesWhole(std::string_view input) const {
     if (!isValid()) return false;
@@ -295,7 +306,8 @@ bool Regex::matchesAnywhere(std::string_view input) const {
 std::optional<RegexMatch> Regex::firstMatch(std::string_view input, std::size_t from) const {
     if (!isValid() || from > input.size()) return std::nullopt;
     // Start on a scalar, never inside one.
-    while (from < input.size() && (static_cast<unsigned char>(input[from]) & 0xC0) == 0x80) ++from;
+    while (from < input.size() && (static_cast<unsigned char>(input[from]) & 0xC0) == 0x80)
+        ++from;
     Run run(state_, input);
     if (!run.ok() || !run.find(from)) return std::nullopt;
     return run.match(state_->groups);
@@ -306,15 +318,16 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view input) const {
     if (!isValid()) return out;
     Run run(state_, input);
     if (!run.ok()) return out;
-    while (run.find()) out.push_back(run.match(state_->groups));
+    while (run.find())
+        out.push_back(run.match(state_->groups));
     if (!run.ok()) out.clear();
     return out;
 }
 
 namespace {
 
-std::string replace(const std::shared_ptr<const Regex::State>& shared, std::string_view input, std::string_view tmpl,
-                    bool all) {
+std::string replace(const std::shared_ptr<const Regex::State>& shared, std::string_view input,
+                    std::string_view tmpl, bool all) {
     const Regex::State& state = *shared;
     if (!state.compiled) return std::string(input);
     Run run(shared, input);

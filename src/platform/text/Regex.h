@@ -57,7 +57,7 @@ struct RegexMatch {
 };
 
 class Regex {
-public:
+  public:
     // Compiles a pattern that may come from outside: nothing (and one log line)
     // when it does not compile.
     static std::optional<Regex> compile(std::string_view pattern, RegexOptions options = {});
@@ -94,7 +94,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit Regex(std::shared_ptr<const State> state) : state_(std::move(state)) {}
     std::shared_ptr<const State> state_;
 };

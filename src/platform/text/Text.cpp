@@ -86,8 +86,10 @@ std::vector<std::size_t> scalarBoundaries(std::string_view text) {
     std::vector<std::size_t> out{0};
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') i += 2;
-        else i += utf8::decode(text, i).length;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            i += 2;
+        else
+            i += utf8::decode(text, i).length;
         out.push_back(i);
     }
     return out;
@@ -131,9 +133,15 @@ std::string mapCase(std::string_view text, int kind) {
     UErrorCode status = U_ZERO_ERROR;
     icu::StringPiece piece(source.data(), static_cast<int32_t>(source.size()));
     switch (kind) {
-    case 0: icu::CaseMap::utf8ToLower("", 0, piece, sink, nullptr, status); break;
-    case 1: icu::CaseMap::utf8ToUpper("", 0, piece, sink, nullptr, status); break;
-    default: icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, piece, sink, nullptr, status); break;
+    case 0:
+        icu::CaseMap::utf8ToLower("", 0, piece, sink, nullptr, status);
+        break;
+    case 1:
+        icu::CaseMap::utf8ToUpper("", 0, piece, sink, nullptr, status);
+        break;
+    default:
+        icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, piece, sink, nullptr, status);
+        break;
     }
     if (U_FAILURE(status)) {
         logIcuFailure("case mapping", status);
@@ -153,7 +161,8 @@ std::string_view asNfc(std::string_view text, std::string& storage) {
 std::optional<std::size_t> findOnBoundaries(std::string_view text, std::string_view part, std::size_t from) {
     if (from > text.size()) return std::nullopt;
     if (part.empty()) return isGraphemeBoundary(text, from) ? std::optional<std::size_t>(from) : std::nullopt;
-    for (std::size_t pos = text.find(part, from); pos != std::string_view::npos; pos = text.find(part, pos + 1)) {
+    for (std::size_t pos = text.find(part, from); pos != std::string_view::npos;
+         pos = text.find(part, pos + 1)) {
         if (isGraphemeBoundary(text, pos) && isGraphemeBoundary(text, pos + part.size())) return pos;
     }
     return std::nullopt;
@@ -184,8 +193,10 @@ std::string validUtf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         utf8::Decoded d = utf8::decode(bytes, i);
-        if (d.valid) out.append(bytes.substr(i, d.length));
-        else out.append("\xEF\xBF\xBD");
+        if (d.valid)
+            out.append(bytes.substr(i, d.length));
+        else
+            out.append("\xEF\xBF\xBD");
         i += d.length;
     }
     return out;
@@ -224,7 +235,8 @@ void appendUtf8(std::string& out, char32_t c) {
 std::string encodeUtf8(std::u32string_view scalars) {
     std::string out;
     out.reserve(scalars.size());
-    for (char32_t c : scalars) appendUtf8(out, c);
+    for (char32_t c : scalars)
+        appendUtf8(out, c);
     return out;
 }
 
@@ -234,7 +246,8 @@ bool isNfc(std::string_view text) {
     const icu::Normalizer2* n = nfcNormalizer();
     if (!n) return true; // nothing to normalise with: take the text as it is
     UErrorCode status = U_ZERO_ERROR;
-    UBool normal = n->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+    UBool normal =
+        n->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
     return U_SUCCESS(status) && normal;
 }
 
@@ -258,7 +271,9 @@ std::string nfc(std::string_view text) {
     return out;
 }
 
-std::string sanitize(std::string_view bytes) { return nfc(bytes); }
+std::string sanitize(std::string_view bytes) {
+    return nfc(bytes);
+}
 
 // --- Characters ----------------------------------------------------------------
 
@@ -274,7 +289,8 @@ std::size_t graphemeCount(std::string_view text) {
     if (!it) return scalarBoundaries(text).size() - 1;
     std::size_t count = 0;
     it->first();
-    while (it->next() != icu::BreakIterator::DONE) ++count;
+    while (it->next() != icu::BreakIterator::DONE)
+        ++count;
     return count;
 }
 
@@ -282,7 +298,8 @@ std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::size_t> b = boundaries(text);
     std::vector<std::string_view> out;
     out.reserve(b.size());
-    for (std::size_t i = 1; i < b.size(); ++i) out.push_back(text.substr(b[i - 1], b[i] - b[i - 1]));
+    for (std::size_t i = 1; i < b.size(); ++i)
+        out.push_back(text.substr(b[i - 1], b[i] - b[i - 1]));
     return out;
 }
 
@@ -355,7 +372,9 @@ std::optional<char32_t> firstScalar(std::string_view text) {
     return utf8::decode(text, 0).scalar;
 }
 
-bool isLetter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool isLetter(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 bool isNumber(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
@@ -382,14 +401,20 @@ bool isBlank(char32_t c) {
     case 0x1680:
     case 0x202F:
     case 0x205F:
-    case 0x3000: return true;
-    default: return c >= 0x2000 && c <= 0x200A;
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
     }
 }
 
-bool isNewline(char32_t c) { return (c >= 0x000A && c <= 0x000D) || c == 0x0085 || c == 0x2028 || c == 0x2029; }
+bool isNewline(char32_t c) {
+    return (c >= 0x000A && c <= 0x000D) || c == 0x0085 || c == 0x2028 || c == 0x2029;
+}
 
-bool isWhitespaceOrNewline(char32_t c) { return isBlank(c) || isNewline(c); }
+bool isWhitespaceOrNewline(char32_t c) {
+    return isBlank(c) || isNewline(c);
+}
 
 std::string_view trimLeading(std::string_view text, ScalarSet set) {
     std::size_t i = 0;
@@ -412,9 +437,13 @@ std::string_view trimTrailing(std::string_view text, ScalarSet set) {
     return text.substr(0, end);
 }
 
-std::string_view trim(std::string_view text, ScalarSet set) { return trimTrailing(trimLeading(text, set), set); }
+std::string_view trim(std::string_view text, ScalarSet set) {
+    return trimTrailing(trimLeading(text, set), set);
+}
 
-bool consistsOf(std::string_view text, ScalarSet set) { return trimLeading(text, set).empty(); }
+bool consistsOf(std::string_view text, ScalarSet set) {
+    return trimLeading(text, set).empty();
+}
 
 std::vector<std::string_view> split(std::string_view text, ScalarSet set, bool omitEmpty) {
     std::vector<std::string_view> out;
@@ -460,7 +489,8 @@ bool hasPrefix(std::string_view text, std::string_view prefix) {
 bool hasSuffix(std::string_view text, std::string_view suffix) {
     std::string textStorage, suffixStorage;
     std::string_view t = asNfc(text, textStorage), s = asNfc(suffix, suffixStorage);
-    return s.size() <= t.size() && t.substr(t.size() - s.size()) == s && isGraphemeBoundary(t, t.size() - s.size());
+    return s.size() <= t.size() && t.substr(t.size() - s.size()) == s &&
+           isGraphemeBoundary(t, t.size() - s.size());
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -481,11 +511,19 @@ std::optional<std::size_t> find(std::string_view text, std::string_view part, st
 
 // --- Case -------------------------------------------------------------------------
 
-std::string lowercased(std::string_view text) { return mapCase(text, 0); }
-std::string uppercased(std::string_view text) { return mapCase(text, 1); }
-std::string caseFolded(std::string_view text) { return mapCase(text, 2); }
+std::string lowercased(std::string_view text) {
+    return mapCase(text, 0);
+}
+std::string uppercased(std::string_view text) {
+    return mapCase(text, 1);
+}
+std::string caseFolded(std::string_view text) {
+    return mapCase(text, 2);
+}
 
-bool caseInsensitiveEquals(std::string_view a, std::string_view b) { return caseFolded(a) == caseFolded(b); }
+bool caseInsensitiveEquals(std::string_view a, std::string_view b) {
+    return caseFolded(a) == caseFolded(b);
+}
 
 bool caseInsensitiveContains(std::string_view text, std::string_view part) {
     if (part.empty()) return false;

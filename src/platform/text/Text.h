@@ -118,7 +118,8 @@ std::vector<std::string_view> split(std::string_view text, ScalarSet set, bool o
 // character boundary: splitting at "\n" leaves a carriage return followed by
 // a line feed alone, since that pair is one character. An empty separator
 // gives the whole text as the only piece.
-std::vector<std::string_view> split(std::string_view text, std::string_view separator, bool omitEmpty = false);
+std::vector<std::string_view> split(std::string_view text, std::string_view separator,
+                                    bool omitEmpty = false);
 
 // --- Comparison (exact, canonical equivalence) -------------------------------
 // These compare whole characters: the texts are brought to NFC (skipped when

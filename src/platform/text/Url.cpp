@@ -12,26 +12,39 @@ namespace platform {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHex(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 int hexValue(char c) {
     if (isDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
 }
-bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-bool isSubDelim(char c) { return std::strchr("!$&'()*+,;=", c) != nullptr && c != '\0'; }
+bool isUnreserved(char c) {
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+bool isSubDelim(char c) {
+    return std::strchr("!$&'()*+,;=", c) != nullptr && c != '\0';
+}
 
 // What a component allows besides unreserved characters and "%XX" escapes.
 enum class Part { userinfo, path, query, fragment };
 bool allowed(char c, Part part) {
     if (isUnreserved(c) || isSubDelim(c)) return true;
     switch (part) {
-    case Part::userinfo: return c == ':';
-    case Part::path: return c == ':' || c == '@' || c == '/';
+    case Part::userinfo:
+        return c == ':';
+    case Part::path:
+        return c == ':' || c == '@' || c == '/';
     case Part::query:
-    case Part::fragment: return c == ':' || c == '@' || c == '/' || c == '?';
+    case Part::fragment:
+        return c == ':' || c == '@' || c == '/' || c == '?';
     }
     return false;
 }
@@ -66,8 +79,10 @@ std::string encode(std::string_view in, bool (*keep)(char)) {
     std::string out;
     out.reserve(in.size());
     for (char c : in) {
-        if (keep(c)) out.push_back(c);
-        else appendEscaped(out, static_cast<unsigned char>(c));
+        if (keep(c))
+            out.push_back(c);
+        else
+            appendEscaped(out, static_cast<unsigned char>(c));
     }
     return out;
 }
@@ -94,7 +109,8 @@ bool isRegName(std::string_view host, bool& nonAscii) {
 std::optional<std::string> idnaToAscii(std::string_view host) {
     static UIDNA* idna = [] {
         UErrorCode status = U_ZERO_ERROR;
-        UIDNA* made = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
+        UIDNA* made = uidna_openUTS46(
+            UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
         return U_SUCCESS(status) ? made : nullptr;
     }();
     if (!idna || host.size() > 1024) return std::nullopt;
@@ -112,7 +128,8 @@ std::optional<std::string> idnaToAscii(std::string_view host) {
 
 bool isIpLiteral(std::string_view inside) {
     if (inside.empty()) return false;
-    if (inside[0] == 'v' || inside[0] == 'V') { // IPvFuture: "v" 1*HEXDIG "." 1*( unreserved / sub-delims / ":" )
+    if (inside[0] == 'v' ||
+        inside[0] == 'V') { // IPvFuture: "v" 1*HEXDIG "." 1*( unreserved / sub-delims / ":" )
         std::size_t dot = inside.find('.');
         if (dot == std::string_view::npos || dot < 2 || dot + 1 >= inside.size()) return false;
         for (std::size_t i = 1; i < dot; ++i)
@@ -149,14 +166,16 @@ std::optional<Url> Url::parse(std::string_view in) {
     std::string_view rest = in.substr(colon + 1);
     std::size_t hierEnd = rest.find_first_of("?#");
     std::string_view hier = rest.substr(0, hierEnd);
-    std::string_view afterHier = hierEnd == std::string_view::npos ? std::string_view() : rest.substr(hierEnd);
+    std::string_view afterHier =
+        hierEnd == std::string_view::npos ? std::string_view() : rest.substr(hierEnd);
 
     std::string_view pathPart = hier;
     if (hier.substr(0, 2) == "//") {
         std::string_view afterSlashes = hier.substr(2);
         std::size_t authorityEnd = afterSlashes.find('/');
         std::string_view authority = afterSlashes.substr(0, authorityEnd);
-        pathPart = authorityEnd == std::string_view::npos ? std::string_view() : afterSlashes.substr(authorityEnd);
+        pathPart =
+            authorityEnd == std::string_view::npos ? std::string_view() : afterSlashes.substr(authorityEnd);
         out.append("//");
 
         std::string_view hostPort = authority;
@@ -233,7 +252,8 @@ std::optional<Url> Url::parse(std::string_view in) {
 
     if (!afterHier.empty() && afterHier[0] == '?') {
         std::size_t hash = afterHier.find('#');
-        std::string_view query = afterHier.substr(1, hash == std::string_view::npos ? std::string_view::npos : hash - 1);
+        std::string_view query =
+            afterHier.substr(1, hash == std::string_view::npos ? std::string_view::npos : hash - 1);
         out.push_back('?');
         std::size_t begin = out.size();
         appendRepaired(out, query, Part::query);
@@ -273,9 +293,13 @@ std::optional<std::string> Url::host() const {
     return std::string(view(host_));
 }
 
-std::optional<int> Url::port() const { return port_; }
+std::optional<int> Url::port() const {
+    return port_;
+}
 
-std::string_view Url::encodedPath() const { return view(path_); }
+std::string_view Url::encodedPath() const {
+    return view(path_);
+}
 
 std::string Url::path() const {
     auto decoded = percentDecode(view(path_));
@@ -310,7 +334,8 @@ std::optional<std::string> Url::fragment() const {
 }
 
 std::string Url::encodeQueryValue(std::string_view value) {
-    return encode(value, [](char c) { return isUnreserved(c) || (c != '\0' && std::strchr("!$'()*,;:@/?", c)); });
+    return encode(value,
+                  [](char c) { return isUnreserved(c) || (c != '\0' && std::strchr("!$'()*,;:@/?", c)); });
 }
 
 std::string Url::encodePathSegment(std::string_view segment) {

@@ -27,7 +27,7 @@
 namespace platform {
 
 class Url {
-public:
+  public:
     static std::optional<Url> parse(std::string_view text);
 
     // The whole URL text (the input, repaired where needed).
@@ -71,7 +71,7 @@ public:
     // decoded bytes are not valid UTF-8. The result is in NFC.
     static std::optional<std::string> percentDecode(std::string_view text);
 
-private:
+  private:
     struct Span {
         std::size_t begin = 0;
         std::size_t size = 0;

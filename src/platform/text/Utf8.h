@@ -56,7 +56,8 @@ inline Decoded decode(std::string_view text, std::size_t i) {
 // decoding from there ends exactly at `end`.
 inline std::size_t previousStart(std::string_view text, std::size_t end) {
     std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
     return start;
 }
 

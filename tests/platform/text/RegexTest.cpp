@@ -1,5 +1,5 @@
-#include "platform/log.h"
 #include "platform/text/Regex.h"
+#include "platform/log.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@ TEST(Regex, ReplaceAllFollowsTheIcuDialect) {
         const char* replacement;
         std::string expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         // \s is Unicode white space: no-break space, line separator, ideographic space.
         {R"(\s+)", {}, "a\u00A0b\u2028c\u3000d\te", "_", "a_b_c_d_e"},
@@ -62,6 +63,7 @@ TEST(Regex, ReplaceAllFollowsTheIcuDialect) {
         // No match leaves the text as it was.
         {"zzz", {}, "Inbox", "y", "Inbox"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto regex = Regex::compile(c.pattern, c.options);
         ASSERT_TRUE(regex) << c.pattern;
@@ -123,7 +125,8 @@ TEST(Regex, WholeMatchesAllMatchesReplaceFirstAndSplit) {
         const char* text;
         bool carries;
     };
-    for (auto c : std::vector<Case>{{"Inbox (⌘1)", true}, {"Notes (⌃⇧12)", true}, {"(⌘)", false}, {"(⌘ABCD)", false}})
+    for (auto c :
+         std::vector<Case>{{"Inbox (⌘1)", true}, {"Notes (⌃⇧12)", true}, {"(⌘)", false}, {"(⌘ABCD)", false}})
         EXPECT_EQ(hint.matchesAnywhere(c.text), c.carries) << c.text;
 
     static const Regex word{R"(\w+)"};
@@ -205,6 +208,7 @@ TEST(Regex, OnePatternServesManyThreadsAtOnce) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(wrong.load(), 0);
 }

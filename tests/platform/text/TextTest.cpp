@@ -7,7 +7,7 @@
 namespace text = platform::text;
 
 TEST(Text, NfcMakesCanonicallyEquivalentTextsEqualBytewise) {
-    const std::string decomposed = "Caf" "e\u0301";
+    const std::string decomposed = "Cafe\u0301";
     const std::string composed = "Café";
     EXPECT_NE(decomposed, composed);
     EXPECT_EQ(text::nfc(decomposed), composed);
@@ -27,6 +27,7 @@ TEST(Text, IllFormedUtf8IsReplacedOncePerMaximalSubpart) {
         std::string expected;
     };
     const std::string fffd = "\uFFFD";
+    // clang-format off
     const std::vector<Case> cases = {
         {"plain", "plain"},
         {"a\xFF" "b", "a" + fffd + "b"},
@@ -39,6 +40,7 @@ TEST(Text, IllFormedUtf8IsReplacedOncePerMaximalSubpart) {
         {"\x80\x80", fffd + fffd},                          // lone continuation bytes
         {"e\xCC\x81\xFF", "é" + fffd},                      // replaced, then normalised
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(text::sanitize(c.bytes), c.expected) << c.bytes;
         EXPECT_TRUE(text::isValidUtf8(text::sanitize(c.bytes)));
@@ -58,6 +60,7 @@ TEST(Text, CountsUserPerceivedCharacters) {
         std::string text;
         std::size_t count;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"", 0},
         {"abc", 3},
@@ -71,6 +74,7 @@ TEST(Text, CountsUserPerceivedCharacters) {
         {"가각", 2},                                        // Hangul syllables
         {"\u1100\u1161\u11A8", 1},                         // conjoining jamo
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(text::graphemeCount(c.text), c.count) << c.text;
         EXPECT_EQ(text::graphemes(c.text).size(), c.count) << c.text;
@@ -94,8 +98,8 @@ TEST(Text, CutsByCharacters) {
     EXPECT_EQ(text::graphemeSuffix("a\r\nb", 2), "\r\nb");
 
     EXPECT_TRUE(text::isGraphemeBoundary(s, 2));
-    EXPECT_FALSE(text::isGraphemeBoundary(s, 3));                 // inside the family's first scalar
-    EXPECT_FALSE(text::isGraphemeBoundary(s, 2 + 4));             // before a zero-width joiner
+    EXPECT_FALSE(text::isGraphemeBoundary(s, 3));     // inside the family's first scalar
+    EXPECT_FALSE(text::isGraphemeBoundary(s, 2 + 4)); // before a zero-width joiner
     EXPECT_FALSE(text::isGraphemeBoundary("a\r\nb", 2));
     EXPECT_TRUE(text::isGraphemeBoundary("ab", 2));
     EXPECT_FALSE(text::isGraphemeBoundary("ab", 3));
@@ -124,6 +128,7 @@ TEST(Text, TrimsBySet) {
         text::ScalarSet set;
         std::string expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"  a b \t", text::blanks, "a b"},
         {"\u00A0\u3000a\u2009", text::blanks, "a"},
@@ -135,7 +140,9 @@ TEST(Text, TrimsBySet) {
         {" \xFF ", text::blanks, "\xFF"},                  // ill-formed bytes are never trimmed
         {"a\xC2", text::blanks, "a\xC2"},
     };
-    for (const auto& c : cases) EXPECT_EQ(text::trim(c.text, c.set), c.expected) << c.text;
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_EQ(text::trim(c.text, c.set), c.expected) << c.text;
     EXPECT_EQ(text::trimLeading("  a ", text::blanks), "a ");
     EXPECT_EQ(text::trimTrailing("  a ", text::blanks), "  a");
     EXPECT_TRUE(text::consistsOf(" \t\u00A0", text::blanks));
@@ -162,6 +169,7 @@ TEST(Text, ComparesWholeCharacters) {
         std::string text, part;
         bool prefix, suffix, contained;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"Budget - Kimi", " - Kimi", false, true, true},
         {"Budget - Kimi", "Budget", true, false, true},
@@ -175,6 +183,7 @@ TEST(Text, ComparesWholeCharacters) {
         {"abc", "", true, true, true},
         {"", "a", false, false, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(text::hasPrefix(c.text, c.part), c.prefix) << c.text << " / " << c.part;
         EXPECT_EQ(text::hasSuffix(c.text, c.part), c.suffix) << c.text << " / " << c.part;
@@ -189,6 +198,7 @@ TEST(Text, MapsCaseWithFullRootRules) {
     struct Case {
         std::string in, lower, upper;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"ABC def", "abc def", "ABC DEF"},
         {"ÀÉÎÕÜ", "àéîõü", "ÀÉÎÕÜ"},
@@ -199,12 +209,13 @@ TEST(Text, MapsCaseWithFullRootRules) {
         {"Привет", "привет", "ПРИВЕТ"},
         {"", "", ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(text::lowercased(c.in), c.lower) << c.in;
         EXPECT_EQ(text::uppercased(c.in), c.upper) << c.in;
     }
     EXPECT_EQ(text::lowercased("A\xFF"), "a\uFFFD");
-    EXPECT_EQ(text::lowercased("E\u0301"), "é");       // results are in NFC
+    EXPECT_EQ(text::lowercased("E\u0301"), "é"); // results are in NFC
 }
 
 TEST(Text, CaselessComparisons) {
@@ -215,6 +226,7 @@ TEST(Text, CaselessComparisons) {
         std::string text, part;
         bool contained;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"Quarterly Plan — Google Docs", "quarterly plan", true},
         {"DIE STRASSE", "straße", true},
@@ -223,6 +235,7 @@ TEST(Text, CaselessComparisons) {
         {"abc", "", false}, // an empty part is never contained
         {"", "a", false},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(text::caseInsensitiveContains(c.text, c.part), c.contained) << c.text << " / " << c.part;
 }
@@ -232,11 +245,13 @@ TEST(Text, LettersAndNumbersByCharacterProperties) {
         std::string character;
         bool letter, number;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"a", true, false}, {"É", true, false}, {"中", true, false}, {"7", false, true},
         {"٣", false, true}, {"½", false, true}, {"Ⅻ", true, true}, {"✳", false, false},
         {"·", false, false}, {" ", false, false}, {"e\u0301", true, false}, {"", false, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(text::characterIsLetter(c.character), c.letter) << c.character;
         EXPECT_EQ(text::characterIsNumber(c.character), c.number) << c.character;

@@ -15,6 +15,7 @@ TEST(Url, GivesItsParts) {
         Strings components;
         std::optional<std::string> query, fragment;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"https://example.com/a/b.html?q=1&r=two#top", "https", {}, {}, "example.com", {}, "/a/b.html",
          {"/", "a", "b.html"}, "q=1&r=two", "top"},
@@ -42,6 +43,7 @@ TEST(Url, GivesItsParts) {
         {"https://%65xample.com/", "https", {}, {}, "%65xample.com", {}, "/", {"/"}, {}, {}},
         {"https://a.b/#frag?x", "https", {}, {}, "a.b", {}, "/", {"/"}, {}, "frag?x"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto url = Url::parse(c.text);
         ASSERT_TRUE(url) << c.text;
@@ -64,6 +66,7 @@ TEST(Url, RepairsWhatItCanAndRefusesTheRest) {
         std::string text;
         std::optional<std::string> absolute; // nothing: no URL
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"https://example.com/a b?q=x y#f g", "https://example.com/a%20b?q=x%20y#f%20g"},
         {"https://example.com/Straße", "https://example.com/Stra%C3%9Fe"},
@@ -88,6 +91,7 @@ TEST(Url, RepairsWhatItCanAndRefusesTheRest) {
         {"", {}},
         {":", {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto url = Url::parse(c.text);
         if (!c.absolute) {
