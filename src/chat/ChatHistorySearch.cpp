@@ -142,27 +142,33 @@ std::optional<ChatHistory::Session> ChatHistory::searchByID(const std::string& i
     return Session{id, std::move(titles), *modified, std::move(*path)};
 }
 
+// The tasks hold their work in named locals and await it in a statement of
+// its own: g++ 12 mishandles temporaries in "co_return co_await".
 platform::Task<std::optional<ChatHistory::Session>> ChatHistory::sessionForTab(std::string label, int days) {
-    std::string root = defaultRoot();
-    co_return co_await platform::background(
-        [label = std::move(label), days, root = std::move(root)] { return searchForTab(label, days, root); });
+    auto search = [label = std::move(label), days, root = defaultRoot()] { return searchForTab(label, days, root); };
+    std::optional<Session> found = co_await platform::background(std::move(search));
+    co_return found;
 }
 
 platform::Task<std::optional<ChatHistory::Session>> ChatHistory::sessionByID(std::string id) {
-    std::string root = defaultRoot();
-    co_return co_await platform::background(
-        [id = std::move(id), root = std::move(root)] { return searchByID(id, root); });
+    auto search = [id = std::move(id), root = defaultRoot()] { return searchByID(id, root); };
+    std::optional<Session> found = co_await platform::background(std::move(search));
+    co_return found;
 }
 
 platform::Task<std::vector<std::string>> ChatHistory::titlesNow(std::string path) {
-    co_return co_await platform::background([path = std::move(path)] { return readTitles(path); });
+    auto read = [path = std::move(path)] { return readTitles(path); };
+    std::vector<std::string> titles = co_await platform::background(std::move(read));
+    co_return titles;
 }
 
 platform::Task<bool> ChatHistory::workingNow(std::string path) {
-    co_return co_await platform::background([path = std::move(path)] {
+    auto read = [path = std::move(path)] {
         auto end = tail(path);
         return end ? isWorking(end->lines, end->idleFor) : false;
-    });
+    };
+    const bool working = co_await platform::background(std::move(read));
+    co_return working;
 }
 
 std::optional<platform::Url> ChatHistory::openURL(const std::string& sessionID, const std::string& scheme) {
