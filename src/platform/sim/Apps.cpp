@@ -1,0 +1,368 @@
+// The simulated desktop's running applications, workspace, window list and Dock.
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/loop/RunLoop.h"
+#include "platform/sim/State.h"
+
+namespace platform::sim {
+
+namespace {
+
+// "file:///Applications/X.app/" and "/Applications/X.app" name the same bundle.
+std::string bundlePath(std::string_view address) {
+    std::string s(address);
+    if (s.rfind("file://", 0) == 0) s.erase(0, 7);
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+bool sameBundle(const std::optional<std::string>& a, std::string_view b) {
+    return a && bundlePath(*a) == bundlePath(b);
+}
+
+std::string schemeOf(std::string_view url) {
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+bool handles(const AppSpec& spec, const std::string& scheme) {
+    if (!spec.info) return false;
+    for (const auto& type : spec.info->urlTypes)
+        for (const auto& s : type.schemes) {
+            std::string lower = s;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower == scheme) return true;
+        }
+    return false;
+}
+
+void complete(Workspace::OpenCompletion completion, std::optional<RunningApplication> app,
+              std::optional<std::string> error) {
+    if (!completion) return;
+    RunLoop::main().post([completion = std::move(completion), app, error]() { completion(app, error); });
+}
+
+} // namespace
+
+RunningApplication Desktop::runningHandle(std::uint64_t launch, Pid pid) {
+    return RunningApplication(shared_from_this(), launch, pid);
+}
+
+void Desktop::setActivation(Pid pid, Activation activation, double delay) {
+    std::lock_guard lock(state_->mutex);
+    if (App* app = state_->liveApp(pid)) {
+        app->spec.activation = activation;
+        app->spec.activationDelay = delay;
+    }
+}
+
+void Desktop::activate(Pid pid) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->activateNowLocked(pid);
+    }
+    flush();
+}
+
+void Desktop::quit(Pid pid) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->quitLocked(pid);
+    }
+    flush();
+}
+
+void Desktop::setShowingDesktop(bool showing) {
+    std::lock_guard lock(state_->mutex);
+    state_->showingDesktop = showing;
+}
+
+bool Desktop::showingDesktop() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->showingDesktop;
+}
+
+void Desktop::setDockSenderAvailable(bool available) {
+    std::lock_guard lock(state_->mutex);
+    state_->dockSenderAvailable = available;
+}
+
+void Desktop::setWindowListReadable(bool readable) {
+    std::lock_guard lock(state_->mutex);
+    state_->windowListReadable = readable;
+}
+
+std::vector<std::string> Desktop::dockNotifications() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->dockNotifications;
+}
+
+// --- WorkspaceBackend -------------------------------------------------------------------
+
+std::optional<AppSnapshot> Desktop::snapshot(std::uint64_t launch) {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->apps.find(launch);
+    if (it == state_->apps.end()) return std::nullopt;
+    const App& app = it->second;
+    AppSnapshot s;
+    s.pid = app.pid;
+    s.bundleID = app.spec.bundleID;
+    s.name = app.spec.name;
+    s.iconPNG = app.spec.iconPNG;
+    s.bundleURL = app.spec.bundleURL;
+    s.info = app.spec.info;
+    s.hidden = app.hidden;
+    s.terminated = app.terminated;
+    s.active = !app.terminated && state_->front == app.pid;
+    return s;
+}
+
+bool Desktop::activate(std::uint64_t launch, unsigned) {
+    {
+        std::lock_guard lock(state_->mutex);
+        auto& st = *state_;
+        auto it = st.apps.find(launch);
+        if (it == st.apps.end() || it->second.terminated) return false;
+        App& app = it->second;
+        switch (app.spec.activation) {
+        case Activation::immediate: st.activateNowLocked(app.pid); break;
+        case Activation::delayed: {
+            Pid pid = app.pid;
+            st.later.push_back({app.spec.activationDelay, [pid, launch](Desktop& d) {
+                                    if (d.snapshot(launch) && !d.snapshot(launch)->terminated) d.activate(pid);
+                                }});
+            break;
+        }
+        case Activation::refused: break;
+        }
+    }
+    flush();
+    return true;
+}
+
+bool Desktop::setHidden(std::uint64_t launch, bool hidden) {
+    {
+        std::lock_guard lock(state_->mutex);
+        auto it = state_->apps.find(launch);
+        if (it == state_->apps.end() || it->second.terminated) return false;
+        state_->setHiddenLocked(it->second, hidden);
+    }
+    flush();
+    return true;
+}
+
+bool Desktop::terminate(std::uint64_t launch) {
+    {
+        std::lock_guard lock(state_->mutex);
+        auto it = state_->apps.find(launch);
+        if (it == state_->apps.end() || it->second.terminated) return false;
+        state_->quitLocked(it->second.pid);
+    }
+    flush();
+    return true;
+}
+
+std::vector<RunningApplication> Desktop::runningApplications() {
+    std::vector<std::pair<std::uint64_t, Pid>> found;
+    {
+        std::lock_guard lock(state_->mutex);
+        for (const auto& [launch, app] : state_->apps)
+            if (!app.terminated) found.push_back({launch, app.pid});
+    }
+    std::vector<RunningApplication> apps;
+    for (auto [launch, pid] : found) apps.push_back(runningHandle(launch, pid));
+    return apps;
+}
+
+std::optional<RunningApplication> Desktop::frontmostApplication() {
+    std::uint64_t launch;
+    Pid pid;
+    {
+        std::lock_guard lock(state_->mutex);
+        const App* app = state_->liveApp(state_->front);
+        if (!app) return std::nullopt;
+        launch = app->launch;
+        pid = app->pid;
+    }
+    return runningHandle(launch, pid);
+}
+
+Pid Desktop::currentPid() { return ownPid(); }
+
+std::optional<std::string> Desktop::urlForApplication(std::string_view bundleID) {
+    std::lock_guard lock(state_->mutex);
+    for (const auto& [launch, app] : state_->apps)
+        if (!app.terminated && app.spec.bundleID == bundleID && app.spec.bundleURL) return app.spec.bundleURL;
+    for (const auto& spec : state_->installed)
+        if (spec.bundleID == bundleID && spec.bundleURL) return spec.bundleURL;
+    return std::nullopt;
+}
+
+std::optional<BundleInfo> Desktop::bundleInfo(std::string_view appURL) {
+    std::lock_guard lock(state_->mutex);
+    for (const auto& [launch, app] : state_->apps)
+        if (sameBundle(app.spec.bundleURL, appURL)) return app.spec.info ? app.spec.info : BundleInfo{};
+    for (const auto& spec : state_->installed)
+        if (sameBundle(spec.bundleURL, appURL)) return spec.info ? spec.info : BundleInfo{};
+    return std::nullopt;
+}
+
+std::optional<std::string> Desktop::iconPNGForFile(std::string_view path) {
+    std::lock_guard lock(state_->mutex);
+    for (const auto& [launch, app] : state_->apps)
+        if (sameBundle(app.spec.bundleURL, path)) return app.spec.iconPNG;
+    for (const auto& spec : state_->installed)
+        if (sameBundle(spec.bundleURL, path)) return spec.iconPNG;
+    return std::nullopt;
+}
+
+namespace {
+
+// The running application at a bundle address, else a launch of the installed
+// one; the launch (0 for none) and whether it was launched now.
+std::pair<std::uint64_t, bool> findOrLaunch(Desktop::State& st, std::string_view appURL) {
+    for (auto& [launch, app] : st.apps)
+        if (!app.terminated && sameBundle(app.spec.bundleURL, appURL)) return {launch, false};
+    for (const auto& spec : st.installed)
+        if (sameBundle(spec.bundleURL, appURL)) return {st.launchLocked(spec, false).launch, true};
+    return {0, false};
+}
+
+// An application asked to open while it runs without a window opens one.
+void reopenIfWindowless(Desktop::State& st, App& app) {
+    if (!app.windows.empty() || !app.spec.reopenWindow) return;
+    NodeId id = st.buildLocked(*app.spec.reopenWindow, app, app.node, 0);
+    if (!id) return;
+    st.resolveRefsLocked(id);
+    app.windows.insert(app.windows.begin(), id);
+    st.nodes[app.node].children = app.windows;
+    st.zOrder.insert(st.zOrder.begin(), id);
+    st.notify(id, "AXCreated");
+    st.notify(id, "AXWindowCreated");
+    st.setFocusedWindowLocked(app, id, true);
+}
+
+} // namespace
+
+void Desktop::openApplication(std::string_view appURL, const OpenConfiguration& configuration,
+                              Workspace::OpenCompletion completion) {
+    openURLs({}, appURL, configuration, std::move(completion));
+}
+
+void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view appURL,
+                       const OpenConfiguration& configuration, Workspace::OpenCompletion completion) {
+    std::uint64_t launch = 0;
+    Pid pid = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        auto& st = *state_;
+        auto [found, launched] = findOrLaunch(st, appURL);
+        if (found) {
+            App& app = st.apps[found];
+            launch = found;
+            pid = app.pid;
+            if (!launched) reopenIfWindowless(st, app);
+            for (const auto& u : urls) app.openedURLs.push_back(u);
+            if (configuration.activates) {
+                if (app.spec.activation == Activation::immediate) {
+                    st.activateNowLocked(pid);
+                } else if (app.spec.activation == Activation::delayed) {
+                    st.later.push_back({app.spec.activationDelay, [pid](Desktop& d) { d.activate(pid); }});
+                }
+            }
+        }
+    }
+    flush();
+    if (!launch) {
+        tileLog.log("desktop: no application at %{public}s", std::string(appURL));
+        complete(std::move(completion), std::nullopt, "The application cannot be found.");
+        return;
+    }
+    complete(std::move(completion), runningHandle(launch, pid), std::nullopt);
+}
+
+bool Desktop::openURL(std::string_view url) {
+    std::string scheme = schemeOf(url);
+    if (scheme.empty()) return false;
+    std::optional<std::string> appURL;
+    {
+        std::lock_guard lock(state_->mutex);
+        for (const auto& [launch, app] : state_->apps)
+            if (!app.terminated && handles(app.spec, scheme) && app.spec.bundleURL) {
+                appURL = app.spec.bundleURL;
+                break;
+            }
+        if (!appURL)
+            for (const auto& spec : state_->installed)
+                if (handles(spec, scheme) && spec.bundleURL) {
+                    appURL = spec.bundleURL;
+                    break;
+                }
+    }
+    if (!appURL) return false;
+    openURLs({std::string(url)}, *appURL, OpenConfiguration{}, {});
+    return true;
+}
+
+std::optional<std::vector<WindowInfo>> Desktop::windowList(bool onScreenOnly) {
+    std::lock_guard lock(state_->mutex);
+    auto& st = *state_;
+    if (!st.windowListReadable) return std::nullopt;
+    std::vector<WindowInfo> list;
+    // The Dock's own windows: layer 18 while it shows the desktop, its bar (layer 20) otherwise.
+    for (const auto& [launch, app] : st.apps) {
+        if (app.terminated || app.spec.bundleID != "com.apple.dock") continue;
+        WindowInfo w;
+        w.number = static_cast<std::int64_t>(launch) * 1000;
+        w.ownerPid = app.pid;
+        w.ownerName = app.spec.name;
+        w.layer = st.showingDesktop ? 18 : 20;
+        w.onScreen = true;
+        list.push_back(w);
+    }
+    std::vector<NodeId> order = st.zOrder;
+    for (const auto& [launch, app] : st.apps)
+        if (!app.terminated)
+            for (NodeId w : app.windows)
+                if (std::find(order.begin(), order.end(), w) == order.end()) order.push_back(w);
+    for (NodeId id : order) {
+        const Node* n = st.node(id);
+        if (!n || n->removed) continue;
+        bool visible = st.onScreen(*n);
+        if (onScreenOnly && !visible) continue;
+        const App* app = st.appOf(*n);
+        WindowInfo w;
+        w.number = static_cast<std::int64_t>(id);
+        w.ownerPid = app ? std::optional<std::int64_t>(app->pid) : std::nullopt;
+        w.ownerName = app ? app->spec.name : std::nullopt;
+        w.layer = 0;
+        w.bounds = st.frame(*n);
+        if (auto it = n->attributes.find("AXTitle"); it != n->attributes.end())
+            if (auto* s = std::get_if<std::string>(&it->second)) w.name = *s;
+        w.onScreen = visible;
+        list.push_back(w);
+    }
+    return list;
+}
+
+dock::Sender Desktop::dockSender() {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->dockSenderAvailable) return {};
+    }
+    std::weak_ptr<Desktop> weak = state_->self;
+    return [weak](const std::string& name, std::int32_t) {
+        auto d = weak.lock();
+        if (!d) return;
+        std::lock_guard lock(d->state_->mutex);
+        d->state_->dockNotifications.push_back(name);
+        if (name == "com.apple.showdesktop.awake") d->state_->showingDesktop = false;
+    };
+}
+
+} // namespace platform::sim

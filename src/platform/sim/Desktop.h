@@ -1,0 +1,342 @@
+#pragma once
+// The simulated desktop: applications, windows and accessibility trees that
+// behave the way macOS and real applications do where the system relies on
+// them. It implements the accessibility, workspace and event backends.
+//
+// A desktop is built with the C++ builder below or loaded from JSON
+// (tests/fixtures/desktops/), installed, and then driven through the platform
+// headers like a real one. Tests script it through the members below: stalls,
+// refusals, delays, closing windows, renaming, and they read what happened
+// (messages submitted, calls counted, events posted).
+//
+// Time: scripted delays run on the main RunLoop's timers; a stalled
+// application's timeout and the cost of each call pass on the clock
+// (platform::clock::pass on the virtual clock). Every member is thread-safe;
+// notifications and scripted effects run on the main thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/ax/Backend.h"
+#include "platform/events.h"
+#include "platform/workspace.h"
+
+namespace platform::sim {
+
+using NodeId = std::uint64_t;
+
+// A reference to a node: by key in specs (resolved when the tree is built),
+// by id once stored.
+struct Ref {
+    std::string key;
+    NodeId id = 0;
+    friend bool operator==(const Ref&, const Ref&) = default;
+};
+struct Refs {
+    std::vector<Ref> items;
+    friend bool operator==(const Refs&, const Refs&) = default;
+};
+// An attribute that exists but has no value (reads give Error::noValue).
+struct NoValue {
+    friend bool operator==(const NoValue&, const NoValue&) = default;
+};
+
+// A stored attribute value: any kind, whatever the attribute's usual kind.
+using Stored = std::variant<std::string, double, bool, Ref, Refs, Point, Size, Rect, Range, ax::Url,
+                            std::vector<std::string>, NoValue>;
+
+inline Stored ref(std::string key) { return Ref{std::move(key)}; }
+inline Stored refs(std::vector<std::string> keys) {
+    Refs r;
+    for (auto& k : keys) r.items.push_back(Ref{std::move(k)});
+    return r;
+}
+inline Stored url(std::string address) { return ax::Url{std::move(address)}; }
+
+class Desktop;
+
+// One step of a scripted behaviour. The target is a node key; empty means the
+// node the behaviour belongs to.
+struct Effect {
+    enum class Kind {
+        select, // mark the target selected among its siblings of the same role
+        show,   // make `pane` the only child of the target (a content host)
+        set,    // set attributes of the target (with the notifications)
+        remove, // close the target: it and everything below it are gone
+        focus,  // give the target keyboard focus
+        raise,  // raise the target window
+        hook,   // run `hook`
+    };
+    Kind kind = Kind::set;
+    std::string target;
+    std::string pane;
+    std::map<std::string, Stored> attributes;
+    std::function<void(Desktop& desktop, NodeId self)> hook;
+
+    static Effect select(std::string target = {});
+    static Effect show(std::string pane, std::string host);
+    static Effect set(std::string target, std::map<std::string, Stored> attributes);
+    static Effect remove(std::string target = {});
+    static Effect focus(std::string target = {});
+    static Effect raise(std::string target = {});
+    static Effect call(std::function<void(Desktop&, NodeId)> hook);
+};
+
+// What an action does: its effects, at once or after a delay of virtual time.
+struct Behaviour {
+    double delay = 0;
+    std::vector<Effect> effects;
+};
+
+// The description of one node and its subtree.
+struct NodeSpec {
+    std::string key;
+    std::map<std::string, Stored> attributes; // "AXRole", "AXTitle", ...
+    std::set<std::string> settable;
+    std::map<std::string, Behaviour> actions;
+    // Hidden until the application's manual-accessibility switch is set.
+    bool gated = false;
+    // A scroll area that shows only this many of its rows at a time (0: all).
+    int pageSize = 0;
+    // Carries "AXTabs" (the tab buttons among its children).
+    bool tabs = false;
+    std::vector<NodeSpec> children;
+
+    NodeSpec& id(std::string k) { key = std::move(k); return *this; }
+    NodeSpec& role(std::string r) { return attr("AXRole", std::move(r)); }
+    NodeSpec& subrole(std::string s) { return attr("AXSubrole", std::move(s)); }
+    NodeSpec& title(std::string t) { return attr("AXTitle", std::move(t)); }
+    NodeSpec& description(std::string d) { return attr("AXDescription", std::move(d)); }
+    NodeSpec& value(Stored v) { return attr("AXValue", std::move(v)); }
+    NodeSpec& frame(double x, double y, double w, double h);
+    NodeSpec& attr(std::string name, Stored v) { attributes[std::move(name)] = std::move(v); return *this; }
+    NodeSpec& canSet(std::string name) { settable.insert(std::move(name)); return *this; }
+    NodeSpec& action(std::string name, Behaviour b = {}) { actions[std::move(name)] = std::move(b); return *this; }
+    NodeSpec& gate() { gated = true; return *this; }
+    NodeSpec& paged(int rows) { pageSize = rows; return *this; }
+    NodeSpec& withTabs() { tabs = true; return *this; }
+    NodeSpec& child(NodeSpec c) { children.push_back(std::move(c)); return *this; }
+};
+
+// A node of a role, with the settable attributes and actions that role has by
+// default (text inputs take a value and focus, buttons and tabs are pressable).
+NodeSpec node(std::string role);
+
+// How an application answers a request to come forward.
+enum class Activation { immediate, delayed, refused };
+
+struct AppSpec {
+    Pid pid = 0; // 0: the desktop picks one
+    std::optional<std::string> bundleID;
+    std::optional<std::string> name;
+    std::optional<std::string> bundleURL;
+    std::optional<std::string> iconPNG;
+    std::optional<BundleInfo> info;
+    bool hidden = false;
+    Activation activation = Activation::immediate;
+    double activationDelay = 0;
+    // Notification names the application refuses (Error::notificationUnsupported).
+    std::set<std::string> refuses;
+    bool refusesAll = false;
+    // Without accessibility: notifications give Error::notImplemented.
+    bool accessible = true;
+    // Seconds it takes to answer a call; at or above a call's timeout the call
+    // fails with Error::cannotComplete after the timeout.
+    double responseDelay = 0;
+    // Virtual seconds each answered call costs.
+    double callCost = 0;
+    // Electron-style: nodes marked `gated` appear only after
+    // "AXManualAccessibility" is set true on the application element, at once
+    // or after `gateDelay`; the set answers `gateSetError` (success when none).
+    bool manualAccessibilityGate = false;
+    double gateDelay = 0;
+    std::optional<ax::Error> gateSetError;
+    // Return in a focused text input submits the message (else a line break).
+    bool submitOnReturn = true;
+    // Key of the element focused at start.
+    std::string focused;
+    // Windows, front to back.
+    std::vector<NodeSpec> windows;
+    // The window it opens when asked to open while it runs without one.
+    std::optional<NodeSpec> reopenWindow;
+};
+
+// One event as it was posted (to the HID stream or to a process).
+struct PostedEvent {
+    std::optional<events::TapLocation> tap;
+    Pid pid = 0; // when posted to a process
+    events::Event event;
+};
+
+class Desktop final : public ax::Backend,
+                      public WorkspaceBackend,
+                      public events::Backend,
+                      public std::enable_shared_from_this<Desktop> {
+public:
+    static std::shared_ptr<Desktop> make();
+    // A desktop from its JSON description; nothing (and one log line) when the
+    // text is not a JSON object. Bad entries are skipped and logged.
+    static std::shared_ptr<Desktop> fromJSON(std::string_view text);
+    static std::shared_ptr<Desktop> load(const std::string& path);
+    // Makes this desktop the one the platform headers use, and puts the
+    // process-wide accessibility state back to its start.
+    static void install(const std::shared_ptr<Desktop>& desktop);
+    // The desktop the platform uses when none was installed: empty, or the
+    // one described by the file named in TOVIRA_DESKTOP.
+    static std::shared_ptr<Desktop> embedded();
+
+    ~Desktop() override;
+
+    // --- building -----------------------------------------------------------
+    // Adds a running application (its windows included); returns its pid.
+    Pid addApp(AppSpec spec);
+    // An application that is installed but not running: opening its bundle
+    // address launches it.
+    void addInstalledApp(AppSpec spec);
+    NodeId addWindow(Pid pid, const NodeSpec& spec);
+    NodeId addChild(NodeId parent, const NodeSpec& spec);
+    // The node with a key; 0 when none.
+    NodeId find(std::string_view key) const;
+    // A new element object for a node (or for the application element).
+    ax::Element element(NodeId node);
+    ax::Element element(std::string_view key) { return element(find(key)); }
+    NodeId appNode(Pid pid) const;
+    Pid ownPid() const;
+
+    // --- scripting ------------------------------------------------------------
+    // Sets an attribute as the application would, posting the notifications
+    // that go with it ("AXTitleChanged", "AXValueChanged", ...).
+    void set(NodeId node, const std::string& attribute, Stored value);
+    void rename(NodeId node, const std::string& title) { set(node, "AXTitle", title); }
+    // Closes a window or tab: the node and its subtree are gone (-25202) and
+    // "AXUIElementDestroyed" is posted for each.
+    void remove(NodeId node);
+    void focus(NodeId node);
+    // Performs an action's behaviour as a click or key would (not counted).
+    void press(NodeId node, const std::string& action = "AXPress");
+    void setResponseDelay(Pid pid, double seconds);
+    void setStalled(Pid pid, bool stalled);
+    void setCallCost(Pid pid, double seconds);
+    void setLaunching(Pid pid, bool launching);
+    void refuseNotifications(Pid pid, std::set<std::string> names, bool all = false);
+    void setActivation(Pid pid, Activation activation, double delay = 0);
+    void activate(Pid pid);
+    void quit(Pid pid);
+    void setTrusted(bool trusted);
+    // The trust check says true while every call gives Error::apiDisabled.
+    void setStaleTrust(bool stale);
+    void setEventsAvailable(bool available);
+    // The modifier keys the user holds (the HID state).
+    void setHeldFlags(events::Flags flags);
+    void setPointer(Point at);
+    // A process-level key handler that runs before the default typing; true
+    // when it took the key.
+    void setKeyHook(Pid pid, std::function<bool(Desktop&, const events::Event&)> hook);
+    void setShowingDesktop(bool showing);
+    void setDockSenderAvailable(bool available);
+    void setWindowListReadable(bool readable);
+    void setOwnPid(Pid pid);
+
+    // --- reading what happened ----------------------------------------------------
+    std::optional<Stored> stored(NodeId node, const std::string& attribute) const;
+    std::optional<std::string> text(NodeId node, const std::string& attribute) const;
+    bool isRemoved(NodeId node) const;
+    // Cross-process calls made to an application (reads, sets, actions,
+    // hit-tests, notification registrations).
+    std::uint64_t calls(Pid pid) const;
+    void resetCalls();
+    // Messages submitted in the application's text inputs, in order.
+    std::vector<std::string> sent(Pid pid) const;
+    std::vector<std::string> openedURLs(Pid pid) const;
+    std::vector<PostedEvent> postedEvents() const;
+    Pid frontPid() const;
+    NodeId focusedNode(Pid pid) const;
+    bool showingDesktop() const;
+    std::vector<std::string> dockNotifications() const;
+    int trustPrompts() const;
+
+    // --- ax::Backend ------------------------------------------------------------
+    ax::Element application(Pid pid) override;
+    ax::Element systemWide() override;
+    bool isSystemWide(const ax::ElementObject& object) const override;
+    bool sameNode(const ax::ElementObject& a, const ax::ElementObject& b) const override;
+    std::size_t hash(const ax::ElementObject& object) const override;
+    ax::Result<ax::Value> copyAttribute(const ax::Element& element, std::string_view attribute) override;
+    ax::Error setAttribute(const ax::Element& element, std::string_view attribute, const ax::Value& value) override;
+    ax::Result<bool> isAttributeSettable(const ax::Element& element, std::string_view attribute) override;
+    ax::Result<std::vector<std::string>> attributeNames(const ax::Element& element) override;
+    ax::Result<std::vector<std::string>> actionNames(const ax::Element& element) override;
+    ax::Error performAction(const ax::Element& element, std::string_view action) override;
+    ax::Result<ax::Element> elementAtPosition(const ax::Element& element, double x, double y) override;
+    ax::Result<Pid> pid(const ax::Element& element) override;
+    ax::Error checkValid(const ax::Element& element) override;
+    bool isProcessTrusted(bool prompt) override;
+    ax::Error addNotification(const std::shared_ptr<ax::ObserverCore>& observer, const ax::Element& element,
+                              std::string_view name) override;
+    ax::Error removeNotification(const ax::ObserverCore& observer, const ax::Element& element,
+                                 std::string_view name) override;
+    void dropObserver(const ax::ObserverCore& observer) override;
+
+    // --- WorkspaceBackend -------------------------------------------------------
+    std::optional<AppSnapshot> snapshot(std::uint64_t launch) override;
+    bool activate(std::uint64_t launch, unsigned options) override;
+    bool setHidden(std::uint64_t launch, bool hidden) override;
+    bool terminate(std::uint64_t launch) override;
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> frontmostApplication() override;
+    Pid currentPid() override;
+    std::optional<std::string> urlForApplication(std::string_view bundleID) override;
+    std::optional<BundleInfo> bundleInfo(std::string_view appURL) override;
+    std::optional<std::string> iconPNGForFile(std::string_view path) override;
+    void openApplication(std::string_view appURL, const OpenConfiguration& configuration,
+                         Workspace::OpenCompletion completion) override;
+    void openURLs(const std::vector<std::string>& urls, std::string_view appURL,
+                  const OpenConfiguration& configuration, Workspace::OpenCompletion completion) override;
+    bool openURL(std::string_view url) override;
+    std::optional<std::vector<WindowInfo>> windowList(bool onScreenOnly) override;
+    dock::Sender dockSender() override;
+
+    // --- events::Backend ----------------------------------------------------------
+    bool canCreateEvents() override;
+    Point pointer() override;
+    void post(events::TapLocation location, const events::Event& event) override;
+    void postToPid(Pid pid, const events::Event& event) override;
+    bool warp(Point at) override;
+    std::uint32_t pressedButtons() override;
+    events::Flags flagsState(events::SourceState state) override;
+
+    struct State; // private; public so that the implementation files can share it
+
+private:
+    Desktop();
+    // Hands queued notifications and workspace events to their receivers
+    // (called with the lock let go).
+    void flush();
+    // Runs an action's behaviour for a node, now or after its delay.
+    void runBehaviour(NodeId self, const Behaviour& behaviour);
+    void applyEffects(NodeId self, const std::vector<Effect>& effects);
+    // Runs `fn` on the main loop after `delay` seconds of loop time.
+    void schedule(double delay, std::function<void()> fn);
+    // What a call costs: counts it, applies the stall and the per-call cost.
+    // Returns Error::cannotComplete after the timeout for a stalled
+    // application; the lock must not be held.
+    ax::Error pay(double delay, double cost, double timeout);
+    void deliverKey(Pid pid, const events::Event& event);
+    void deliverMouse(const events::Event& event);
+    RunningApplication runningHandle(std::uint64_t launch, Pid pid);
+    // Shows an Electron-style application's tree.
+    void openGate(std::uint64_t launch);
+
+    std::unique_ptr<State> state_;
+};
+
+} // namespace platform::sim
