@@ -95,11 +95,38 @@ std::vector<std::size_t> scalarBoundaries(std::string_view text) {
     return out;
 }
 
+// True when a scalar is a character of its own whatever stands beside it,
+// apart from the carriage return + line feed pair: its grapheme-cluster break
+// class is Other, Control, CR or LF. Below U+0300 (before the combining marks)
+// every scalar is.
+bool standsAlone(char32_t c) {
+    if (c < 0x300) return true;
+    int32_t v = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return v == U_GCB_OTHER || v == U_GCB_CONTROL || v == U_GCB_CR || v == U_GCB_LF;
+}
+
+// True when the text needs the full break rules: it is valid UTF-8 with a
+// scalar that may join its neighbours (combining marks, joiners, emoji
+// modifiers, flags, Hangul jamo, ...). Ill-formed text never does: it keeps
+// its own offsets, and its scalars (and replaced bytes) count one character each.
+bool needsBreakRules(std::string_view text) {
+    bool joining = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        utf8::Decoded d = utf8::decode(text, i);
+        if (!d.valid) return false;
+        if (!joining && !standsAlone(d.scalar)) joining = true;
+        i += d.length;
+    }
+    return joining;
+}
+
 // All boundaries of a text (0 and the size included).
 std::vector<std::size_t> boundaries(std::string_view text) {
-    // Ill-formed text keeps its own offsets: its scalars (and replaced bytes)
-    // then count one character each.
-    if (isAscii(text) || !isValidUtf8(text)) return scalarBoundaries(text);
+    if (!needsBreakRules(text)) return scalarBoundaries(text);
     icu::BreakIterator* it = iteratorOver(text);
     if (!it) return scalarBoundaries(text);
     std::vector<std::size_t> out;
@@ -278,13 +305,16 @@ std::string sanitize(std::string_view bytes) {
 // --- Characters ----------------------------------------------------------------
 
 std::size_t graphemeCount(std::string_view text) {
-    if (isAscii(text)) {
-        std::size_t pairs = 0;
-        for (std::size_t i = 1; i < text.size(); ++i)
-            if (text[i] == '\n' && text[i - 1] == '\r') ++pairs;
-        return text.size() - pairs;
+    if (!needsBreakRules(text)) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < text.size(); ++count) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                i += 2;
+            else
+                i += utf8::decode(text, i).length;
+        }
+        return count;
     }
-    if (!isValidUtf8(text)) return boundaries(text).size() - 1;
     icu::BreakIterator* it = iteratorOver(text);
     if (!it) return scalarBoundaries(text).size() - 1;
     std::size_t count = 0;
@@ -305,31 +335,33 @@ std::vector<std::string_view> graphemes(std::string_view text) {
 
 std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     if (count == 0) return text.substr(0, 0);
-    if (isAscii(text)) {
+    if (!needsBreakRules(text)) {
         std::size_t i = 0;
-        for (std::size_t n = 0; n < count && i < text.size(); ++n)
-            i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        for (std::size_t n = 0; n < count && i < text.size(); ++n) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                i += 2;
+            else
+                i += utf8::decode(text, i).length;
+        }
         return text.substr(0, i);
     }
-    if (isValidUtf8(text)) {
-        if (icu::BreakIterator* it = iteratorOver(text)) {
-            it->first();
-            int32_t end = 0;
-            for (std::size_t n = 0; n < count; ++n) {
-                int32_t next = it->next();
-                if (next == icu::BreakIterator::DONE) break;
-                end = next;
-            }
-            return text.substr(0, static_cast<std::size_t>(end));
+    if (icu::BreakIterator* it = iteratorOver(text)) {
+        it->first();
+        int32_t end = 0;
+        for (std::size_t n = 0; n < count; ++n) {
+            int32_t next = it->next();
+            if (next == icu::BreakIterator::DONE) break;
+            end = next;
         }
+        return text.substr(0, static_cast<std::size_t>(end));
     }
-    std::vector<std::size_t> b = boundaries(text);
+    std::vector<std::size_t> b = scalarBoundaries(text);
     return text.substr(0, b[std::min(count, b.size() - 1)]);
 }
 
 std::string_view graphemeSuffix(std::string_view text, std::size_t count) {
     if (count == 0) return text.substr(text.size());
-    if (isValidUtf8(text) && !isAscii(text)) {
+    if (needsBreakRules(text)) {
         if (icu::BreakIterator* it = iteratorOver(text)) {
             int32_t start = it->last();
             for (std::size_t n = 0; n < count; ++n) {
@@ -340,7 +372,7 @@ std::string_view graphemeSuffix(std::string_view text, std::size_t count) {
             return text.substr(static_cast<std::size_t>(start));
         }
     }
-    std::vector<std::size_t> b = boundaries(text);
+    std::vector<std::size_t> b = scalarBoundaries(text);
     std::size_t characters = b.size() - 1;
     return text.substr(b[characters - std::min(count, characters)]);
 }
@@ -359,12 +391,17 @@ bool isGraphemeBoundary(std::string_view text, std::size_t offset) {
     auto before = static_cast<unsigned char>(text[offset - 1]);
     auto at = static_cast<unsigned char>(text[offset]);
     if (before < 0x80 && at < 0x80) return !(before == '\r' && at == '\n');
-    if (isValidUtf8(text) && text.size() <= INT32_MAX) {
-        if ((at & 0xC0) == 0x80) return false; // inside a scalar
-        if (icu::BreakIterator* it = iteratorOver(text)) return it->isBoundary(static_cast<int32_t>(offset));
+    if (!isValidUtf8(text)) {
+        std::vector<std::size_t> b = scalarBoundaries(text);
+        return std::binary_search(b.begin(), b.end(), offset);
     }
-    std::vector<std::size_t> b = boundaries(text);
-    return std::binary_search(b.begin(), b.end(), offset);
+    if ((at & 0xC0) == 0x80) return false; // inside a scalar
+    // Between two scalars that stand alone the answer needs no context.
+    char32_t previous = utf8::decode(text, utf8::previousStart(text, offset)).scalar;
+    char32_t next = utf8::decode(text, offset).scalar;
+    if (standsAlone(previous) && standsAlone(next)) return !(previous == '\r' && next == '\n');
+    if (icu::BreakIterator* it = iteratorOver(text)) return it->isBoundary(static_cast<int32_t>(offset));
+    return true;
 }
 
 std::optional<char32_t> firstScalar(std::string_view text) {

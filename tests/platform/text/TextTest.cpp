@@ -73,11 +73,32 @@ TEST(Text, CountsUserPerceivedCharacters) {
         {"👍🏽!", 2},                                         // skin tone modifier
         {"가각", 2},                                        // Hangul syllables
         {"\u1100\u1161\u11A8", 1},                         // conjoining jamo
+        {"❤\uFE0Fx", 2},                                   // variation selector
+        {"\u0E01\u0E33", 1},                               // Thai spacing mark
+        {"\u06001", 1},                                    // prepended Arabic number sign
+        {"✳ Fix — ▸ (⌘1) Zoë", 18},                        // symbols that stand alone
+        {"Ça\u00A0va", 5},
     };
     // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(text::graphemeCount(c.text), c.count) << c.text;
-        EXPECT_EQ(text::graphemes(c.text).size(), c.count) << c.text;
+        std::vector<std::string_view> pieces = text::graphemes(c.text);
+        ASSERT_EQ(pieces.size(), c.count) << c.text;
+        // The boundary test agrees with the pieces at every byte offset.
+        std::vector<bool> expected(c.text.size() + 1, false);
+        std::size_t offset = 0;
+        expected[0] = true;
+        for (auto piece : pieces)
+            expected[offset += piece.size()] = true;
+        ASSERT_EQ(offset, c.text.size());
+        for (std::size_t i = 0; i <= c.text.size(); ++i)
+            EXPECT_EQ(text::isGraphemeBoundary(c.text, i), expected[i]) << c.text << " at " << i;
+    }
+    // Below the combining marks every scalar is a character of its own.
+    for (char32_t c = 0; c < 0x300; ++c) {
+        auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        EXPECT_TRUE(kind == U_GCB_OTHER || kind == U_GCB_CONTROL || kind == U_GCB_CR || kind == U_GCB_LF)
+            << static_cast<unsigned>(c);
     }
     // Ill-formed bytes count as one character each and are never read past.
     EXPECT_EQ(text::graphemeCount("a\xFF\xFE"), 3u);
