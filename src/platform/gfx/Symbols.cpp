@@ -155,6 +155,22 @@ std::string compose(const Document& doc, SymbolWeight weight, std::span<const Co
         number(side), box, colorText(first), style, content);
 }
 
+// Drawn images by name, size, weight, colours and scale. Views draw the same few symbols again and
+// again; the cache is emptied whole when it fills, which keeps it small without bookkeeping.
+constexpr std::size_t drawnImagesKept = 256;
+
+std::map<std::string, Image, std::less<>>& drawnImages() {
+    static std::map<std::string, Image, std::less<>> cache;
+    return cache;
+}
+
+std::string drawnKey(std::string_view name, double pointSize, SymbolWeight weight, std::span<const Color> palette,
+                     double scale) {
+    std::string key = fmt::format("{}|{}|{}|{}", name, pointSize, int(weight), scale);
+    for (const auto& c : palette.first(std::min<std::size_t>(palette.size(), 2))) key += "|" + c.description();
+    return key;
+}
+
 // The smallest pixel rectangle holding every pixel with any ink; none when there is none.
 std::optional<Image> trimmed(const Image& image, double scale) {
     int x0 = image.pixelWidth(), y0 = image.pixelHeight(), x1 = -1, y1 = -1;
@@ -219,6 +235,9 @@ std::optional<Image> Symbols::image(std::string_view name, double pointSize, Sym
                                     std::span<const Color> palette, double scale) {
     if (!(pointSize > 0) || !(pointSize <= largestPointSize) || !(scale > 0) || !std::isfinite(scale))
         return std::nullopt;
+    auto key = drawnKey(name, pointSize, weight, palette, scale);
+    auto& cache = drawnImages();
+    if (auto found = cache.find(key); found != cache.end()) return found->second;
     auto text = document(name, weight, palette);
     if (!text) return std::nullopt;
     const double points = (24 + 2 * margin) * pointSize / unitsPerPointSize;
@@ -228,7 +247,11 @@ std::optional<Image> Symbols::image(std::string_view name, double pointSize, Sym
                     pointSize);
         return std::nullopt;
     }
-    return trimmed(*drawn, scale);
+    auto image = trimmed(*drawn, scale);
+    if (!image) return std::nullopt;
+    if (cache.size() >= drawnImagesKept) cache.clear();
+    cache.emplace(std::move(key), *image);
+    return image;
 }
 
 std::optional<Image> Symbols::image(std::string_view name, double pointSize, SymbolWeight weight,
@@ -238,6 +261,7 @@ std::optional<Image> Symbols::image(std::string_view name, double pointSize, Sym
 
 void Symbols::forgetDocuments() {
     documents().clear();
+    drawnImages().clear();
 }
 
 std::optional<Image> symbolImage(std::string_view name, double pointSize, SymbolWeight weight,

@@ -15,7 +15,8 @@
 // An unknown or malformed name gives no image. Symbol names come from saved settings too, so only
 // names made of lowercase ASCII letters and digits separated by single dots are looked up.
 //
-// Main thread only: the documents read from the bundle are kept, unlocked, for the process.
+// Main thread only: the documents read from the bundle are kept, unlocked, for the process, and the
+// last few hundred images drawn are kept too, so drawing a symbol again costs a look-up.
 
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
@@ -50,7 +51,8 @@ class Symbols {
     static std::optional<std::string> document(std::string_view name, SymbolWeight weight,
                                                std::span<const Color> palette);
 
-    // Forgets the documents read so far (tests that point the bundle at another folder).
+    // Forgets the documents read and the images drawn so far (tests that point the bundle at another
+    // folder, benchmarks of the first drawing).
     static void forgetDocuments();
 };
 

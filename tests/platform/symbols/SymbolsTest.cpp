@@ -173,6 +173,25 @@ TEST_F(SymbolsTest, OneColourPaintsTheInk) {
     EXPECT_EQ(p.r, 0);
 }
 
+TEST_F(SymbolsTest, DrawingAgainReusesThePictureOnlyForTheSameRequest) {
+    auto first = Symbols::image("heart.fill", 34, SymbolWeight::medium, white, 2);
+    auto again = Symbols::image("heart.fill", 34, SymbolWeight::medium, white, 2);
+    ASSERT_TRUE(first && again);
+    EXPECT_TRUE(again->sharesPixelsWith(*first));
+
+    // Any difference in the request is a different picture.
+    auto red = Symbols::image("heart.fill", 34, SymbolWeight::medium, Color::rgb(1, 0, 0), 2);
+    auto faint = Symbols::image("heart.fill", 34, SymbolWeight::medium, white.withAlpha(0.5), 2);
+    auto bold = Symbols::image("heart.fill", 34, SymbolWeight::black, white, 2);
+    auto sharp = Symbols::image("heart.fill", 34, SymbolWeight::medium, white, 3);
+    ASSERT_TRUE(red && faint && bold && sharp);
+    EXPECT_EQ(centre(*red), (Image::Pixel{255, 0, 0, 255}));
+    EXPECT_LT(centre(*faint).a, 200);
+    EXPECT_GT(ink(*bold), ink(*first));
+    EXPECT_NE(sharp->pixelWidth(), first->pixelWidth());
+    EXPECT_EQ(centre(*first), (Image::Pixel{255, 255, 255, 255}));
+}
+
 TEST_F(SymbolsTest, TwoLayerSymbolTakesAPaletteOrCutsItsCrossOut) {
     // The remove button of the picture preview: the cross white, the disc black at 0.75.
     const Color palette[] = {Color::white(1), Color::rgb(0, 0, 0, 0.75)};
