@@ -1,6 +1,23 @@
 #include "places/Place.h"
 
 #include <span>
+#include <utility>
+
+Place::Place(platform::Pid pid, std::string appName, std::optional<std::string> bundleID, platform::gfx::Image icon,
+             platform::ax::Element window, std::string title)
+    : pid(pid), appName(std::move(appName)), bundleID(std::move(bundleID)), icon(std::move(icon)),
+      window(std::move(window)), title(std::move(title)) {}
+
+Place::Place(bool shownVerified, platform::Pid pid, std::string appName, std::optional<std::string> bundleID,
+             platform::gfx::Image icon, std::optional<std::string> host, platform::ax::Element window,
+             std::optional<platform::ax::Element> field, std::string title, std::optional<std::string> tab,
+             std::optional<platform::ax::Element> tabElement, std::optional<std::string> page,
+             std::optional<platform::Url> url, std::optional<std::string> sessionID,
+             std::optional<std::string> pinnedMark)
+    : shownVerified(shownVerified), pid(pid), appName(std::move(appName)), bundleID(std::move(bundleID)),
+      icon(std::move(icon)), host(std::move(host)), window(std::move(window)), field(std::move(field)),
+      title(std::move(title)), tab(std::move(tab)), tabElement(std::move(tabElement)), page(std::move(page)),
+      url(std::move(url)), sessionID(std::move(sessionID)), pinnedMark(std::move(pinnedMark)) {}
 
 std::string Place::label() const {
     if (title.empty()) return appName;

@@ -8,11 +8,12 @@
 // Copies share the element handles and the icon they hold; a changed copy
 // affects nobody until its owner writes it back.
 //
-// Places are built with designated initializers, fields in declaration order;
-// the fields with a default may be left out:
+// A place is built from all fifteen fields in declaration order, or from the
+// six fields without a default (in the same order), the others taking their
+// defaults; those are all changeable and can be set afterwards:
 //
-//   Place place{.pid = app.processIdentifier(), .appName = name, .bundleID = bundleID,
-//               .icon = Place::iconOf(app), .window = window, .title = title, .tab = tab};
+//   Place place(app.processIdentifier(), name, bundleID, Place::iconOf(app), window, title);
+//   place.tab = tab;
 //
 // The operations on a place (capturing the front window, identity and titles,
 // focusing, showing its tab or chat, finding it again) join this record as
@@ -30,6 +31,18 @@
 #include "platform/workspace.h"
 
 struct Place {
+    // The fields without a default: the others start out proven (`shownVerified`)
+    // or empty.
+    Place(platform::Pid pid, std::string appName, std::optional<std::string> bundleID, platform::gfx::Image icon,
+          platform::ax::Element window, std::string title);
+    // Every field, in declaration order.
+    Place(bool shownVerified, platform::Pid pid, std::string appName, std::optional<std::string> bundleID,
+          platform::gfx::Image icon, std::optional<std::string> host, platform::ax::Element window,
+          std::optional<platform::ax::Element> field, std::string title, std::optional<std::string> tab,
+          std::optional<platform::ax::Element> tabElement, std::optional<std::string> page,
+          std::optional<platform::Url> url, std::optional<std::string> sessionID,
+          std::optional<std::string> pinnedMark);
+
     // --- fields, in declaration order ----------------------------------------------
 
     // Whether the last attempt to bring the tab or chat forward proved it on
