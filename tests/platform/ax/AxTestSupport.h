@@ -1,0 +1,39 @@
+#pragma once
+// A virtual-clock test with a fresh simulated desktop installed.
+
+#include <memory>
+
+#include "platform/sim/Desktop.h"
+#include "support/VirtualLoopTest.h"
+
+class DesktopTest : public VirtualLoopTest {
+protected:
+    void SetUp() override {
+        VirtualLoopTest::SetUp();
+        desktop = platform::sim::Desktop::make();
+        platform::sim::Desktop::install(desktop);
+    }
+
+    void TearDown() override {
+        platform::sim::Desktop::install(platform::sim::Desktop::make());
+        desktop.reset();
+        VirtualLoopTest::TearDown();
+    }
+
+    // One application with one window holding `content`; returns its pid.
+    platform::Pid addApp(platform::sim::NodeSpec content, std::string name = "Notes") {
+        platform::sim::AppSpec app;
+        app.bundleID = "com.example." + name;
+        app.name = name;
+        app.windows.push_back(platform::sim::node("AXWindow")
+                                  .id(name + ".window")
+                                  .title(name + " window")
+                                  .frame(0, 0, 800, 600)
+                                  .child(std::move(content)));
+        return desktop->addApp(std::move(app));
+    }
+
+    platform::ax::Element element(std::string_view key) { return desktop->element(key); }
+
+    std::shared_ptr<platform::sim::Desktop> desktop;
+};
