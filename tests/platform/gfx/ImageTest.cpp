@@ -1,5 +1,6 @@
 #include "platform/gfx/Image.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -113,6 +114,63 @@ TEST(Image, PngRoundTripKeepsPixelsAndAlpha) {
     auto fromFile = Image::read((dir / "roundtrip.png").string());
     ASSERT_TRUE(fromFile);
     EXPECT_EQ(*fromFile, *back);
+}
+
+TEST(Image, DecodesTheRasterFormatsOfSiteIcons) {
+    // JPEG as the system's encoder writes it (with its APP0 segment before the frame header).
+    std::vector<std::uint8_t> jpeg;
+    {
+        GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 24, 16);
+        gdk_pixbuf_fill(pb, 0x2060e0ff);
+        gchar* buffer = nullptr;
+        gsize size = 0;
+        ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pb, &buffer, &size, "jpeg", nullptr, "quality", "95", nullptr));
+        jpeg.assign(buffer, buffer + size);
+        g_free(buffer);
+        g_object_unref(pb);
+    }
+    // A 1 x 1 GIF of one red pixel.
+    auto gif = bytesOf({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0, 0,  0,
+                        0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D',  1, 0, ';'});
+    // A 2 x 2 24-bit BMP, rows bottom-up and padded to four bytes: green below, white on top.
+    std::vector<std::uint8_t> bmp(54 + 16, 0);
+    bmp[0] = 'B', bmp[1] = 'M';
+    putLE(bmp, 2, std::uint32_t(bmp.size()), 4);
+    putLE(bmp, 10, 54, 4);
+    putLE(bmp, 14, 40, 4);
+    putLE(bmp, 18, 2, 4);
+    putLE(bmp, 22, 2, 4);
+    putLE(bmp, 26, 1, 2);
+    putLE(bmp, 28, 24, 2);
+    for (int i : {0, 1})
+        bmp[54 + 3 * i + 1] = 255; // bottom row green
+    for (int i : {0, 1})
+        bmp[62 + 3 * i] = bmp[62 + 3 * i + 1] = bmp[62 + 3 * i + 2] = 255; // top row white
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int width, height;
+        Pixel topLeft;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"jpeg", jpeg, 24, 16, {0x20, 0x60, 0xe0, 255}, 3},
+        {"gif", gif, 1, 1, {255, 0, 0, 255}, 0},
+        {"bmp", bmp, 2, 2, {255, 255, 255, 255}, 0},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        auto img = Image::decode(c.bytes, &why);
+        ASSERT_TRUE(img) << c.name << ": " << why;
+        EXPECT_EQ(img->pixelWidth(), c.width) << c.name;
+        EXPECT_EQ(img->pixelHeight(), c.height) << c.name;
+        Pixel p = img->pixel(0, 0);
+        EXPECT_NEAR(p.r, c.topLeft.r, c.tolerance) << c.name;
+        EXPECT_NEAR(p.g, c.topLeft.g, c.tolerance) << c.name;
+        EXPECT_NEAR(p.b, c.topLeft.b, c.tolerance) << c.name;
+        EXPECT_EQ(p.a, c.topLeft.a) << c.name;
+    }
 }
 
 TEST(Image, IcoGivesItsLargestEntryWhetherBitmapOrPng) {
