@@ -1,8 +1,9 @@
 #pragma once
 // Regular expressions in the ICU dialect, run directly over UTF-8.
 //
-// Syntax and semantics are ICU's: \s is Unicode white space ([\t\n\f\r\p{Z}],
-// so U+00A0 and U+2028 match), \x{2800} is a code point, \d and \w are
+// Syntax and semantics are ICU's: \s is Unicode White_Space (tab, the line
+// breaks U+000A-U+000D, U+0085, U+2028, U+2029, and the space separators such
+// as U+00A0 and U+3000), \x{2800} is a code point, \d and \w are
 // Unicode-aware, "$" matches at the end of the input (and before a final line
 // break), "." does not match line breaks unless asked to. Replacement
 // templates use "$1" / "${name}" for capture groups and "\" to take the next

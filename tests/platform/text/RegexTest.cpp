@@ -30,7 +30,7 @@ TEST(Regex, ReplaceAllFollowsTheIcuDialect) {
     // clang-format off
     const std::vector<Case> cases = {
         // \s is Unicode white space: no-break space, line separator, ideographic space.
-        {R"(\s+)", {}, "a\u00A0b\u2028c\u3000d\te", "_", "a_b_c_d_e"},
+        {R"(\s+)", {}, "a\u00A0b\u2028c\u3000d\te\u0085f\vg\u200Bh", "_", "a_b_c_d_e_f_g\u200Bh"},
         {R"(\s{2,})", {}, "a  b\u00A0\u00A0c d", " ", "a b c d"},
         // \x{...} code points and ranges of them; a leading run of status glyphs and Braille.
         {R"(^[\s◐◓◑◒✶✻✽✢·✳✦◇\x{2800}-\x{28FF}]+)", {}, "⠋⠙ Building", "", "Building"},
