@@ -27,6 +27,20 @@ std::string typeMarker(std::string_view type) {
 
 constexpr std::string_view titleMarker = "-title\"";
 
+// The offset of the last occurrence of `needle`, found with forward searches
+// (far faster than a backward byte-by-byte compare).
+std::size_t lastOccurrence(std::string_view haystack, std::string_view needle) {
+    std::size_t last = std::string_view::npos;
+    std::size_t from = 0;
+    while (from + needle.size() <= haystack.size()) {
+        const void* hit = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+        if (!hit) break;
+        last = static_cast<const char*>(hit) - haystack.data();
+        from = last + 1;
+    }
+    return last;
+}
+
 bool contains(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return true;
     return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
@@ -109,7 +123,7 @@ bool ChatHistory::isSessionID(std::string_view id) {
 std::optional<std::string> ChatHistory::lastValue(std::string_view type, std::string_view key,
                                                   std::string_view block) {
     const std::string marker = typeMarker(type);
-    const std::size_t at = block.rfind(marker);
+    const std::size_t at = lastOccurrence(block, marker);
     if (at == std::string_view::npos) return std::nullopt;
     const std::size_t newlineBefore = at == 0 ? std::string_view::npos : block.rfind('\n', at - 1);
     const std::size_t start = newlineBefore == std::string_view::npos ? 0 : newlineBefore + 1;
@@ -197,18 +211,34 @@ std::vector<std::string> ChatHistory::readTitles(const std::string& path) {
 std::vector<std::string> ChatHistory::pastTitles(const std::string& path) {
     std::vector<std::string> out;
     if (!platform::files::size(path)) return out;
+    // The bytes after the last newline read so far: the start of a line that
+    // the next chunk finishes. Only a line longer than a chunk makes it grow.
     std::string carry;
     std::uint64_t offset = 0;
     for (;;) {
         auto chunk = platform::files::readRange(path, offset, scanChunk);
         if (!chunk || chunk->empty()) break;
         offset += chunk->size();
-        if (carry.empty()) carry = std::move(*chunk);
-        else carry.append(*chunk);
-        const std::size_t lastNewline = carry.rfind('\n');
-        if (lastNewline == std::string::npos) continue;
-        appendNew(out, titles(std::string_view(carry).substr(0, lastNewline)));
-        carry.erase(0, lastNewline + 1);
+        const std::string_view bytes(*chunk);
+        const std::size_t lastNewline = bytes.rfind('\n');
+        if (lastNewline == std::string_view::npos) {
+            carry.append(bytes);
+            continue;
+        }
+        // The carried line ends at the chunk's first newline; the lines after
+        // it are scanned where they lie, without copying the chunk.
+        const std::size_t firstNewline = bytes.find('\n');
+        if (!carry.empty()) {
+            carry.append(bytes.substr(0, firstNewline));
+            appendNew(out, titles(carry));
+            carry.clear();
+        } else {
+            appendNew(out, titles(bytes.substr(0, firstNewline)));
+        }
+        if (lastNewline > firstNewline)
+            appendNew(out, titles(bytes.substr(firstNewline + 1, lastNewline - firstNewline - 1)));
+        carry.assign(bytes.substr(lastNewline + 1));
+        if (carry.capacity() > 2 * scanChunk) carry.shrink_to_fit();
     }
     appendNew(out, titles(carry));
     return out;

@@ -5,6 +5,7 @@
 
 #include "platform/text/Text.h"
 #include "platform/files.h"
+#include "platform/workspace.h"
 
 #include <algorithm>
 #include <iterator>
@@ -180,4 +181,12 @@ std::optional<platform::Url> ChatHistory::openURL(const std::string& sessionID, 
     const std::string text =
         scheme + "://anthropic.claude-code/open?session=" + platform::Url::encodeQueryValue(sessionID);
     return platform::Url::parse(text);
+}
+
+std::optional<platform::Url> ChatHistory::openURL(const std::string& sessionID,
+                                                  const platform::RunningApplication& editor) {
+    if (!editor || !editor.bundleURL()) return std::nullopt;
+    const std::optional<platform::BundleInfo> info = editor.bundleInfo();
+    if (!info || info->urlTypes.empty() || info->urlTypes.front().schemes.empty()) return std::nullopt;
+    return openURL(sessionID, info->urlTypes.front().schemes.front());
 }
