@@ -1,0 +1,185 @@
+#pragma once
+// User defaults: the small key → value store that keeps the application's
+// settings and remembered state across launches (tile positions, saved tiles,
+// hints, the analytics queue).
+//
+// Kinds of value: Boolean, integer (64-bit), double, string, data (bytes),
+// date, array of strings, and dictionary (string → value, nested).
+//
+// Reading is by kind, and an absent value or one of another kind reads as
+// absent (std::nullopt). Numbers bridge the way the platform's defaults do:
+//   - getInteger() also reads a double, truncated toward zero, when it is
+//     finite and fits in 64 bits;
+//   - getDouble() also reads an integer.
+// Booleans are not numbers here: getBool() reads only a Boolean, and the number
+// readers never read a Boolean.
+//
+// Persistence. The standard store lives in <configuration folder>/defaults.json,
+// where the configuration folder is $XDG_CONFIG_HOME/tovira (when that variable
+// holds an absolute path) or <home>/.config/tovira. Every change rewrites the
+// whole file atomically (files::writeAtomically: temporary file, fsync, rename,
+// fsync of the folder), so a crash leaves the old file or the new one. A change
+// that could not be written stays in memory and is written with the next change
+// or synchronize().
+//
+// A file that exists but cannot be read or parsed is never overwritten: it is
+// renamed to "defaults.json.unreadable-<UTC time as YYYYMMDDTHHMMSSZ>" (with
+// "-2", "-3", ... added when that name is taken), one line is logged, and the
+// store starts empty. When even the rename fails, the store keeps its changes in
+// memory only, for the life of the object.
+//
+// File form: one JSON object mapping each key to its value:
+//   Boolean            true / false
+//   integer            a JSON integer                          7
+//   double             a JSON number with a fraction/exponent  7.0, 1.5e-05
+//   string             a JSON string (UTF-8; invalid sequences are replaced)
+//   array of strings   a JSON array of strings                 ["a","b"]
+//   data               {"type":"data","value":"<base64>"}
+//   date               {"type":"date","value":<seconds since 1970 as a JSON number>}
+//   dictionary         {"type":"dictionary","value":{<key>: <value in this same form>, ...}}
+//   non-finite double  {"type":"double","value":"nan" | "inf" | "-inf"}  (also for dates)
+// An entry of the file that is none of these is left in the file untouched
+// (and logged once when the file is read) until its key is set or removed; it
+// reads as absent.
+//
+// Threads: the main thread owns the store, but every call takes an internal
+// lock, so other threads (analytics, the key tap) may read and write too.
+
+#include "platform/loop/Clock.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// One stored value of any kind.
+class DefaultsValue {
+  public:
+    enum class Kind { boolean, integer, real, string, data, date, strings, dictionary };
+    using Dictionary = std::map<std::string, DefaultsValue, std::less<>>;
+
+    static DefaultsValue boolean(bool value);
+    static DefaultsValue integer(std::int64_t value);
+    static DefaultsValue real(double value);
+    static DefaultsValue string(std::string value);
+    static DefaultsValue data(std::string bytes);
+    static DefaultsValue date(Date value);
+    static DefaultsValue strings(std::vector<std::string> value);
+    static DefaultsValue dictionary(Dictionary value);
+
+    Kind kind() const { return kind_; }
+
+    // Readers with the bridging rules at the top of this file.
+    std::optional<bool> asBool() const;
+    std::optional<std::int64_t> asInteger() const;
+    std::optional<double> asDouble() const;
+    std::optional<std::string> asString() const;
+    std::optional<std::string> asData() const;
+    std::optional<Date> asDate() const;
+    std::optional<std::vector<std::string>> asStrings() const;
+    std::optional<Dictionary> asDictionary() const;
+    // The dictionary without a copy; nullptr for other kinds. Valid while this value lives.
+    const Dictionary* dictionaryView() const;
+
+    // Same kind and same contents (dictionaries compared deeply).
+    bool operator==(const DefaultsValue& other) const;
+
+  private:
+    using Storage = std::variant<bool, std::int64_t, double, std::string, std::vector<std::string>,
+                                 std::shared_ptr<const Dictionary>>;
+    DefaultsValue(Kind kind, Storage storage) : kind_(kind), storage_(std::move(storage)) {}
+    Kind kind_;
+    Storage storage_;
+};
+
+class Defaults {
+  public:
+    // A store kept in memory only (tests). restart() round-trips its values
+    // through the file form, as a relaunch would.
+    Defaults();
+    // A store kept in `file`, read now. A second object on the same file is a
+    // relaunch of the first.
+    explicit Defaults(std::filesystem::path file);
+    ~Defaults();
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
+
+    // The application's store, made at first use in standardFile(). The same
+    // object for the life of the process (tests may move where it keeps its
+    // values, below).
+    static Defaults& standard();
+    // The configuration folder (see the top of this file) and the standard file in it.
+    static std::filesystem::path folder();
+    static std::filesystem::path standardFile();
+    // Tests: puts the configuration folder at `folder` and (re)opens the
+    // standard store in it. std::nullopt puts folder() back to the real one but
+    // leaves the standard store, when already made, empty in memory, so a test
+    // never reads or writes the user's real settings.
+    static void setFolderForTesting(std::optional<std::filesystem::path> folder);
+    // Tests: makes the standard store an empty in-memory store (made now when
+    // it was not made yet).
+    static void useInMemoryStandardForTesting();
+
+    // --- reading ---
+    std::optional<DefaultsValue> get(std::string_view key) const;
+    std::optional<bool> getBool(std::string_view key) const;
+    std::optional<std::int64_t> getInteger(std::string_view key) const;
+    std::optional<double> getDouble(std::string_view key) const;
+    std::optional<std::string> getString(std::string_view key) const;
+    std::optional<std::string> getData(std::string_view key) const;
+    std::optional<Date> getDate(std::string_view key) const;
+    std::optional<std::vector<std::string>> getStrings(std::string_view key) const;
+    std::optional<DefaultsValue::Dictionary> getDictionary(std::string_view key) const;
+    bool contains(std::string_view key) const;
+    // The keys that hold a readable value, sorted.
+    std::vector<std::string> keys() const;
+
+    // --- writing (each one persists at once) ---
+    void set(std::string_view key, DefaultsValue value);
+    void setBool(std::string_view key, bool value);
+    void setInteger(std::string_view key, std::int64_t value);
+    void setDouble(std::string_view key, double value);
+    void setString(std::string_view key, std::string value);
+    void setData(std::string_view key, std::string bytes);
+    void setDate(std::string_view key, Date value);
+    void setStrings(std::string_view key, std::vector<std::string> value);
+    void setDictionary(std::string_view key, DefaultsValue::Dictionary value);
+    void remove(std::string_view key);
+
+    // Writes the values to the file now (changes are written as they happen;
+    // this also covers a file removed underneath or an earlier failed write).
+    // True when the file holds the current values afterwards; always true in
+    // memory, false when the store may not write its file.
+    bool synchronize();
+    // Forgets the values in memory and reads them again from the file (in
+    // memory: from their file form), as a relaunch would.
+    void restart();
+    // The file this store keeps its values in; std::nullopt in memory.
+    std::optional<std::filesystem::path> file() const;
+
+    // The file form of a set of values, and back (std::nullopt when `bytes` is
+    // not a JSON object). Exposed for tests and tools.
+    static std::string encode(const DefaultsValue::Dictionary& values);
+    static std::optional<DefaultsValue::Dictionary> decode(std::string_view bytes);
+
+  private:
+    struct State;
+    void reopen(std::optional<std::filesystem::path> file);
+    void load();
+    void store(std::string_view key, std::optional<DefaultsValue> value);
+    void persist(std::unique_lock<std::mutex>& held);
+
+    mutable std::mutex lock_; // guards state_
+    std::mutex fileLock_;     // orders writes of the file; taken before lock_, never while holding it
+    std::unique_ptr<State> state_;
+};
+
+} // namespace platform

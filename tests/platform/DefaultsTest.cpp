@@ -1,0 +1,365 @@
+#include "platform/defaults.h"
+#include "platform/files.h"
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using platform::Defaults;
+using platform::DefaultsValue;
+
+namespace {
+
+class DefaultsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(TOVIRA_TEST_OUTPUT) / "defaults" / info->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = dir / "defaults.json";
+    }
+    void TearDown() override {
+        Defaults::setFolderForTesting(std::nullopt);
+        platform::files::setHomeForTesting(std::nullopt);
+    }
+    void put(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string slurp(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> asideFiles() const {
+        std::vector<std::string> names;
+        for (const auto& name : platform::files::list(dir))
+            if (name.rfind("defaults.json.unreadable-", 0) == 0) names.push_back(name);
+        return names;
+    }
+    fs::path dir, file;
+};
+
+std::string bytesWithEverything() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    return bytes;
+}
+
+// One value of every kind, with the edges of each.
+std::vector<std::pair<std::string, DefaultsValue>> everyKind() {
+    DefaultsValue::Dictionary inner{{"when", DefaultsValue::date(1.5)},
+                                    {"blob", DefaultsValue::data("\x01\x02")}};
+    DefaultsValue::Dictionary outer{{"inner", DefaultsValue::dictionary(inner)},
+                                    {"n", DefaultsValue::integer(-3)},
+                                    {"names", DefaultsValue::strings({"a", "b"})},
+                                    {"flag", DefaultsValue::boolean(false)}};
+    return {
+        {"sendAutomatically", DefaultsValue::boolean(true)},
+        {"pinHintDone", DefaultsValue::boolean(false)},
+        {"int.max", DefaultsValue::integer(std::numeric_limits<std::int64_t>::max())},
+        {"int.min", DefaultsValue::integer(std::numeric_limits<std::int64_t>::min())},
+        {"int.zero", DefaultsValue::integer(0)},
+        {"menuNudge", DefaultsValue::real(-12.125)},
+        {"double.whole", DefaultsValue::real(3.0)},
+        {"double.tenth", DefaultsValue::real(0.1)},
+        {"double.tiny", DefaultsValue::real(5e-324)},
+        {"double.inf", DefaultsValue::real(-std::numeric_limits<double>::infinity())},
+        {"tileOrigin.0F5C7E5A-1E8B-4C50-9C27-6D7C2A9A5B11", DefaultsValue::string("{120.5, 300}")},
+        {"string.empty", DefaultsValue::string("")},
+        {"string.unicode", DefaultsValue::string("Grüße \"quoted\" \\ 🧭\n")},
+        {"savedTiles", DefaultsValue::data(R"([{"id":"x"}])")},
+        {"data.binary", DefaultsValue::data(bytesWithEverything())},
+        {"data.empty", DefaultsValue::data("")},
+        {"analytics.crashesSeen", DefaultsValue::date(1'800'000'000.123456)},
+        {"date.whole", DefaultsValue::date(1'700'000'000.0)},
+        {"lessonTiles", DefaultsValue::strings({"A", "", "ü"})},
+        {"strings.empty", DefaultsValue::strings({})},
+        {"dictionary", DefaultsValue::dictionary(outer)},
+        {"dictionary.empty", DefaultsValue::dictionary({})},
+        {"key with spaces and a \"quote\"", DefaultsValue::integer(1)},
+    };
+}
+
+} // namespace
+
+TEST_F(DefaultsTest, EveryKindSurvivesARelaunch) {
+    const auto values = everyKind();
+    {
+        Defaults defaults(file);
+        for (const auto& [key, value] : values)
+            defaults.set(key, value);
+        defaults.setDouble("double.nan", std::nan(""));
+    }
+    Defaults relaunched(file);
+    Defaults memory;
+    for (const auto& [key, value] : values)
+        memory.set(key, value);
+    memory.setDouble("double.nan", std::nan(""));
+    memory.restart();
+    relaunched.restart();
+
+    for (Defaults* d : {&relaunched, &memory}) {
+        for (const auto& [key, value] : values) {
+            const auto got = d->get(key);
+            ASSERT_TRUE(got) << key;
+            EXPECT_TRUE(*got == value) << key << " came back as " << Defaults::encode({{key, *got}});
+        }
+        ASSERT_TRUE(d->getDouble("double.nan"));
+        EXPECT_TRUE(std::isnan(*d->getDouble("double.nan")));
+        EXPECT_EQ(d->keys().size(), values.size() + 1);
+    }
+    // The typed readers give the same values.
+    EXPECT_EQ(relaunched.getBool("sendAutomatically"), true);
+    EXPECT_EQ(relaunched.getInteger("int.min"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(relaunched.getDouble("menuNudge"), -12.125);
+    EXPECT_EQ(relaunched.getString("string.unicode"), "Grüße \"quoted\" \\ 🧭\n");
+    EXPECT_EQ(relaunched.getData("data.binary"), bytesWithEverything());
+    EXPECT_EQ(relaunched.getDate("analytics.crashesSeen"), 1'800'000'000.123456);
+    EXPECT_EQ(relaunched.getStrings("lessonTiles"), (std::vector<std::string>{"A", "", "ü"}));
+    const auto dictionary = relaunched.getDictionary("dictionary");
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(dictionary->at("inner").asDictionary()->at("blob").asData(), "\x01\x02");
+}
+
+TEST_F(DefaultsTest, ReadsByKindWithNumberBridging) {
+    using V = DefaultsValue;
+    struct Case {
+        V stored;
+        std::optional<bool> asBool;
+        std::optional<std::int64_t> asInteger;
+        std::optional<double> asDouble;
+        bool asString, asData, asDate, asStrings, asDictionary;
+    };
+    const Case cases[] = {
+        {V::boolean(true), true, {}, {}, false, false, false, false, false},
+        {V::integer(1), {}, 1, 1.0, false, false, false, false, false},
+        {V::real(2.9), {}, 2, 2.9, false, false, false, false, false},
+        {V::real(-2.9), {}, -2, -2.9, false, false, false, false, false},
+        {V::real(9.3e18), {}, {}, 9.3e18, false, false, false, false, false},
+        {V::real(-9223372036854775808.0),
+         {},
+         std::numeric_limits<std::int64_t>::min(),
+         -9223372036854775808.0,
+         false,
+         false,
+         false,
+         false,
+         false},
+        {V::real(std::numeric_limits<double>::infinity()),
+         {},
+         {},
+         std::numeric_limits<double>::infinity(),
+         false,
+         false,
+         false,
+         false,
+         false},
+        {V::string("1"), {}, {}, {}, true, false, false, false, false},
+        {V::data("1"), {}, {}, {}, false, true, false, false, false},
+        {V::date(5.0), {}, {}, {}, false, false, true, false, false},
+        {V::strings({"1"}), {}, {}, {}, false, false, false, true, false},
+        {V::dictionary({}), {}, {}, {}, false, false, false, false, true},
+    };
+    Defaults defaults;
+    for (const auto& c : cases) {
+        defaults.set("k", c.stored);
+        const std::string what = Defaults::encode({{"k", c.stored}});
+        EXPECT_EQ(defaults.getBool("k"), c.asBool) << what;
+        EXPECT_EQ(defaults.getInteger("k"), c.asInteger) << what;
+        EXPECT_EQ(defaults.getDouble("k"), c.asDouble) << what;
+        EXPECT_EQ(defaults.getString("k").has_value(), c.asString) << what;
+        EXPECT_EQ(defaults.getData("k").has_value(), c.asData) << what;
+        EXPECT_EQ(defaults.getDate("k").has_value(), c.asDate) << what;
+        EXPECT_EQ(defaults.getStrings("k").has_value(), c.asStrings) << what;
+        EXPECT_EQ(defaults.getDictionary("k").has_value(), c.asDictionary) << what;
+    }
+    EXPECT_FALSE(defaults.get("absent"));
+    EXPECT_FALSE(defaults.getBool("absent"));
+}
+
+TEST_F(DefaultsTest, RemoveForgetsTheKeyForGood) {
+    {
+        Defaults defaults(file);
+        defaults.remove("never.there");
+        EXPECT_FALSE(fs::exists(file)) << "removing nothing writes nothing";
+        defaults.setString("tileOrigin.A", "{1, 2}");
+        defaults.setBool("reported.access_granted", true);
+        defaults.remove("tileOrigin.A");
+        EXPECT_FALSE(defaults.contains("tileOrigin.A"));
+        EXPECT_FALSE(defaults.getString("tileOrigin.A"));
+    }
+    Defaults relaunched(file);
+    EXPECT_FALSE(relaunched.contains("tileOrigin.A"));
+    EXPECT_EQ(relaunched.keys(), (std::vector<std::string>{"reported.access_granted"}));
+}
+
+TEST_F(DefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
+    // Nested far deeper than anything this store writes, yet valid JSON.
+    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string contents[] = {"not json at all", "[1, 2, 3]",           "",  "{\"a\": 1,",
+                                    "\"text\"",        "{\"bad\": \"\xff\"}", deep};
+    for (const auto& bytes : contents) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        put(file, bytes);
+        platform::CapturedLog log;
+        Defaults defaults(file);
+        EXPECT_TRUE(defaults.keys().empty());
+
+        const auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u) << bytes.substr(0, 20);
+        EXPECT_EQ(slurp(dir / aside[0]), bytes) << "the bytes are all still there";
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0], "defaults: " + file.string() + " could not be read; kept aside as " +
+                                      (dir / aside[0]).string());
+
+        defaults.setBool("pinHintDone", true);
+        EXPECT_EQ(slurp(dir / aside[0]), bytes);
+        EXPECT_EQ(Defaults(file).getBool("pinHintDone"), true);
+    }
+}
+
+TEST_F(DefaultsTest, ASecondUnreadableFileGetsItsOwnAsideName) {
+    put(file, "first");
+    (void)Defaults(file);
+    put(file, "second");
+    (void)Defaults(file);
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> kept{slurp(dir / aside[0]), slurp(dir / aside[1])};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(DefaultsTest, EntriesItDoesNotUnderstandAreKeptVerbatim) {
+    put(file, R"({"menuNudge": 2, "later": {"type": "mystery", "value": [1]}, "mixed": ["a", 1]})");
+    platform::CapturedLog log;
+    Defaults defaults(file);
+    EXPECT_EQ(defaults.getDouble("menuNudge"), 2.0);
+    EXPECT_FALSE(defaults.contains("later"));
+    EXPECT_FALSE(defaults.contains("mixed"));
+    EXPECT_TRUE(log.contains("defaults: the value under later is not understood; it is kept as it is"));
+    EXPECT_TRUE(log.contains("defaults: the value under mixed is not understood; it is kept as it is"));
+
+    defaults.setBool("showTitles", false);
+    auto onDisk = nlohmann::json::parse(slurp(file));
+    EXPECT_EQ(onDisk["later"], nlohmann::json::parse(R"({"type": "mystery", "value": [1]})"));
+    EXPECT_EQ(onDisk["mixed"], nlohmann::json::parse(R"(["a", 1])"));
+    EXPECT_EQ(onDisk["showTitles"], false);
+
+    defaults.setInteger("mixed", 4);
+    defaults.remove("later");
+    Defaults relaunched(file);
+    EXPECT_EQ(relaunched.getInteger("mixed"), 4);
+    EXPECT_FALSE(nlohmann::json::parse(slurp(file)).contains("later"));
+}
+
+TEST_F(DefaultsTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
+    Defaults defaults(file);
+    defaults.setString("big", std::string(100000, 'x'));
+    defaults.setInteger("small", 1);
+    for (int i = 0; i < 20; ++i)
+        defaults.setInteger("count", i);
+    defaults.remove("big");
+
+    const std::string onDisk = slurp(file);
+    EXPECT_LT(onDisk.size(), 100u) << "the old, longer contents are gone entirely";
+    EXPECT_EQ(Defaults::decode(onDisk), (DefaultsValue::Dictionary{{"small", DefaultsValue::integer(1)},
+                                                                   {"count", DefaultsValue::integer(19)}}));
+    EXPECT_EQ(platform::files::list(dir), std::vector<std::string>{"defaults.json"});
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "only the user reads the settings";
+
+    // synchronize() puts the values back even when the file vanished underneath.
+    fs::remove(file);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(Defaults(file).getInteger("count"), 19);
+}
+
+TEST_F(DefaultsTest, AFailedWriteIsLoggedOnceAndRetried) {
+    put(dir / "blocker", "a file where the folder should be");
+    const fs::path blocked = dir / "blocker" / "defaults.json";
+    platform::CapturedLog log;
+    Defaults defaults(blocked);
+    defaults.setInteger("a", 1);
+    defaults.setInteger("b", 2);
+    EXPECT_EQ(defaults.getInteger("b"), 2) << "the value is kept in memory";
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"defaults: could not write " + blocked.string() +
+                                                    "; changes stay in memory until a write succeeds"});
+    fs::remove(dir / "blocker");
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(Defaults(blocked).getInteger("a"), 1);
+}
+
+TEST_F(DefaultsTest, ConcurrentWritersNeverLoseTheNewestState) {
+    Defaults defaults(file);
+    constexpr int threads = 4, each = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < each; ++i) {
+                defaults.setInteger("t" + std::to_string(t) + "." + std::to_string(i), i);
+                (void)defaults.getInteger("t0.0");
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(Defaults(file).keys().size(), std::size_t(threads * each));
+}
+
+TEST_F(DefaultsTest, TheStandardStoreLivesInTheConfigurationFolder) {
+    struct Env {
+        const char* name;
+        std::optional<std::string> old;
+        Env(const char* n, const char* value) : name(n) {
+            if (const char* o = std::getenv(n)) old = o;
+            if (value)
+                ::setenv(n, value, 1);
+            else
+                ::unsetenv(n);
+        }
+        ~Env() { old ? (void)::setenv(name, old->c_str(), 1) : (void)::unsetenv(name); }
+    };
+    {
+        Env xdg("XDG_CONFIG_HOME", "/conf");
+        EXPECT_EQ(Defaults::folder(), fs::path("/conf/tovira"));
+    }
+    {
+        Env xdg("XDG_CONFIG_HOME", "relative");
+        platform::files::setHomeForTesting(dir / "home");
+        EXPECT_EQ(Defaults::folder(), dir / "home" / ".config" / "tovira");
+        EXPECT_EQ(Defaults::standardFile(), dir / "home" / ".config" / "tovira" / "defaults.json");
+    }
+
+    // Moving the standard store keeps the same object; its values follow its file.
+    Defaults::setFolderForTesting(dir / "a");
+    Defaults& standard = Defaults::standard();
+    EXPECT_EQ(standard.file(), dir / "a" / "defaults.json");
+    standard.setBool("loginItemOffered", true);
+    EXPECT_EQ(Defaults(dir / "a" / "defaults.json").getBool("loginItemOffered"), true)
+        << "the folder is made when first written";
+
+    Defaults::setFolderForTesting(dir / "b");
+    EXPECT_EQ(&Defaults::standard(), &standard);
+    EXPECT_FALSE(standard.contains("loginItemOffered"));
+    Defaults::setFolderForTesting(dir / "a");
+    EXPECT_EQ(standard.getBool("loginItemOffered"), true);
+
+    Defaults::useInMemoryStandardForTesting();
+    EXPECT_FALSE(standard.file());
+    EXPECT_TRUE(standard.keys().empty());
+    standard.setInteger("x", 1);
+    standard.restart();
+    EXPECT_EQ(standard.getInteger("x"), 1);
+}
