@@ -1,6 +1,7 @@
-// Draws every symbol, brand mark and logo of the bundle at the sizes a tile shows them, on a dark
-// canvas, into TOVIRA_TEST_OUTPUT/symbols/contact-sheet.png, for people to look at.
+// Draws every symbol, brand mark and logo of the bundle, and a choice of glyph-pack marks, at the sizes
+// a tile shows them, on a dark canvas, into TOVIRA_TEST_OUTPUT/symbols/contact-sheet.png, for people to look at.
 
+#include "ax/BrandIcons.h"
 #include "platform/files.h"
 #include "platform/gfx/DisplayList.h"
 #include "platform/gfx/Renderer.h"
@@ -87,6 +88,21 @@ TEST(ContactSheet, DrawsEverySymbolMarkAndLogo) {
         ++logos;
     }
     sheet.newSection();
+    // Applications whose marks come from the glyph pack, as the brand pictures draw them (dark
+    // colours turned white, badges knocked out).
+    int glyphs = 0;
+    for (const char* app : {"iTerm2", "Ghostty", "Warp", "Alacritty", "WezTerm", "GitHub Desktop", "X", "Linear",
+                            "Zed", "Steam", "Unity", "Ollama", "Neovim", "1Password", "Bitwarden", "Raycast",
+                            "Thunderbird", "Evernote", "VLC", "OBS Studio", "Postico", "TablePlus", "Anki", "Bear"}) {
+        auto key = BrandIcons::key(app, std::nullopt, "");
+        if (!key || key->rfind("si:", 0) != 0) continue;
+        auto image = BrandIcons::image(*key);
+        ASSERT_TRUE(image) << app;
+        sheet.addInBubble(*image, *key);
+        ++glyphs;
+    }
+    sheet.newSection();
+    EXPECT_GE(glyphs, 12);
     EXPECT_GE(symbols, 111);
     EXPECT_GE(marks, 9);
     EXPECT_GT(logos, 50);
