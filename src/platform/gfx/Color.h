@@ -48,6 +48,16 @@ struct Color {
     // "sRGB r g b a" with six decimals per component.
     std::string description() const;
 
+    // The sRGB transfer function: an encoded component to linear light and back.
+    static double linear(double encoded);
+    static double encoded(double linear);
+    // The colour in OKLab (lightness L in 0...1 for sRGB colours, a and b around 0), by the published
+    // transform from linear sRGB; alpha is ignored.
+    struct OKLab {
+        double L = 0, a = 0, b = 0;
+    };
+    OKLab oklab() const;
+
     // The platform's named system colours.
     enum class System { red, orange, yellow, green, teal, blue, indigo, purple, pink };
     static Color system(System name, Appearance appearance = Appearance::dark);

@@ -47,6 +47,30 @@ TEST(Color, HexTexts) {
     EXPECT_NE(Color::rgb(0.5, 0.5, 0.5).description(), Color::rgb(0.5, 0.5, 0.5, 0.9).description());
 }
 
+TEST(Color, TransferFunctionAndOKLab) {
+    for (double c : {0.0, 0.02, 0.04045, 0.2, 0.5, 1.0})
+        EXPECT_NEAR(Color::encoded(Color::linear(c)), c, 1e-7);
+    EXPECT_NEAR(Color::linear(0.5), 0.214041, 1e-6);
+    EXPECT_NEAR(Color::linear(0.04), 0.04 / 12.92, 1e-15); // the straight part near black
+    struct Case {
+        Color color;
+        double L, a, b;
+    };
+    const Case cases[] = {
+        {Color::rgb(1, 1, 1), 1, 0, 0},
+        {Color::black(), 0, 0, 0},
+        {Color::rgb(1, 0, 0), 0.627955, 0.224863, 0.125846},
+        {Color::rgb(0, 1, 0), 0.866440, -0.233888, 0.179498},
+        {Color::rgb(0, 0, 1), 0.452014, -0.032457, -0.311528},
+    };
+    for (const auto& c : cases) {
+        auto lab = c.color.oklab();
+        EXPECT_NEAR(lab.L, c.L, 1e-4) << c.color.description();
+        EXPECT_NEAR(lab.a, c.a, 1e-4) << c.color.description();
+        EXPECT_NEAR(lab.b, c.b, 1e-4) << c.color.description();
+    }
+}
+
 TEST(Color, SystemColoursDependOnTheAppearance) {
     using S = Color::System;
     const S all[] = {S::red, S::orange, S::yellow, S::green, S::teal, S::blue, S::indigo, S::purple, S::pink};
