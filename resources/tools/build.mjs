@@ -223,8 +223,18 @@ function buildGlyphPack(out) {
     const data = readJSON(path.join(modules, 'simple-icons/data/simple-icons.json'));
     const icons = {};
     const licensed = [];
+    const leftOut = [];
+    const kept = [];
     for (const brand of data) {
         const slug = brand.slug;
+        // Icons under a licence that forbids commercial use or changes, asks for the program's own
+        // source (the GPL family) or is a custom text are left out of a bundle that ships in a product.
+        const type = brand.license?.type ?? '';
+        if (/NC|ND|GPL|^custom$/.test(type)) {
+            leftOut.push({ title: brand.title, slug, license: brand.license, source: brand.source });
+            continue;
+        }
+        kept.push(brand);
         if (!/^[a-z0-9]+(_[a-z0-9]+)?$/.test(slug)) fail(`unexpected glyph slug "${slug}"`);
         if (!/^[0-9A-F]{6}$/.test(brand.hex)) fail(`unexpected colour for ${slug}`);
         const svg = readText(path.join(modules, 'simple-icons/icons', `${slug}.svg`));
@@ -245,19 +255,19 @@ function buildGlyphPack(out) {
         if (key && !(key in names)) names[key] = slug;
     };
     const aliases = (brand) => brand.aliases ?? {};
-    for (const b of data) add(b.title, b.slug);
-    for (const b of data) add(b.slug, b.slug);
-    for (const b of data) for (const n of aliases(b).aka ?? []) add(n, b.slug);
-    for (const b of data) for (const d of aliases(b).dup ?? []) add(d.title, b.slug);
-    for (const b of data) for (const lang of Object.keys(aliases(b).loc ?? {}).sort()) add(aliases(b).loc[lang], b.slug);
-    for (const b of data) for (const n of aliases(b).old ?? []) add(n, b.slug);
+    for (const b of kept) add(b.title, b.slug);
+    for (const b of kept) add(b.slug, b.slug);
+    for (const b of kept) for (const n of aliases(b).aka ?? []) add(n, b.slug);
+    for (const b of kept) for (const d of aliases(b).dup ?? []) add(d.title, b.slug);
+    for (const b of kept) for (const lang of Object.keys(aliases(b).loc ?? {}).sort()) add(aliases(b).loc[lang], b.slug);
+    for (const b of kept) for (const n of aliases(b).old ?? []) add(n, b.slug);
     for (const [name, slug] of extraGlyphNames) {
         if (!icons[slug]) fail(`the glyph pack has no "${slug}"`);
         add(name, slug);
     }
 
     out.set('SimpleIcons.json', Buffer.from(`${sortedJSON({ icons, names })}\n`, 'utf8'));
-    return licensed;
+    return { licensed, leftOut };
 }
 
 // --- licences -------------------------------------------------------------------------------------
@@ -266,7 +276,14 @@ function licenceText(file) {
     return readText(path.join(modules, file)).trim();
 }
 
-function buildLicences(out, licensed) {
+function licenceLine(entry) {
+    const licence = entry.license.type === 'custom' ? `custom licence, ${entry.license.url}` : entry.license.type;
+    return `    ${entry.title} (${entry.slug}): ${licence}; source ${entry.source}\n`;
+}
+
+const bySlug = (a, b) => (a.slug < b.slug ? -1 : a.slug > b.slug ? 1 : 0);
+
+function buildLicences(out, { licensed, leftOut }) {
     const v = (name) => packageVersion(name);
     const parts = [];
     parts.push(`Licences of the bundle artwork
@@ -293,10 +310,12 @@ SimpleIcons.json (glyph pack)
     From simple-icons ${v('simple-icons')}, by the Simple Icons contributors, CC0-1.0 for the project.
     Some icons carry a licence of their own; they are listed here with their sources:
 `);
-    for (const entry of licensed.sort((a, b) => (a.slug < b.slug ? -1 : a.slug > b.slug ? 1 : 0))) {
-        const licence = entry.license.type === 'custom' ? `custom licence, ${entry.license.url}` : entry.license.type;
-        parts.push(`    ${entry.title} (${entry.slug}): ${licence}; source ${entry.source}\n`);
-    }
+    for (const entry of licensed.sort(bySlug)) parts.push(licenceLine(entry));
+    parts.push(`
+    Left out of the pack: icons whose licence forbids commercial use or changes, asks for the source
+    of the program that carries them (the GPL family), or is a custom text:
+`);
+    for (const entry of leftOut.sort(bySlug)) parts.push(licenceLine(entry));
     parts.push(`
 MarkOverrides.json, MarkWeights.json
     Tuning data of this product (currently no entries).
