@@ -10,8 +10,8 @@
 #include <vector>
 
 using platform::gfx::Color;
-using platform::gfx::SymbolWeight;
 using platform::gfx::Symbols;
+using platform::gfx::SymbolWeight;
 
 namespace {
 
@@ -19,7 +19,8 @@ namespace {
 void tileGlyphDrawn(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
-        auto image = Symbols::image("star.fill", 34 + (i++ % 1000) * 0.001, SymbolWeight::medium, Color::white(1), 2);
+        auto image =
+            Symbols::image("star.fill", 34 + (i++ % 1000) * 0.001, SymbolWeight::medium, Color::white(1), 2);
         benchmark::DoNotOptimize(image);
     }
 }
@@ -37,8 +38,8 @@ BENCHMARK(tileGlyphAgain)->Unit(benchmark::kMicrosecond);
 void menuRowGlyphDrawn(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
-        auto image = Symbols::image("wrench.and.screwdriver.fill", 13 + (i++ % 1000) * 0.001, SymbolWeight::regular,
-                                    Color::white(1), 2);
+        auto image = Symbols::image("wrench.and.screwdriver.fill", 13 + (i++ % 1000) * 0.001,
+                                    SymbolWeight::regular, Color::white(1), 2);
         benchmark::DoNotOptimize(image);
     }
 }
@@ -48,7 +49,8 @@ void removeButtonPaletteDrawn(benchmark::State& state) {
     const Color palette[] = {Color::white(1), Color::rgb(0, 0, 0, 0.75)};
     int i = 0;
     for (auto _ : state) {
-        auto image = Symbols::image("xmark.circle.fill", 22 + (i++ % 1000) * 0.001, SymbolWeight::regular, palette, 2);
+        auto image =
+            Symbols::image("xmark.circle.fill", 22 + (i++ % 1000) * 0.001, SymbolWeight::regular, palette, 2);
         benchmark::DoNotOptimize(image);
     }
 }
@@ -65,6 +67,7 @@ void firstDrawIncludingRead(benchmark::State& state) {
 BENCHMARK(firstDrawIncludingRead)->Unit(benchmark::kMicrosecond);
 
 void pickerGrid(benchmark::State& state) {
+    // clang-format off
     const std::vector<std::string> names = {
         "star.fill", "bolt.fill", "flame.fill", "leaf.fill", "sparkles", "heart.fill", "music.note", "headphones",
         "paintbrush.pointed.fill", "hammer.fill", "wrench.and.screwdriver.fill", "terminal.fill", "doc.text.fill",
@@ -82,6 +85,7 @@ void pickerGrid(benchmark::State& state) {
         "mountain.2.fill", "tree.fill", "pawprint.fill", "ant.fill", "airplane", "car.fill", "bicycle", "map.fill",
         "mappin", "location.fill", "trophy.fill", "target", "puzzlepiece.fill", "dice.fill", "crown.fill",
         "figure.run", "cross.case.fill", "pills.fill", "stethoscope"};
+    // clang-format on
     // range(0) = 1: the first opening (documents read, nothing drawn yet); 0: opening it again.
     const bool first = state.range(0) == 1;
     for (auto _ : state) {

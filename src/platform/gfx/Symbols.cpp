@@ -164,10 +164,11 @@ std::map<std::string, Image, std::less<>>& drawnImages() {
     return cache;
 }
 
-std::string drawnKey(std::string_view name, double pointSize, SymbolWeight weight, std::span<const Color> palette,
-                     double scale) {
+std::string drawnKey(std::string_view name, double pointSize, SymbolWeight weight,
+                     std::span<const Color> palette, double scale) {
     std::string key = fmt::format("{}|{}|{}|{}", name, pointSize, int(weight), scale);
-    for (const auto& c : palette.first(std::min<std::size_t>(palette.size(), 2))) key += "|" + c.description();
+    for (const auto& c : palette.first(std::min<std::size_t>(palette.size(), 2)))
+        key += "|" + c.description();
     return key;
 }
 

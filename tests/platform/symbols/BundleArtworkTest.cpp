@@ -5,8 +5,8 @@
 #include "ax/BrandIcons.h"
 #include "platform/files.h"
 #include "platform/gfx/Image.h"
-#include "views/SVGLogos.h"
 #include "views/SimpleIcons.h"
+#include "views/SVGLogos.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,7 +24,7 @@ nlohmann::json readJSON(const std::string& relative) {
 }
 
 class BundleArtworkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::files::setResourceFolderForTesting(std::nullopt);
         BrandIcons::resetForTesting();
@@ -35,9 +35,8 @@ protected:
 };
 
 TEST_F(BundleArtworkTest, EveryAssistantKeyHasAPicture) {
-    for (const char* key :
-         {"claude", "claudecode", "openai", "codex", "gemini", "kimi", "cursor", "grok", "grokbot", "copilot",
-          "antigravity"}) {
+    for (const char* key : {"claude", "claudecode", "openai", "codex", "gemini", "kimi", "cursor", "grok",
+                            "grokbot", "copilot", "antigravity"}) {
         SCOPED_TRACE(key);
         auto image = BrandIcons::image(key);
         ASSERT_TRUE(image.has_value());
@@ -45,7 +44,8 @@ TEST_F(BundleArtworkTest, EveryAssistantKeyHasAPicture) {
         // A mark, not an empty square: some opaque ink near the middle of the picture.
         int inked = 0;
         for (int y = image->pixelHeight() / 4; y < 3 * image->pixelHeight() / 4; ++y)
-            for (int x = image->pixelWidth() / 4; x < 3 * image->pixelWidth() / 4; ++x) inked += image->pixel(x, y).a > 128;
+            for (int x = image->pixelWidth() / 4; x < 3 * image->pixelWidth() / 4; ++x)
+                inked += image->pixel(x, y).a > 128;
         EXPECT_GT(inked, 10);
     }
 }
@@ -106,7 +106,8 @@ TEST_F(BundleArtworkTest, PackFilesHoldNormalizedNamesOfExistingSlugs) {
     EXPECT_GT(pack["icons"].size(), 3000u);
     const std::regex colour("^[0-9A-F]{6}$");
     for (const auto& [slug, entry] : pack["icons"].items()) {
-        ASSERT_TRUE(entry.is_array() && entry.size() == 2 && entry[0].is_string() && entry[1].is_string()) << slug;
+        ASSERT_TRUE(entry.is_array() && entry.size() == 2 && entry[0].is_string() && entry[1].is_string())
+            << slug;
         EXPECT_TRUE(std::regex_match(entry[0].get<std::string>(), colour)) << slug;
     }
     for (const auto& [name, slug] : pack["names"].items()) {
@@ -116,7 +117,8 @@ TEST_F(BundleArtworkTest, PackFilesHoldNormalizedNamesOfExistingSlugs) {
     // Aliases of the package are names too: X was called Twitter.
     EXPECT_EQ(pack["names"].value("twitter", ""), "x");
 
-    for (const char* tuning : {"MarkOverrides.json", "MarkWeights.json"}) EXPECT_TRUE(readJSON(tuning).is_object());
+    for (const char* tuning : {"MarkOverrides.json", "MarkWeights.json"})
+        EXPECT_TRUE(readJSON(tuning).is_object());
 }
 
 } // namespace

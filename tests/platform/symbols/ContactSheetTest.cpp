@@ -1,5 +1,6 @@
 // Draws every symbol, brand mark and logo of the bundle, and a choice of glyph-pack marks, at the sizes
-// a tile shows them, on a dark canvas, into TOVIRA_TEST_OUTPUT/symbols/contact-sheet.png, for people to look at.
+// a tile shows them, on a dark canvas, into TOVIRA_TEST_OUTPUT/symbols/contact-sheet.png, for people to look
+// at.
 
 #include "ax/BrandIcons.h"
 #include "platform/files.h"
@@ -49,7 +50,8 @@ struct Sheet {
     void addNatural(const Image& image, const std::string& name) {
         Rect c = nextCell();
         Size s = image.size();
-        list.add(Node::image({c.midX() - s.width / 2, c.midY() - s.height / 2, s.width, s.height}, image, name));
+        list.add(
+            Node::image({c.midX() - s.width / 2, c.midY() - s.height / 2, s.width, s.height}, image, name));
     }
     // A mark as a bubble shows it: an 18 pt square inside a 32 pt disc.
     void addInBubble(const Image& image, const std::string& name) {
@@ -57,8 +59,9 @@ struct Sheet {
         list.add(Node::ellipse({c.midX() - 16, c.midY() - 16, 32, 32}, Paint{Color::white(0.18), {}}));
         Size s = image.size();
         double f = std::min(18 / s.width, 18 / s.height);
-        list.add(Node::image({c.midX() - s.width * f / 2, c.midY() - s.height * f / 2, s.width * f, s.height * f}, image,
-                             name));
+        list.add(
+            Node::image({c.midX() - s.width * f / 2, c.midY() - s.height * f / 2, s.width * f, s.height * f},
+                        image, name));
     }
 };
 
@@ -82,7 +85,8 @@ TEST(ContactSheet, DrawsEverySymbolMarkAndLogo) {
     }
     sheet.newSection();
     for (const auto& slug : stems("SVGL", ".png")) {
-        auto image = Image::read((std::filesystem::path(TOVIRA_RESOURCE_DIR) / "SVGL" / (slug + ".png")).string());
+        auto image =
+            Image::read((std::filesystem::path(TOVIRA_RESOURCE_DIR) / "SVGL" / (slug + ".png")).string());
         ASSERT_TRUE(image) << slug;
         sheet.addInBubble(*image, slug);
         ++logos;
@@ -91,9 +95,10 @@ TEST(ContactSheet, DrawsEverySymbolMarkAndLogo) {
     // Applications whose marks come from the glyph pack, as the brand pictures draw them (dark
     // colours turned white, badges knocked out).
     int glyphs = 0;
-    for (const char* app : {"iTerm2", "Ghostty", "Warp", "Alacritty", "WezTerm", "GitHub Desktop", "X", "Linear",
-                            "Zed", "Steam", "Unity", "Ollama", "Neovim", "1Password", "Bitwarden", "Raycast",
-                            "Thunderbird", "Evernote", "VLC", "OBS Studio", "Postico", "TablePlus", "Anki", "Bear"}) {
+    for (const char* app : {"iTerm2", "Ghostty",    "Warp",      "Alacritty", "WezTerm",     "GitHub Desktop",
+                            "X",      "Linear",     "Zed",       "Steam",     "Unity",       "Ollama",
+                            "Neovim", "1Password",  "Bitwarden", "Raycast",   "Thunderbird", "Evernote",
+                            "VLC",    "OBS Studio", "Postico",   "TablePlus", "Anki",        "Bear"}) {
         auto key = BrandIcons::key(app, std::nullopt, "");
         if (!key || key->rfind("si:", 0) != 0) continue;
         auto image = BrandIcons::image(*key);

@@ -15,13 +15,14 @@
 
 using platform::gfx::Color;
 using platform::gfx::Image;
-using platform::gfx::SymbolWeight;
 using platform::gfx::Symbols;
+using platform::gfx::SymbolWeight;
 
 namespace {
 
 // Every symbol name the views, menus and status item draw: the glyph table in its order, then the
 // symbols of the bubbles, hints, preview, menu rows and status item.
+// clang-format off
 const std::vector<std::string> namedSymbols = {
     "star.fill", "bolt.fill", "flame.fill", "leaf.fill", "sparkles", "heart.fill", "music.note",
     "headphones", "paintbrush.pointed.fill", "hammer.fill", "wrench.and.screwdriver.fill", "terminal.fill",
@@ -43,6 +44,7 @@ const std::vector<std::string> namedSymbols = {
     "pin", "pin.fill", "xmark", "eye", "eye.slash", "arrow.counterclockwise", "cursorarrow", "xmark.circle.fill",
     "checkmark",
 };
+// clang-format on
 
 const Color white = Color::white(1);
 
@@ -50,7 +52,8 @@ const Color white = Color::white(1);
 double ink(const Image& image) {
     double total = 0;
     for (int y = 0; y < image.pixelHeight(); ++y)
-        for (int x = 0; x < image.pixelWidth(); ++x) total += image.pixel(x, y).a;
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            total += image.pixel(x, y).a;
     return total;
 }
 
@@ -59,7 +62,7 @@ Image::Pixel centre(const Image& image) {
 }
 
 class SymbolsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Symbols::forgetDocuments(); }
     void TearDown() override {
         platform::files::setResourceFolderForTesting(std::nullopt);
@@ -84,7 +87,8 @@ TEST_F(SymbolsTest, EveryNamedSymbolRendersItsOwnPicture) {
         EXPECT_DOUBLE_EQ(image->size().width, image->pixelWidth() / 2.0);
         EXPECT_GT(ink(*image), 255.0 * 40) << "hardly any ink";
         // No two symbols share their artwork.
-        std::vector<std::uint8_t> bytes(image->data(), image->data() + image->bytesPerRow() * image->pixelHeight());
+        std::vector<std::uint8_t> bytes(image->data(),
+                                        image->data() + image->bytesPerRow() * image->pixelHeight());
         bytes.push_back(std::uint8_t(image->pixelWidth() & 0xff));
         auto [it, inserted] = seen.emplace(std::move(bytes), name);
         EXPECT_TRUE(inserted) << "same picture as " << it->second;
@@ -93,8 +97,18 @@ TEST_F(SymbolsTest, EveryNamedSymbolRendersItsOwnPicture) {
 
 TEST_F(SymbolsTest, UnknownAndMalformedNamesGiveNoImage) {
     const std::vector<std::string> refused = {
-        "",           "no.such.symbol", "Star.Fill", "star..fill", ".star",  "star.",
-        "star fill",  "star/fill",      "../Marks/claude", "star.fill.svg", "star.fill\n", std::string(200, 'a'),
+        "",
+        "no.such.symbol",
+        "Star.Fill",
+        "star..fill",
+        ".star",
+        "star.",
+        "star fill",
+        "star/fill",
+        "../Marks/claude",
+        "star.fill.svg",
+        "star.fill\n",
+        std::string(200, 'a'),
         std::string("star\0fill", 9),
     };
     platform::CapturedLog log;
@@ -106,7 +120,8 @@ TEST_F(SymbolsTest, UnknownAndMalformedNamesGiveNoImage) {
     // A missing symbol is logged once, however often it is asked for.
     EXPECT_FALSE(Symbols::image("no.such.symbol", 13, SymbolWeight::regular, white).has_value());
     int lines = 0;
-    for (const auto& line : log.lines()) lines += line == "symbols: no symbol named no.such.symbol";
+    for (const auto& line : log.lines())
+        lines += line == "symbols: no symbol named no.such.symbol";
     EXPECT_EQ(lines, 1);
 }
 
@@ -140,9 +155,9 @@ TEST_F(SymbolsTest, PointSizeSetsTheNaturalSize) {
 }
 
 TEST_F(SymbolsTest, HeavierWeightsDrawMoreInk) {
-    const SymbolWeight weights[] = {SymbolWeight::ultraLight, SymbolWeight::thin,     SymbolWeight::light,
-                                    SymbolWeight::regular,    SymbolWeight::medium,   SymbolWeight::semibold,
-                                    SymbolWeight::bold,       SymbolWeight::heavy,    SymbolWeight::black};
+    const SymbolWeight weights[] = {SymbolWeight::ultraLight, SymbolWeight::thin,   SymbolWeight::light,
+                                    SymbolWeight::regular,    SymbolWeight::medium, SymbolWeight::semibold,
+                                    SymbolWeight::bold,       SymbolWeight::heavy,  SymbolWeight::black};
     // A stroked symbol grows with every step; a solid one never shrinks and grows past regular.
     for (const char* name : {"xmark", "star.fill"}) {
         SCOPED_TRACE(name);
@@ -153,8 +168,10 @@ TEST_F(SymbolsTest, HeavierWeightsDrawMoreInk) {
             inks.push_back(ink(*image));
         }
         for (std::size_t i = 1; i < inks.size(); ++i) {
-            if (std::string(name) == "xmark") EXPECT_GT(inks[i], inks[i - 1]) << "weight " << i;
-            else EXPECT_GE(inks[i], inks[i - 1] * 0.999) << "weight " << i;
+            if (std::string(name) == "xmark")
+                EXPECT_GT(inks[i], inks[i - 1]) << "weight " << i;
+            else
+                EXPECT_GE(inks[i], inks[i - 1] * 0.999) << "weight " << i;
         }
         EXPECT_GT(inks.back(), inks[3] * 1.05);
     }
@@ -207,18 +224,21 @@ TEST_F(SymbolsTest, TwoLayerSymbolTakesAPaletteOrCutsItsCrossOut) {
     ASSERT_TRUE(single);
     EXPECT_EQ(single->pixelWidth(), button->pixelWidth());
     EXPECT_EQ(centre(*single).a, 0) << "the cross is cut out of the disc";
-    EXPECT_EQ(single->pixel(single->pixelWidth() / 2, single->pixelHeight() / 5), (Image::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(single->pixel(single->pixelWidth() / 2, single->pixelHeight() / 5),
+              (Image::Pixel{255, 0, 0, 255}));
 }
 
 TEST_F(SymbolsTest, BrokenOrMissingArtworkGivesNoImage) {
     auto folder = std::filesystem::temp_directory_path() / "tovira-symbols-test";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Symbols");
-    std::ofstream(folder / "Symbols" / "broken.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"><g class=\"fill\">";
+    std::ofstream(folder / "Symbols" / "broken.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\"><g class=\"fill\">";
     std::ofstream(folder / "Symbols" / "garbage.svg") << "\x89PNG not a document at all";
     std::ofstream(folder / "Symbols" / "square.svg")
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">\n"
-           "<g class=\"fill\" fill=\"currentColor\" stroke=\"none\">\n<path d=\"M2 2h20v20H2z\"/>\n</g>\n</svg>\n";
+           "<g class=\"fill\" fill=\"currentColor\" stroke=\"none\">\n<path d=\"M2 "
+           "2h20v20H2z\"/>\n</g>\n</svg>\n";
     platform::files::setResourceFolderForTesting(folder);
     Symbols::forgetDocuments();
 
