@@ -47,12 +47,24 @@ void uncounted(void* pointer) noexcept {
 }
 } // namespace
 
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
+void* operator new(std::size_t size) {
+    return counted(size);
+}
+void* operator new[](std::size_t size) {
+    return counted(size);
+}
+void operator delete(void* p) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    uncounted(p);
+}
 
 namespace {
 
@@ -70,13 +82,13 @@ std::string assistantLine(int n, std::size_t textBytes, const char* stop) {
     std::string text;
     text.reserve(textBytes);
     static const std::string words = "the handler retries the request once the queue drains and logs it ";
-    while (text.size() < textBytes) text += words;
+    while (text.size() < textBytes)
+        text += words;
     text.resize(textBytes);
     return R"({"parentUuid":"u-)" + std::to_string(n) +
            R"(","isSidechain":false,"userType":"external","cwd":"/Users/alice/app","sessionId":"7f9c2b1e-0000-4000-8000-000000000001","version":"2.1.40","message":{"model":"claude-opus-4-5-20251101","id":"msg_)" +
-           std::to_string(n) +
-           R"(","type":"message","role":"assistant","content":[{"type":"text","text":")" + text +
-           R"("}],"stop_reason":)" + stop +
+           std::to_string(n) + R"(","type":"message","role":"assistant","content":[{"type":"text","text":")" +
+           text + R"("}],"stop_reason":)" + stop +
            R"(,"stop_sequence":null,"usage":{"input_tokens":5,"cache_creation_input_tokens":300,"cache_read_input_tokens":49200,"output_tokens":40}},"requestId":"req_)" +
            std::to_string(n) + R"(","type":"assistant","uuid":"a-)" + std::to_string(n) +
            R"(","timestamp":"2026-03-01T09:00:12.000Z"})"
@@ -87,7 +99,8 @@ std::string toolResultLine(int n, std::size_t bytes) {
     return R"({"parentUuid":"a-)" + std::to_string(n) +
            R"(","isSidechain":false,"type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_)" +
            std::to_string(n) + R"(","type":"tool_result","content":")" + std::string(bytes, 'o') +
-           R"(","is_error":false}]},"uuid":"t-)" + std::to_string(n) + R"("})"
+           R"(","is_error":false}]},"uuid":"t-)" + std::to_string(n) +
+           R"("})"
            "\n";
 }
 
@@ -128,7 +141,7 @@ struct Files {
     std::filesystem::path folder;
     std::string medium; // ~20 MiB
     std::string big;    // ~200 MiB
-    std::string small; // ~4 MiB, a turn still streaming at its end
+    std::string small;  // ~4 MiB, a turn still streaming at its end
 
     Files() {
         folder = std::filesystem::temp_directory_path() / ("tovira-bench-chat-" + std::to_string(::getpid()));

@@ -4,8 +4,8 @@
 
 #include "chat/ChatHistory.h"
 
-#include "platform/text/Text.h"
 #include "platform/files.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,8 @@ std::size_t lastOccurrence(std::string_view haystack, std::string_view needle) {
     std::size_t last = std::string_view::npos;
     std::size_t from = 0;
     while (from + needle.size() <= haystack.size()) {
-        const void* hit = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+        const void* hit =
+            ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
         if (!hit) break;
         last = static_cast<const char*>(hit) - haystack.data();
         from = last + 1;
@@ -110,7 +111,9 @@ void appendNew(std::vector<std::string>& into, std::vector<std::string> from) {
 
 } // namespace
 
-std::string ChatHistory::defaultRoot() { return (platform::files::home() / ".claude" / "projects").string(); }
+std::string ChatHistory::defaultRoot() {
+    return (platform::files::home() / ".claude" / "projects").string();
+}
 
 bool ChatHistory::isSessionID(std::string_view id) {
     if (id.empty() || id.size() > 64) return false;
@@ -247,7 +250,8 @@ std::vector<std::string> ChatHistory::pastTitles(const std::string& path) {
 bool ChatHistory::labelMatches(std::string_view label, std::string_view title) {
     namespace text = platform::text;
     const std::string_view trimmed = text::trim(label, text::blanks);
-    if (text::equals(trimmed, genericTitle) || text::equals(title, genericTitle) || title.empty()) return false;
+    if (text::equals(trimmed, genericTitle) || text::equals(title, genericTitle) || title.empty())
+        return false;
     if (text::hasSuffix(trimmed, "\u2026")) {
         const std::string_view stem = text::trim(text::dropGraphemeSuffix(trimmed, 1), text::blanks);
         if (stem.empty()) return false;
@@ -274,7 +278,8 @@ std::optional<ChatHistory::Tail> ChatHistory::tail(const std::string& path) {
     auto bytes = platform::files::readRange(path, offset, tailWindow);
     if (!bytes || bytes->empty()) return std::nullopt;
     Tail out;
-    for (std::string_view piece : lines(*bytes)) out.lines.push_back(platform::text::validUtf8(piece));
+    for (std::string_view piece : lines(*bytes))
+        out.lines.push_back(platform::text::validUtf8(piece));
     if (*size > tailWindow && !out.lines.empty()) out.lines.erase(out.lines.begin());
     out.idleFor = platform::clock::now() - *modified;
     return out;
@@ -308,7 +313,8 @@ bool ChatHistory::isWorking(const std::vector<std::string>& tail, double idleFor
         if (isListOfObjects(*content)) {
             for (const Json& part : *content) {
                 const Json* partType = member(part, "type");
-                if (partType && partType->is_string() && partType->get_ref<const std::string&>() == "tool_result")
+                if (partType && partType->is_string() &&
+                    partType->get_ref<const std::string&>() == "tool_result")
                     return true;
             }
         }

@@ -29,7 +29,7 @@ class RunningApplication;
 }
 
 class ChatHistory {
-public:
+  public:
     // One transcript file, as it was when the record was built. Only the
     // session searches below build it; callers copy it by value.
     struct Session {
@@ -71,7 +71,8 @@ public:
 
     // The transcript of a session id: the first folder of `root`, in listing
     // order, holding "<id>.jsonl". None for an id of another shape.
-    static std::optional<std::string> transcript(const std::string& id, const std::string& root = defaultRoot());
+    static std::optional<std::string> transcript(const std::string& id,
+                                                 const std::string& root = defaultRoot());
 
     // The session a tab label names: first the most recently modified
     // transcript of the last `days` days whose titles the label names, then
@@ -128,7 +129,7 @@ public:
     // The link for a given scheme, by the rules above.
     static std::optional<platform::Url> openURL(const std::string& sessionID, const std::string& scheme);
 
-private:
+  private:
     // The string value of `key` on the last line of the block carrying the
     // type marker of `type`; only that last line is tried.
     static std::optional<std::string> lastValue(std::string_view type, std::string_view key,

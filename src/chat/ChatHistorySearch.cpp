@@ -3,13 +3,13 @@
 
 #include "chat/ChatHistory.h"
 
-#include "platform/text/Text.h"
 #include "platform/files.h"
+#include "platform/text/Text.h"
 #include "platform/workspace.h"
 
 #include <algorithm>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -45,7 +45,8 @@ bool mayNameAnything(std::string_view label) {
     namespace text = platform::text;
     const std::string_view trimmed = text::trim(label, text::blanks);
     if (trimmed.empty() || text::equals(trimmed, ChatHistory::genericTitle)) return false;
-    if (text::hasSuffix(trimmed, "\u2026") && text::trim(text::dropGraphemeSuffix(trimmed, 1), text::blanks).empty())
+    if (text::hasSuffix(trimmed, "\u2026") &&
+        text::trim(text::dropGraphemeSuffix(trimmed, 1), text::blanks).empty())
         return false;
     return true;
 }
@@ -59,14 +60,15 @@ bool anyNamed(std::string_view label, const std::vector<std::string>& titles) {
 // Schemes that stand for a standard protocol, answered by whatever handles
 // it system-wide; an editor link never uses one of them.
 bool isStandardScheme(std::string_view lower) {
+    // clang-format off
     static constexpr std::string_view standard[] = {
-        "http",     "https",     "file",   "ftp",         "ftps",       "sftp",     "ssh",    "telnet",  "mailto",
-        "x-man-page", "data",    "javascript", "about",   "blob",       "ws",       "wss",    "smb",     "afp",
-        "nfs",      "vnc",       "rdp",    "tel",         "sms",        "facetime", "facetime-audio", "news",
-        "nntp",     "irc",       "ircs",   "ldap",        "ldaps",      "git",      "svn",    "rtsp",    "rtmp",
-        "webcal",   "itms",      "itms-apps", "applescript", "help",   "x-apple-helpbasic", "feed", "gopher",
-        "jar",
+        "http", "https", "file", "ftp", "ftps", "sftp", "ssh", "telnet", "mailto", "x-man-page",
+        "data", "javascript", "about", "blob", "ws", "wss", "smb", "afp", "nfs", "vnc", "rdp",
+        "tel", "sms", "facetime", "facetime-audio", "news", "nntp", "irc", "ircs", "ldap", "ldaps",
+        "git", "svn", "rtsp", "rtmp", "webcal", "itms", "itms-apps", "applescript", "help",
+        "x-apple-helpbasic", "feed", "gopher", "jar",
     };
+    // clang-format on
     return std::find(std::begin(standard), std::end(standard), lower) != std::end(standard);
 }
 
@@ -106,7 +108,8 @@ std::optional<ChatHistory::Session> ChatHistory::searchForTab(const std::string&
         if (!modified || !(*modified > cutoff)) return true;
         if (best && !(*modified > best->modified)) return true;
         std::vector<std::string> titles = readTitles(path);
-        if (anyNamed(label, titles)) best = Session{std::move(id), std::move(titles), *modified, std::move(path)};
+        if (anyNamed(label, titles))
+            best = Session{std::move(id), std::move(titles), *modified, std::move(path)};
         return true;
     });
     if (best) return best;
@@ -117,7 +120,8 @@ std::optional<ChatHistory::Session> ChatHistory::searchForTab(const std::string&
     std::vector<Candidate> recent;
     eachTranscript(root, [&](std::string path, std::string id) {
         const auto modified = platform::files::modified(path);
-        if (modified && *modified > recentCutoff) recent.push_back({std::move(path), std::move(id), *modified});
+        if (modified && *modified > recentCutoff)
+            recent.push_back({std::move(path), std::move(id), *modified});
         return true;
     });
     std::stable_sort(recent.begin(), recent.end(),
@@ -126,8 +130,10 @@ std::optional<ChatHistory::Session> ChatHistory::searchForTab(const std::string&
         std::vector<std::string> past = pastTitles(candidate.path);
         if (!anyNamed(label, past)) continue;
         std::vector<std::string> titles = readTitles(candidate.path);
-        titles.insert(titles.end(), std::make_move_iterator(past.begin()), std::make_move_iterator(past.end()));
-        return Session{std::move(candidate.id), std::move(titles), candidate.modified, std::move(candidate.path)};
+        titles.insert(titles.end(), std::make_move_iterator(past.begin()),
+                      std::make_move_iterator(past.end()));
+        return Session{std::move(candidate.id), std::move(titles), candidate.modified,
+                       std::move(candidate.path)};
     }
     return std::nullopt;
 }
@@ -146,7 +152,9 @@ std::optional<ChatHistory::Session> ChatHistory::searchByID(const std::string& i
 // The tasks hold their work in named locals and await it in a statement of
 // its own: g++ 12 mishandles temporaries in "co_return co_await".
 platform::Task<std::optional<ChatHistory::Session>> ChatHistory::sessionForTab(std::string label, int days) {
-    auto search = [label = std::move(label), days, root = defaultRoot()] { return searchForTab(label, days, root); };
+    auto search = [label = std::move(label), days, root = defaultRoot()] {
+        return searchForTab(label, days, root);
+    };
     std::optional<Session> found = co_await platform::background(std::move(search));
     co_return found;
 }

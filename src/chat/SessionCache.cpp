@@ -28,13 +28,13 @@ struct WorkReading {
 
 // The maps, created empty on first use and owned by the main thread.
 struct Maps {
-    std::map<std::string, Session> known;             // tab label, exactly as passed
-    std::map<std::string, Session> byID;              // session id
-    std::map<std::string, platform::Date> asked;      // label, or "id:" + id
-    std::map<std::string, std::string> paths;         // session id -> transcript path
-    std::map<std::string, TitlesReading> titlesRead;  // transcript path
-    std::map<std::string, WorkReading> workRead;      // transcript path
-    std::set<std::string> reading;                    // "titles:" / "work:" + transcript path
+    std::map<std::string, Session> known;            // tab label, exactly as passed
+    std::map<std::string, Session> byID;             // session id
+    std::map<std::string, platform::Date> asked;     // label, or "id:" + id
+    std::map<std::string, std::string> paths;        // session id -> transcript path
+    std::map<std::string, TitlesReading> titlesRead; // transcript path
+    std::map<std::string, WorkReading> workRead;     // transcript path
+    std::set<std::string> reading;                   // "titles:" / "work:" + transcript path
 };
 
 Maps& maps() {
@@ -42,7 +42,9 @@ Maps& maps() {
     return instance;
 }
 
-void assertMainThread() { assert(platform::RunLoop::main().isMainThread()); }
+void assertMainThread() {
+    assert(platform::RunLoop::main().isMainThread());
+}
 
 // True (and the ask noted) when the key was never asked or last asked at least
 // 300 s ago.
@@ -66,7 +68,9 @@ platform::Task<void> lookUpID(std::string id, std::string label) {
     SessionCache::remember(*found, label);
 }
 
-platform::Task<void> lookUpLabel(std::string label) { co_await SessionCache::find(std::move(label)); }
+platform::Task<void> lookUpLabel(std::string label) {
+    co_await SessionCache::find(std::move(label));
+}
 
 platform::Task<void> readTitlesInBackground(std::string path) {
     std::vector<std::string> titles = co_await ChatHistory::titlesNow(path);
@@ -123,8 +127,8 @@ std::vector<std::string> SessionCache::titles(const Session& session, bool now) 
     Maps& m = maps();
     const std::string key = "titles:" + session.path;
     auto stored = m.titlesRead.find(session.path);
-    const bool fresh = !now && stored != m.titlesRead.end() &&
-                       platform::clock::now() - stored->second.at <= titleFreshness;
+    const bool fresh =
+        !now && stored != m.titlesRead.end() && platform::clock::now() - stored->second.at <= titleFreshness;
     if (!fresh && m.reading.insert(key).second) readTitlesInBackground(session.path);
     // A read that found nothing (the file moved, or was being rewritten) does
     // not hide the session's own titles.
@@ -145,8 +149,8 @@ std::optional<bool> SessionCache::working(const Session& session) {
 bool SessionCache::readsTranscript(const Place& place) {
     if (!place.tab) return false;
     const auto& bundleID = place.bundleID;
-    if (BrandIcons::isTerminal(bundleID) || BrandIcons::isMessenger(bundleID) || BrandIcons::isBrowser(bundleID) ||
-        BrandIcons::isWarp(bundleID))
+    if (BrandIcons::isTerminal(bundleID) || BrandIcons::isMessenger(bundleID) ||
+        BrandIcons::isBrowser(bundleID) || BrandIcons::isWarp(bundleID))
         return false;
     if (!place.tabElement) return false;
     return Tabs::isTab(*place.tabElement);
@@ -169,4 +173,6 @@ void SessionCache::remember(const Session& session, const std::string& label) {
     maps().known[label] = session;
 }
 
-void SessionCache::resetForTesting() { maps() = Maps{}; }
+void SessionCache::resetForTesting() {
+    maps() = Maps{};
+}

@@ -32,7 +32,7 @@
 struct Place;
 
 class SessionCache {
-public:
+  public:
     using Session = ChatHistory::Session;
 
     static constexpr double reaskInterval = 300; // seconds before a fruitless lookup is repeated

@@ -17,12 +17,15 @@ namespace {
 const std::string finishedID = "7f9c2b1e-0000-4000-8000-000000000001";
 const std::string renamedID = "2b4e6a10-1111-4000-8000-000000000002";
 
-const std::string paymentsPrompt =
-    "Refactor the payment service \U0001F469\u200D\U0001F4BB so that every retry goes through one queue; keep "
-    "the idempotency keys, log each attempt once, and make sure the webhook handler stays backwards compatible "
-    "with the old c";
+const std::string paymentsPrompt = "Refactor the payment service \U0001F469\u200D\U0001F4BB so that every "
+                                   "retry goes through one queue; keep "
+                                   "the idempotency keys, log each attempt once, and make sure the webhook "
+                                   "handler stays backwards compatible "
+                                   "with the old c";
 
-std::string line(std::string_view json) { return std::string(json) + "\n"; }
+std::string line(std::string_view json) {
+    return std::string(json) + "\n";
+}
 
 // `head`, then assistant lines of filler text, then `tail`: exactly `size` bytes.
 std::string sized(std::uint64_t size, const std::string& head, const std::string& tail) {
@@ -39,7 +42,8 @@ std::string sized(std::uint64_t size, const std::string& head, const std::string
         EXPECT_GE(room, minimal);
         const std::size_t body = room >= 2 * lineSize ? lineSize - minimal : room - minimal;
         out += open;
-        for (std::size_t i = 0; i < body; ++i) out.push_back("lorem ipsum dolor "[i % 18]);
+        for (std::size_t i = 0; i < body; ++i)
+            out.push_back("lorem ipsum dolor "[i % 18]);
         out += close;
     }
     out += tail;
@@ -47,7 +51,9 @@ std::string sized(std::uint64_t size, const std::string& head, const std::string
     return out;
 }
 
-platform::Date now() { return platform::clock::now(); }
+platform::Date now() {
+    return platform::clock::now();
+}
 
 } // namespace
 
@@ -83,7 +89,8 @@ TEST(ChatHistoryTitles, firstPromptRules) {
         std::string bytes;
         std::vector<std::string> titles;
     } cases[] = {
-        {line(R"({"type":"user","message":{"role":"user","content":"<ide_opened_file>x</ide_opened_file>"}})") +
+        {line(
+             R"({"type":"user","message":{"role":"user","content":"<ide_opened_file>x</ide_opened_file>"}})") +
              line(R"({"type":"user","message":{"role":"user","content":"  second prompt \n"}})"),
          {"second prompt"}},
         {line(R"({"type":"user","message":{"role":"user","content":")" + longText + R"("}})"),
@@ -92,12 +99,14 @@ TEST(ChatHistoryTitles, firstPromptRules) {
         {line(R"({"type":"user","message":{"role":"user","content":" \t "}})") +
              line(R"({"type":"user","message":"hello"})") +
              line(R"({"type":"user","message":{"role":"user","content":42}})") +
-             line(R"({"type":"user","message":{"role":"user","content":[{"type":"image"},{"type":"text","text":"with a picture"}]}})"),
+             line(
+                 R"({"type":"user","message":{"role":"user","content":[{"type":"image"},{"type":"text","text":"with a picture"}]}})"),
          {"with a picture"}},
         // without the compact type marker the line is never looked at
         {line(R"({"type": "user","message":{"role":"user","content":"spaced"}})"), {}},
         // decomposed text comes back composed
-        {line(R"({"type":"user","message":{"role":"user","content":"Cafe\u0301 menu"}})"), {"Caf\u00e9 menu"}},
+        {line(R"({"type":"user","message":{"role":"user","content":"Cafe\u0301 menu"}})"),
+         {"Caf\u00e9 menu"}},
     };
     for (const Case& c : cases) {
         const std::string path = home.add("p", "s", c.bytes, now());
@@ -106,7 +115,8 @@ TEST(ChatHistoryTitles, firstPromptRules) {
 
     // Only the first 400 lines are searched for the prompt.
     std::string many;
-    for (int i = 0; i < 400; ++i) many += line(R"({"type":"system","subtype":"turn_duration"})");
+    for (int i = 0; i < 400; ++i)
+        many += line(R"({"type":"system","subtype":"turn_duration"})");
     many += line(R"({"type":"user","message":{"role":"user","content":"too late"}})");
     EXPECT_THAT(ChatHistory::readTitles(home.add("p", "late", many, now())), IsEmpty());
 }
@@ -119,8 +129,7 @@ TEST(ChatHistoryTitles, titleWindowBoundary) {
     // The last custom-title line is torn: in a file read whole it hides the early name.
     const std::string tail = line(R"({"type":"custom-title","customTitle":"Late)");
 
-    const std::string atWindow =
-        home.add("p", "at", sized(ChatHistory::titleWindow, head, tail), now());
+    const std::string atWindow = home.add("p", "at", sized(ChatHistory::titleWindow, head, tail), now());
     EXPECT_THAT(ChatHistory::readTitles(atWindow), ElementsAre("Early AI", "Start here"))
         << "read whole, no head fallback";
 
@@ -131,7 +140,8 @@ TEST(ChatHistoryTitles, titleWindowBoundary) {
 
     // A title in the end window wins over the head window's.
     const std::string lateTitle = line(R"({"type":"ai-title","aiTitle":"Late AI","sessionId":"s"})");
-    const std::string both = home.add("p", "both", sized(ChatHistory::titleWindow + 1, head, lateTitle), now());
+    const std::string both =
+        home.add("p", "both", sized(ChatHistory::titleWindow + 1, head, lateTitle), now());
     EXPECT_THAT(ChatHistory::readTitles(both), ElementsAre("Early name", "Late AI", "Start here"));
 }
 
@@ -140,7 +150,8 @@ TEST(ChatHistoryTitles, titlesOfBlock) {
         line(R"({"type":"ai-title","aiTitle":"One","sessionId":"s"})") +
         line(R"({"type":"custom-title","customTitle":" Two ","aiTitle":"Three","sessionId":"s"})") +
         line(R"({"type":"custom-title","customTitle":"","sessionId":"s"})") +
-        line(R"({"type":"ai-title","aiTitle":"One","sessionId":"s"})") + line(R"({"type":"ai-title","aiTitle":)") +
+        line(R"({"type":"ai-title","aiTitle":"One","sessionId":"s"})") +
+        line(R"({"type":"ai-title","aiTitle":)") +
         line(R"({"type":"user","customTitle":"Not a title line","message":{}})") +
         R"({"type":"summary-title","aiTitle":"Four"})";
     // Order of first appearance, untrimmed, custom before AI on one line, the line's type not
@@ -161,7 +172,8 @@ TEST(ChatHistoryTitles, pastTitlesAcrossChunks) {
     TranscriptHome home;
     const std::uint64_t chunk = ChatHistory::scanChunk;
     const std::string first = line(R"({"type":"ai-title","aiTitle":"First","sessionId":"s"})");
-    const std::string straddling = line(R"({"type":"custom-title","customTitle":"Across the cut","sessionId":"s"})");
+    const std::string straddling =
+        line(R"({"type":"custom-title","customTitle":"Across the cut","sessionId":"s"})");
     // The straddling title line begins 10 bytes before the end of the first chunk.
     std::string bytes = sized(chunk - 10, first, "") + straddling;
     // A line longer than a whole chunk, without a newline inside, is carried over whole.
@@ -173,7 +185,8 @@ TEST(ChatHistoryTitles, pastTitlesAcrossChunks) {
     // The last title has no newline after it: the final carry-over is scanned too.
     bytes += R"({"type":"ai-title","aiTitle":"Last","sessionId":"s"})";
     const std::string path = home.add("p", "big", bytes, now());
-    EXPECT_THAT(ChatHistory::pastTitles(path), ElementsAre("First", "Across the cut", "Inside a huge line", "Last"));
+    EXPECT_THAT(ChatHistory::pastTitles(path),
+                ElementsAre("First", "Across the cut", "Inside a huge line", "Last"));
 }
 
 // --- labels -----------------------------------------------------------------
@@ -181,7 +194,8 @@ TEST(ChatHistoryTitles, pastTitlesAcrossChunks) {
 TEST(ChatHistoryLabels, labelMatchesTable) {
     const std::string e11 = "\U0001F469\u200D\U0001F4BB";
     std::string eleven, twelve;
-    for (int i = 0; i < 11; ++i) eleven += e11;
+    for (int i = 0; i < 11; ++i)
+        eleven += e11;
     twelve = eleven + e11;
     struct Case {
         std::string label, title;
@@ -256,9 +270,15 @@ TEST(ChatHistoryTail, oddFiles) {
     EXPECT_FALSE(ChatHistory::tail(home.root() + "/missing.jsonl"));
     EXPECT_FALSE(ChatHistory::tail(home.add("p", "empty", "", now()))) << "nothing to read";
 
-    auto t = ChatHistory::tail(home.add("p", "bad", "\n\nab\xff\xfe" "c\n\n{}", now()));
+    auto t = ChatHistory::tail(home.add("p", "bad",
+                                        "\n\nab\xff\xfe"
+                                        "c\n\n{}",
+                                        now()));
     ASSERT_TRUE(t);
-    EXPECT_THAT(t->lines, ElementsAre("ab\uFFFD\uFFFD" "c", "{}")) << "empty lines dropped, bad bytes replaced";
+    EXPECT_THAT(t->lines, ElementsAre("ab\uFFFD\uFFFD"
+                                      "c",
+                                      "{}"))
+        << "empty lines dropped, bad bytes replaced";
 
     // A small file keeps its first line even when it is cut short.
     auto small = ChatHistory::tail(home.add("p", "small", "partial\nwhole\n", now()));
@@ -267,13 +287,15 @@ TEST(ChatHistoryTail, oddFiles) {
 }
 
 TEST(ChatHistoryWorking, isWorkingTable) {
-    const std::string endTurn = R"({"type":"assistant","message":{"role":"assistant","stop_reason":"end_turn"}})";
+    const std::string endTurn =
+        R"({"type":"assistant","message":{"role":"assistant","stop_reason":"end_turn"}})";
     const std::string streaming = R"({"type":"assistant","message":{"role":"assistant","stop_reason":null}})";
     auto user = [](std::string_view content) {
         return R"({"type":"user","message":{"role":"user","content":)" + std::string(content) + "}}";
     };
     auto assistant = [](std::string_view stop) {
-        return R"({"type":"assistant","message":{"role":"assistant","content":[],)" + std::string(stop) + "}}";
+        return R"({"type":"assistant","message":{"role":"assistant","content":[],)" + std::string(stop) +
+               "}}";
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -296,22 +318,49 @@ TEST(ChatHistoryWorking, isWorkingTable) {
         {"a prompt sent", {endTurn, user(R"("Run it")")}, 1, true},
         {"a blank prompt", {endTurn, user(R"(" \n ")")}, 1, true},
         {"a tool result", {endTurn, user(R"([{"type":"tool_result","content":"ok"}])")}, 1, true},
-        {"interrupted", {streaming, user(R"([{"type":"text","text":"[Request interrupted by user]"}])")}, 1, false},
-        {"a command after a finished turn", {endTurn, user(R"("<command-name>/model</command-name>")")}, 1, false},
-        {"a command after a running turn", {streaming, user(R"(" <command-name>/cost</command-name>")")}, 1, true},
-        {"command output passed over", {endTurn, user(R"("<local-command-stdout>ok</local-command-stdout>")")}, 1, false},
+        {"interrupted",
+         {streaming, user(R"([{"type":"text","text":"[Request interrupted by user]"}])")},
+         1,
+         false},
+        {"a command after a finished turn",
+         {endTurn, user(R"("<command-name>/model</command-name>")")},
+         1,
+         false},
+        {"a command after a running turn",
+         {streaming, user(R"(" <command-name>/cost</command-name>")")},
+         1,
+         true},
+        {"command output passed over",
+         {endTurn, user(R"("<local-command-stdout>ok</local-command-stdout>")")},
+         1,
+         false},
         {"sidechain passed over",
-         {endTurn, R"({"type":"assistant","isSidechain":true,"message":{"stop_reason":null}})"}, 1, false},
-        {"meta passed over", {streaming, R"({"type":"user","isMeta":true,"message":{"content":"Caveat"}})"}, 1, true},
-        {"isMeta not a Bool counts as false", {endTurn, R"({"type":"user","isMeta":"yes","message":{"content":"go"}})"}, 1, true},
+         {endTurn, R"({"type":"assistant","isSidechain":true,"message":{"stop_reason":null}})"},
+         1,
+         false},
+        {"meta passed over",
+         {streaming, R"({"type":"user","isMeta":true,"message":{"content":"Caveat"}})"},
+         1,
+         true},
+        {"isMeta not a Bool counts as false",
+         {endTurn, R"({"type":"user","isMeta":"yes","message":{"content":"go"}})"},
+         1,
+         true},
         {"message not an object", {endTurn, R"({"type":"user","message":"go"})"}, 1, false},
         {"content of another kind", {streaming, user("7")}, 1, true},
         {"torn last line", {endTurn, R"({"type":"user","message":{"content":"go")"}, 1, false},
-        {"marker only nested", {endTurn, R"({"type":"progress","data":{"type":"user","message":{"content":"x"}}})"}, 1, false},
-        {"other line types only", {R"({"type":"summary","summary":"x"})", R"({"type":"system","subtype":"x"})"}, 1, false},
+        {"marker only nested",
+         {endTurn, R"({"type":"progress","data":{"type":"user","message":{"content":"x"}}})"},
+         1,
+         false},
+        {"other line types only",
+         {R"({"type":"summary","summary":"x"})", R"({"type":"system","subtype":"x"})"},
+         1,
+         false},
         {"no lines", {}, 1, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChatHistory::isWorking(c.lines, c.idle), c.working) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatHistory::isWorking(c.lines, c.idle), c.working) << c.what;
 }
 
 TEST(ChatHistoryWorking, fixtures) {
@@ -345,8 +394,8 @@ TEST(ChatHistorySearch, transcriptById) {
     TranscriptHome::write(root + "/escape.jsonl", "{}\n");
     std::filesystem::create_directories(root + "/b-project/x");
     TranscriptHome::write(root + "/b-project/x/y.jsonl", "{}\n");
-    for (const std::string& id : std::vector<std::string>{"../escape", "x/y", "", std::string("other\0", 6), "other.", "a b",
-                           std::string(65, 'a'), "caf\u00e9"})
+    for (const std::string& id : std::vector<std::string>{"../escape", "x/y", "", std::string("other\0", 6),
+                                                          "other.", "a b", std::string(65, 'a'), "caf\u00e9"})
         EXPECT_EQ(ChatHistory::transcript(id, root), std::nullopt) << id;
     const std::string longest(64, 'a');
     home.add("c-project", longest, "{}\n", now());
@@ -365,7 +414,8 @@ TEST(ChatHistorySearch, firstPassTakesTheNewestMatch) {
     EXPECT_EQ(found->id, "newer");
     EXPECT_EQ(found->path, newer);
     EXPECT_NEAR(found->modified, t - 60, 0.01);
-    EXPECT_THAT(found->titles, ElementsAre("Login bug", "Fix login redirect loop", "Fix the login redirect loop"));
+    EXPECT_THAT(found->titles,
+                ElementsAre("Login bug", "Fix login redirect loop", "Fix the login redirect loop"));
 
     // The start of the first prompt, cut with "…", names it too.
     auto byPrompt = ChatHistory::searchForTab("Fix the login red\u2026", 45, home.root());
@@ -386,7 +436,8 @@ TEST(ChatHistorySearch, lookBacks) {
     home.addFixture("p", "renamed-yesterday", "renamed.jsonl", t - 86400);
     home.addFixture("p", "renamed-last-week", "renamed.jsonl", t - 7 * 86400.0);
 
-    EXPECT_EQ(ChatHistory::searchForTab("Login bug", 29, home.root()), std::nullopt) << "older than the look-back";
+    EXPECT_EQ(ChatHistory::searchForTab("Login bug", 29, home.root()), std::nullopt)
+        << "older than the look-back";
     auto found = ChatHistory::searchForTab("Login bug", 31, home.root());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, "month-old");
@@ -396,8 +447,9 @@ TEST(ChatHistorySearch, lookBacks) {
     found = ChatHistory::searchForTab("Payments", 45, home.root());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, "renamed-yesterday");
-    EXPECT_THAT(found->titles, ElementsAre("Payments v2", "Payment retries", paymentsPrompt, "Payment retries",
-                                           "Refactor payment retry queue", "Payments", "Payments v2"));
+    EXPECT_THAT(found->titles,
+                ElementsAre("Payments v2", "Payment retries", paymentsPrompt, "Payment retries",
+                            "Refactor payment retry queue", "Payments", "Payments v2"));
 
     home.add("p", "renamed-yesterday", "", t - 86400);
     EXPECT_EQ(ChatHistory::searchForTab("Payments", 45, home.root()), std::nullopt)
@@ -425,8 +477,9 @@ TEST(ChatHistorySearch, byId) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, renamedID);
     EXPECT_EQ(found->path, path);
-    EXPECT_THAT(found->titles, ElementsAre("Payments v2", "Payment retries", paymentsPrompt, "Payment retries",
-                                           "Refactor payment retry queue", "Payments", "Payments v2"));
+    EXPECT_THAT(found->titles,
+                ElementsAre("Payments v2", "Payment retries", paymentsPrompt, "Payment retries",
+                            "Refactor payment retry queue", "Payments", "Payments v2"));
     EXPECT_EQ(ChatHistory::searchByID("unknown", home.root()), std::nullopt);
     EXPECT_EQ(ChatHistory::searchByID("../p/" + renamedID, home.root()), std::nullopt);
 }
@@ -440,7 +493,8 @@ TEST(ChatHistoryQuiet, readersNeverLog) {
     ChatHistory::tail(missing);
     ChatHistory::searchForTab("Login bug", 45, home.root() + "/missing");
     ChatHistory::searchByID("x", "/proc/self/nonexistent");
-    ChatHistory::readTitles(home.add("p", "junk", "\xff\xfe{\"type\":\"custom-title\",\"customTitle\":\n", now()));
+    ChatHistory::readTitles(
+        home.add("p", "junk", "\xff\xfe{\"type\":\"custom-title\",\"customTitle\":\n", now()));
     EXPECT_THAT(log.lines(), IsEmpty());
 }
 
@@ -454,11 +508,12 @@ TEST(ChatHistoryLink, openURLForScheme) {
     EXPECT_EQ(ChatHistory::openURL("abc", "cursor")->absoluteString(),
               "cursor://anthropic.claude-code/open?session=abc");
 
-    for (const char* standard : {"http", "HTTPS", "file", "ftp", "sftp", "ssh", "telnet", "mailto", "x-man-page",
-                                 "javascript", "data"})
+    for (const char* standard : {"http", "HTTPS", "file", "ftp", "sftp", "ssh", "telnet", "mailto",
+                                 "x-man-page", "javascript", "data"})
         EXPECT_EQ(ChatHistory::openURL(finishedID, standard), std::nullopt) << standard;
     for (const char* malformed : {"", "1code", "vs code", "vscode:", "vscode/x", "vs\ncode"})
         EXPECT_EQ(ChatHistory::openURL(finishedID, malformed), std::nullopt) << malformed;
-    for (const std::string& id : std::vector<std::string>{"", "a&b=c", "../x", "a b", "x#y", std::string(65, 'a')})
+    for (const std::string& id :
+         std::vector<std::string>{"", "a&b=c", "../x", "a b", "x#y", std::string(65, 'a')})
         EXPECT_EQ(ChatHistory::openURL(id, "vscode"), std::nullopt) << id;
 }

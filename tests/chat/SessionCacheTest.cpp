@@ -1,7 +1,7 @@
 #include "chat/SessionCache.h"
 
-#include "support/VirtualLoopTest.h"
 #include "chat/TranscriptHome.h"
+#include "support/VirtualLoopTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,10 +17,11 @@ namespace {
 const std::string loginID = "7f9c2b1e-0000-4000-8000-000000000001";
 const std::string paymentsID = "2b4e6a10-1111-4000-8000-000000000002";
 
-const std::vector<std::string> loginTitles = {"Login bug", "Fix login redirect loop", "Fix the login redirect loop"};
+const std::vector<std::string> loginTitles = {"Login bug", "Fix login redirect loop",
+                                              "Fix the login redirect loop"};
 
 class SessionCacheTest : public VirtualLoopTest {
-protected:
+  protected:
     void SetUp() override {
         VirtualLoopTest::SetUp();
         SessionCache::resetForTesting();
@@ -88,7 +89,8 @@ TEST_F(SessionCacheTest, idLookupReplacesTheLabelsSession) {
     EXPECT_EQ(byID->id, paymentsID);
     EXPECT_EQ(byID->path, paymentsPath);
     EXPECT_EQ(byID->titles.size(), 7u) << "window titles followed by every past title";
-    EXPECT_EQ(idOf(SessionCache::session("Login bug", std::nullopt)), paymentsID) << "the label's entry replaced";
+    EXPECT_EQ(idOf(SessionCache::session("Login bug", std::nullopt)), paymentsID)
+        << "the label's entry replaced";
 }
 
 TEST_F(SessionCacheTest, fruitlessIdAndLabelLookups) {
@@ -220,7 +222,8 @@ TEST_F(SessionCacheTest, workingReadings) {
     const std::string path = home.addFixture("p", "run", "running.jsonl", now() - 5);
     const auto session = sessionAt(path);
     const std::string ended = TranscriptHome::fixtureBytes("running.jsonl") +
-                              R"({"type":"assistant","message":{"stop_reason":"end_turn"}})" "\n";
+                              R"({"type":"assistant","message":{"stop_reason":"end_turn"}})"
+                              "\n";
     EXPECT_EQ(SessionCache::working(session), std::nullopt) << "no reading finished yet";
     // The turn ends on disk while the first reading is under way: no second reading starts.
     home.add("p", "run", ended, now());
@@ -246,7 +249,8 @@ TEST_F(SessionCacheTest, answersLandOnlyWhenTheMainLoopRuns) {
     EXPECT_EQ(SessionCache::working(running), std::nullopt);
     EXPECT_EQ(SessionCache::session("Login bug", std::nullopt), std::nullopt);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_THAT(SessionCache::titles(session), ElementsAre("Own title")) << "nothing stored off the main thread";
+    EXPECT_THAT(SessionCache::titles(session), ElementsAre("Own title"))
+        << "nothing stored off the main thread";
     EXPECT_EQ(SessionCache::working(running), std::nullopt);
     EXPECT_EQ(SessionCache::session("Login bug", std::nullopt), std::nullopt);
 

@@ -19,7 +19,7 @@ using platform::sim::node;
 const std::string sessionID = "7f9c2b1e-0000-4000-8000-000000000001";
 
 class SessionPlaceTest : public VirtualLoopTest {
-protected:
+  protected:
     void SetUp() override {
         VirtualLoopTest::SetUp();
         desktop = Desktop::make();
@@ -27,9 +27,13 @@ protected:
         AppSpec app;
         app.name = "Code";
         // A tab strip with a real tab, and a button that is no tab.
-        app.windows.push_back(node("AXWindow").id("w").title("Login bug — app").child(
-            node("AXTabGroup").id("strip").child(node("AXRadioButton").id("tab").title("Login bug")).child(
-                node("AXButton").id("button").title("Login bug"))));
+        app.windows.push_back(node("AXWindow")
+                                  .id("w")
+                                  .title("Login bug — app")
+                                  .child(node("AXTabGroup")
+                                             .id("strip")
+                                             .child(node("AXRadioButton").id("tab").title("Login bug"))
+                                             .child(node("AXButton").id("button").title("Login bug"))));
         pid = desktop->addApp(std::move(app));
     }
 
@@ -69,7 +73,8 @@ TEST_F(SessionPlaceTest, readsTranscript) {
         {"messenger", place("com.tinyspeck.slackmacgap", "Login bug", "tab"), false},
         {"Warp", place("dev.warp.Warp-Stable", "Login bug", "tab"), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(SessionCache::readsTranscript(c.place), c.reads) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(SessionCache::readsTranscript(c.place), c.reads) << c.what;
 
     // The tab element is asked on the spot: a closed tab no longer reads.
     const Place editor = place("com.microsoft.VSCode", "Login bug", "tab");
@@ -97,18 +102,18 @@ TEST_F(SessionPlaceTest, mayBeClaude) {
         {"an editor tab that may name a transcript", place("com.microsoft.VSCode", "Login bug", "tab"), true},
         {"a terminal pinned with the claude mark", markedClaude, true},
         {"the pinned mark wins over the title", markedCode, false},
-        {"a terminal whose tab names claude", place("com.googlecode.iterm2", "claude", nullptr, "iTerm2", "zsh"),
-         true},
-        {"a terminal whose title names claude", place("com.apple.Terminal", std::nullopt, nullptr, "Terminal",
-                                                       "claude — 80×24"),
-         true},
+        {"a terminal whose tab names claude",
+         place("com.googlecode.iterm2", "claude", nullptr, "iTerm2", "zsh"), true},
+        {"a terminal whose title names claude",
+         place("com.apple.Terminal", std::nullopt, nullptr, "Terminal", "claude — 80×24"), true},
         {"a terminal showing Claude Code's spinner (another key)",
          place("com.googlecode.iterm2", std::nullopt, nullptr, "iTerm2", "\u2733 Fix the bug"), false},
         {"a terminal without claude", place("com.googlecode.iterm2", "zsh", nullptr, "iTerm2", "zsh"), false},
         {"the Claude app is no terminal",
          place("com.anthropic.claudefordesktop", std::nullopt, nullptr, "Claude", "Claude"), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(SessionCache::mayBeClaude(c.place), c.may) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(SessionCache::mayBeClaude(c.place), c.may) << c.what;
 }
 
 TEST_F(SessionPlaceTest, editorLink) {
@@ -122,7 +127,8 @@ TEST_F(SessionPlaceTest, editorLink) {
     };
     const std::string app = "file:///Applications/Editor.app/";
 
-    auto vscode = launch(editor(app, {{"Visual Studio Code URL", {"vscode", "vscode-insiders"}}, {"x", {"other"}}}));
+    auto vscode =
+        launch(editor(app, {{"Visual Studio Code URL", {"vscode", "vscode-insiders"}}, {"x", {"other"}}}));
     auto link = ChatHistory::openURL(sessionID, vscode);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->absoluteString(), "vscode://anthropic.claude-code/open?session=" + sessionID);
@@ -140,7 +146,8 @@ TEST_F(SessionPlaceTest, editorLink) {
         {"a file scheme", editor(app, {{"n", {"file"}}})},
         {"a malformed scheme", editor(app, {{"n", {"vs code"}}})},
     };
-    for (Case& c : refused) EXPECT_EQ(ChatHistory::openURL(sessionID, launch(std::move(c.spec))), std::nullopt) << c.what;
+    for (Case& c : refused)
+        EXPECT_EQ(ChatHistory::openURL(sessionID, launch(std::move(c.spec))), std::nullopt) << c.what;
 
     EXPECT_EQ(ChatHistory::openURL("../../etc", vscode), std::nullopt);
     EXPECT_EQ(ChatHistory::openURL(sessionID, platform::RunningApplication{}), std::nullopt);

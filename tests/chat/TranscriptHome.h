@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 
 class TranscriptHome {
-public:
+  public:
     TranscriptHome() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tovira-chat-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
@@ -81,6 +81,6 @@ public:
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     }
 
-private:
+  private:
     std::filesystem::path home_;
 };
