@@ -67,32 +67,46 @@ const std::vector<std::string>& assistantTitles() {
 
 void cleanTitles(benchmark::State& state, const std::vector<std::string>& titles) {
     std::size_t bytes = 0;
-    for (const auto& t : titles) bytes += t.size();
+    for (const auto& t : titles)
+        bytes += t.size();
     for (auto _ : state) {
-        for (const auto& title : titles) benchmark::DoNotOptimize(Tabs::base(title));
+        for (const auto& title : titles)
+            benchmark::DoNotOptimize(Tabs::base(title));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["titles/s"] = benchmark::Counter(static_cast<double>(state.iterations() * titles.size()),
                                                     benchmark::Counter::kIsRate);
 }
 
-void BM_BaseBrowser(benchmark::State& state) { cleanTitles(state, browserTitles()); }
-void BM_BaseTerminal(benchmark::State& state) { cleanTitles(state, terminalTitles()); }
-void BM_BaseMessenger(benchmark::State& state) { cleanTitles(state, messengerTitles()); }
-void BM_BaseEditor(benchmark::State& state) { cleanTitles(state, editorTitles()); }
-void BM_BaseAssistant(benchmark::State& state) { cleanTitles(state, assistantTitles()); }
+void BM_BaseBrowser(benchmark::State& state) {
+    cleanTitles(state, browserTitles());
+}
+void BM_BaseTerminal(benchmark::State& state) {
+    cleanTitles(state, terminalTitles());
+}
+void BM_BaseMessenger(benchmark::State& state) {
+    cleanTitles(state, messengerTitles());
+}
+void BM_BaseEditor(benchmark::State& state) {
+    cleanTitles(state, editorTitles());
+}
+void BM_BaseAssistant(benchmark::State& state) {
+    cleanTitles(state, assistantTitles());
+}
 
 void BM_BaseMixed(benchmark::State& state) {
     std::vector<std::string> all;
-    for (const auto* set : {&browserTitles(), &terminalTitles(), &messengerTitles(), &editorTitles(),
-                            &assistantTitles()}) {
+    for (const auto* set :
+         {&browserTitles(), &terminalTitles(), &messengerTitles(), &editorTitles(), &assistantTitles()}) {
         all.insert(all.end(), set->begin(), set->end());
     }
     cleanTitles(state, all);
 }
 
 // Several threads cleaning at once, as detached probes do beside the main thread.
-void BM_BaseMixedThreads(benchmark::State& state) { BM_BaseMixed(state); }
+void BM_BaseMixedThreads(benchmark::State& state) {
+    BM_BaseMixed(state);
+}
 
 } // namespace
 

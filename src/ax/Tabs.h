@@ -23,7 +23,7 @@
 #include "platform/ax/Geometry.h"
 
 class Tabs {
-public:
+  public:
     Tabs() = delete;
 
     // --- Walk budget -----------------------------------------------------------
@@ -35,7 +35,7 @@ public:
     // Sets `Tabs::budget` for the length of one operation and puts the previous
     // value back when it goes out of scope, on every path.
     class BudgetScope {
-    public:
+      public:
         explicit BudgetScope(double seconds) : previous_(budget) { budget = seconds; }
         ~BudgetScope() { budget = previous_; }
         BudgetScope(const BudgetScope&) = delete;
@@ -43,7 +43,7 @@ public:
         // The value that was in force before and comes back at the end.
         double previous() const { return previous_; }
 
-    private:
+      private:
         double previous_;
     };
 
@@ -75,9 +75,9 @@ public:
 
     // Section names of messengers and workspaces that are never a chat.
     static constexpr std::array<std::string_view, 22> viewNames = {
-        "Contacts", "Calls",     "Chats",         "Settings", "Online",  "All",       "Pending", "Blocked",
-        "Add Friend", "Messages", "Files & links", "Files",   "Canvas",  "Canvases",  "Pins",    "Bookmarks",
-        "Lists",    "Workflows", "About",         "Members",  "Threads", "Context",
+        "Contacts",   "Calls",     "Chats",         "Settings", "Online",  "All",      "Pending", "Blocked",
+        "Add Friend", "Messages",  "Files & links", "Files",    "Canvas",  "Canvases", "Pins",    "Bookmarks",
+        "Lists",      "Workflows", "About",         "Members",  "Threads", "Context",
     };
 
     // Whether a cleaned label names a view: equal to a view name, or a view name
@@ -88,7 +88,7 @@ public:
     // application, an icon-only button or one of a strip of shortcut tabs.
     static bool isChatOrPage(const platform::ax::Element& tab);
 
-private:
+  private:
     // The first static-text value or description below an element, depth
     // first in child order, at most four levels down from depth 0.
     static std::optional<std::string> firstText(const platform::ax::Element& in, int depth);

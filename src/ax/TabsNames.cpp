@@ -12,9 +12,13 @@ using platform::text::Regex;
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 // The text an element shows for itself: its description when that reads as
 // text (even empty), else its title, else nothing at all. Raw, not cleaned.
@@ -91,13 +95,15 @@ struct Cleaning {
                    true};
     Step unread{Regex{R"(^unread,\s*)"}, "", {"unread,"}, true};
     Step partOfGroup{Regex{R"(\s[-–—]\s*Part of group\s.*$)"}, "", {"Part of group"}};
-    Step channel{Regex{R"(\s\((?:text|voice|announcement|forum|stage|media) channel\).*$)"}, "", {" channel)"}};
+    Step channel{
+        Regex{R"(\s\((?:text|voice|announcement|forum|stage|media) channel\).*$)"}, "", {" channel)"}};
     Step unreadMessages{Regex{R"(\s\(has unread messages?\)$)"}, "", {"(has unread message"}};
     Step editorGroup{Regex{R"(,\s*Editor Group \d+$)"}, "", {"Editor Group "}};
     Step pinned{Regex{R"(,\s*pinned$)"}, "", {"pinned"}};
     // Trailing "- Permission requested …" and "- (High) memory usage - 1.2 GB" segments.
     Step permissionAndMemory{
-        Regex{R"((?:\s[-–—]\s*Permission requested[^-–—]*)?(?:\s[-–—]\s*(?:High\s+)?[Mm]emory usage\s*[-–—]\s*[\d.,]+\s*[KMG]B)?$)"},
+        Regex{
+            R"((?:\s[-–—]\s*Permission requested[^-–—]*)?(?:\s[-–—]\s*(?:High\s+)?[Mm]emory usage\s*[-–—]\s*[\d.,]+\s*[KMG]B)?$)"},
         "",
         {"Permission requested", "emory usage"}};
 };
@@ -202,11 +208,14 @@ bool Tabs::isViewName(std::string_view name) {
     return false;
 }
 
-bool Tabs::hasShortcut(const Element& element) { return shortcutHint().matchesAnywhere(ownText(element)); }
+bool Tabs::hasShortcut(const Element& element) {
+    return shortcutHint().matchesAnywhere(ownText(element));
+}
 
 bool Tabs::isChatOrPage(const Element& tab) {
     if (auto name = label(tab); name && isViewName(*name)) return false;
-    if (auto box = frame(tab); box && box->size.width < 60 && box->size.width < box->size.height) return false;
+    if (auto box = frame(tab); box && box->size.width < 60 && box->size.width < box->size.height)
+        return false;
     if (hasShortcut(tab)) return false;
     const auto parent = AXRead::element(tab, "AXParent");
     if (!parent) return true;

@@ -4,7 +4,8 @@
 
 namespace AXRead {
 
-std::optional<platform::ax::Element> element(const platform::ax::Element& element, std::string_view attribute) {
+std::optional<platform::ax::Element> element(const platform::ax::Element& element,
+                                             std::string_view attribute) {
     const auto value = element.copyAttribute(attribute);
     if (!value.ok()) return std::nullopt;
     auto found = value->asElement();

@@ -15,7 +15,8 @@
 namespace AXRead {
 
 // The attribute's value when it is an element.
-std::optional<platform::ax::Element> element(const platform::ax::Element& element, std::string_view attribute);
+std::optional<platform::ax::Element> element(const platform::ax::Element& element,
+                                             std::string_view attribute);
 
 // The attribute's value when it is text, made valid UTF-8 and NFC (texts from
 // other applications are normalised where they enter). The empty text is a

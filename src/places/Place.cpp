@@ -3,8 +3,8 @@
 #include <span>
 #include <utility>
 
-Place::Place(platform::Pid pid, std::string appName, std::optional<std::string> bundleID, platform::gfx::Image icon,
-             platform::ax::Element window, std::string title)
+Place::Place(platform::Pid pid, std::string appName, std::optional<std::string> bundleID,
+             platform::gfx::Image icon, platform::ax::Element window, std::string title)
     : pid(pid), appName(std::move(appName)), bundleID(std::move(bundleID)), icon(std::move(icon)),
       window(std::move(window)), title(std::move(title)) {}
 

@@ -33,8 +33,8 @@
 struct Place {
     // The fields without a default: the others start out proven (`shownVerified`)
     // or empty.
-    Place(platform::Pid pid, std::string appName, std::optional<std::string> bundleID, platform::gfx::Image icon,
-          platform::ax::Element window, std::string title);
+    Place(platform::Pid pid, std::string appName, std::optional<std::string> bundleID,
+          platform::gfx::Image icon, platform::ax::Element window, std::string title);
     // Every field, in declaration order.
     Place(bool shownVerified, platform::Pid pid, std::string appName, std::optional<std::string> bundleID,
           platform::gfx::Image icon, std::optional<std::string> host, platform::ax::Element window,
@@ -92,7 +92,7 @@ struct Place {
     // application name alone when the title is empty.
     std::string label() const;
 
-private:
+  private:
     friend struct PlaceAccess;
 
     // The icon of a running application, from `Place::icons` or, the first time

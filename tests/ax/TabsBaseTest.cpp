@@ -113,8 +113,10 @@ TEST(TabsBase, SafeFromSeveralThreadsAtOnce) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
-    for (int t = 0; t < 6; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 } // namespace

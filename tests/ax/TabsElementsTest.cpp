@@ -19,7 +19,7 @@ using platform::sim::node;
 using platform::sim::NodeSpec;
 
 class TabsElements : public VirtualLoopTest {
-protected:
+  protected:
     void SetUp() override {
         VirtualLoopTest::SetUp();
         desktop = Desktop::make();
@@ -42,10 +42,13 @@ protected:
     int windows = 0;
 };
 
-NodeSpec text(std::string value) { return node("AXStaticText").value(std::move(value)); }
+NodeSpec text(std::string value) {
+    return node("AXStaticText").value(std::move(value));
+}
 
 TEST_F(TabsElements, ChildrenInOrderOrNoneWhenUnreadable) {
-    auto list = add(node("AXList").id("list").child(node("AXRow").id("a")).child(node("AXRow").id("b")), "list");
+    auto list =
+        add(node("AXList").id("list").child(node("AXRow").id("a")).child(node("AXRow").id("b")), "list");
     auto children = Tabs::children(list);
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[0], desktop->element("a"));
@@ -128,7 +131,8 @@ TEST_F(TabsElements, LabelSources) {
         {"static text of another kind is passed over",
          node("AXRow").child(node("AXStaticText").value(7.0)).child(text("Cy")), "Cy"},
         {"text four levels down",
-         node("AXRow").child(node("AXGroup").child(node("AXGroup").child(node("AXGroup").child(text("Deep"))))),
+         node("AXRow").child(
+             node("AXGroup").child(node("AXGroup").child(node("AXGroup").child(text("Deep"))))),
          "Deep"},
         {"text five levels down is out of reach",
          node("AXRow").child(node("AXGroup").child(
@@ -155,11 +159,13 @@ TEST(TabsViewNames, ExactOrFollowedByAComma) {
         bool view;
     };
     const Case cases[] = {
-        {"Chats", true},        {"Chats, 3 unread", true}, {"Files & links", true}, {"Context", true},
-        {"Chats,", true},       {"Chatsworth", false},     {"chats", false},        {"Chats 3", false},
-        {"My Chats", false},    {"", false},               {"Chats,\u0301 3", false},
+        {"Chats", true},   {"Chats, 3 unread", true}, {"Files & links", true},
+        {"Context", true}, {"Chats,", true},          {"Chatsworth", false},
+        {"chats", false},  {"Chats 3", false},        {"My Chats", false},
+        {"", false},       {"Chats,\u0301 3", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Tabs::isViewName(c.name), c.view) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(Tabs::isViewName(c.name), c.view) << c.name;
     EXPECT_EQ(Tabs::viewNames.size(), 22u);
     EXPECT_EQ(Tabs::viewNames.front(), "Contacts");
     EXPECT_EQ(Tabs::viewNames.back(), "Context");
@@ -211,13 +217,18 @@ TEST_F(TabsElements, ShortcutStripHasNoChats) {
 
 TEST_F(TabsElements, TabWithoutAReadableParentIsJudgedAlone) {
     // The strip around it carries a shortcut hint, but the tab cannot name its parent.
-    auto strip = node("AXTabGroup")
-                     .child(node("AXRadioButton").id("home").description("Home (⌘1)"))
-                     .child(node("AXRadioButton").id("orphan").description("Ana").attr("AXParent",
-                                                                                   platform::sim::NoValue{}))
-                     .child(node("AXRadioButton").id("odd").description("Bo").attr("AXParent", std::string("x")))
-                     .child(node("AXRadioButton").id("hinted").description("Cy (⌘3)").attr("AXParent",
-                                                                                    platform::sim::NoValue{}));
+    auto strip =
+        node("AXTabGroup")
+            .child(node("AXRadioButton").id("home").description("Home (⌘1)"))
+            .child(node("AXRadioButton")
+                       .id("orphan")
+                       .description("Ana")
+                       .attr("AXParent", platform::sim::NoValue{}))
+            .child(node("AXRadioButton").id("odd").description("Bo").attr("AXParent", std::string("x")))
+            .child(node("AXRadioButton")
+                       .id("hinted")
+                       .description("Cy (⌘3)")
+                       .attr("AXParent", platform::sim::NoValue{}));
     add(strip, "orphan");
     EXPECT_TRUE(Tabs::isChatOrPage(desktop->element("orphan")));
     EXPECT_TRUE(Tabs::isChatOrPage(desktop->element("odd")));

@@ -13,7 +13,7 @@ using platform::sim::Desktop;
 using platform::sim::node;
 
 class AXReadTest : public VirtualLoopTest {
-protected:
+  protected:
     void SetUp() override {
         VirtualLoopTest::SetUp();
         desktop = Desktop::make();
@@ -43,19 +43,19 @@ protected:
 
 TEST_F(AXReadTest, ElementOnlyWhenTheValueIsAnElement) {
     EXPECT_EQ(AXRead::element(button, "AXTitleUIElement"), desktop->element("window"));
-    EXPECT_EQ(AXRead::element(button, "AXValue"), std::nullopt);       // a number
-    EXPECT_EQ(AXRead::element(button, "AXTitle"), std::nullopt);       // a text
-    EXPECT_EQ(AXRead::element(button, "AXChildren"), std::nullopt);    // missing
+    EXPECT_EQ(AXRead::element(button, "AXValue"), std::nullopt);            // a number
+    EXPECT_EQ(AXRead::element(button, "AXTitle"), std::nullopt);            // a text
+    EXPECT_EQ(AXRead::element(button, "AXChildren"), std::nullopt);         // missing
     EXPECT_EQ(AXRead::element(button, "AXPlaceholderValue"), std::nullopt); // no value
 }
 
 TEST_F(AXReadTest, TextOnlyWhenTheValueIsText) {
-    EXPECT_EQ(AXRead::string(button, "AXTitle"), "");                    // the empty text is a value
-    EXPECT_EQ(AXRead::string(button, "AXDescription"), "Caf\u00e9");      // normalised where it enters
+    EXPECT_EQ(AXRead::string(button, "AXTitle"), "");                       // the empty text is a value
+    EXPECT_EQ(AXRead::string(button, "AXDescription"), "Caf\u00e9");        // normalised where it enters
     EXPECT_EQ(AXRead::string(button, "AXHelp"), "bad \xEF\xBF\xBD( bytes"); // broken bytes replaced
-    EXPECT_EQ(AXRead::string(button, "AXTitleUIElement"), std::nullopt); // an element
-    EXPECT_EQ(AXRead::string(button, "AXValue"), std::nullopt);          // a number
-    EXPECT_EQ(AXRead::string(button, "AXURL"), std::nullopt);            // an address is not text
+    EXPECT_EQ(AXRead::string(button, "AXTitleUIElement"), std::nullopt);    // an element
+    EXPECT_EQ(AXRead::string(button, "AXValue"), std::nullopt);             // a number
+    EXPECT_EQ(AXRead::string(button, "AXURL"), std::nullopt);               // an address is not text
     EXPECT_EQ(AXRead::string(button, "AXRoleDescription"), std::nullopt);
     EXPECT_EQ(AXRead::string(button, "AXPlaceholderValue"), std::nullopt);
 }

@@ -22,7 +22,8 @@ using platform::sim::node;
 std::string redSquarePNG() {
     auto image = platform::gfx::Image::bitmap(4, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) image->setPixel(x, y, {255, 0, 0, 255});
+        for (int x = 0; x < 4; ++x)
+            image->setPixel(x, y, {255, 0, 0, 255});
     auto bytes = image->pngData();
     return std::string(bytes->begin(), bytes->end());
 }
@@ -42,13 +43,14 @@ TEST(PlaceRecord, EveryFieldLandsInItsSlot) {
     auto desktop = platform::sim::Desktop::make();
     platform::sim::AppSpec app;
     app.name = "Chat";
-    app.windows.push_back(node("AXWindow").id("w").child(node("AXTextArea").id("f")).child(node("AXRow").id("t")));
+    app.windows.push_back(
+        node("AXWindow").id("w").child(node("AXTextArea").id("f")).child(node("AXRow").id("t")));
     desktop->addApp(std::move(app));
     const auto window = desktop->element("w"), field = desktop->element("f"), row = desktop->element("t");
 
-    const Place place(false, 9, "Chat", "com.example.chat", *platform::gfx::Image::bitmap(2, 3), "example.com",
-                      window, field, "General", "Ana", row, "chat:17", platform::Url::parse("https://example.com/c"),
-                      "session-1", "claude");
+    const Place place(false, 9, "Chat", "com.example.chat", *platform::gfx::Image::bitmap(2, 3),
+                      "example.com", window, field, "General", "Ana", row, "chat:17",
+                      platform::Url::parse("https://example.com/c"), "session-1", "claude");
     EXPECT_FALSE(place.shownVerified);
     EXPECT_EQ(place.pid, 9);
     EXPECT_EQ(place.appName, "Chat");
@@ -95,7 +97,7 @@ TEST(PlaceRecord, Label) {
 }
 
 class PlaceIcons : public VirtualLoopTest {
-protected:
+  protected:
     void SetUp() override {
         VirtualLoopTest::SetUp();
         Place::icons.clear();
@@ -146,7 +148,7 @@ TEST_F(PlaceIcons, AReusedProcessIdentifierKeepsTheEarlierIcon) {
     EXPECT_TRUE(PlaceAccess::iconOf(first).isEmpty());
     desktop->quit(504);
     const auto second = launch(504, redSquarePNG());
-    ASSERT_TRUE(second.iconPNG()); // the new process has an icon of its own...
+    ASSERT_TRUE(second.iconPNG());                      // the new process has an icon of its own...
     EXPECT_TRUE(PlaceAccess::iconOf(second).isEmpty()); // ...but the cache answers for its identifier
 }
 
