@@ -25,7 +25,10 @@ public:
     bool isMainThread() const;
 
     // A timer firing after `interval` seconds (continuous clock), once or
-    // every `interval` seconds. Main thread only. Returns an id for `cancel`.
+    // every `interval` seconds. Meant for the main thread (safe from any).
+    // Returns an id for `cancel`. A repeating timer fires at most every
+    // 0.1 ms; one that falls due while its mode is not running fires once
+    // when the mode runs again and then keeps to its own schedule.
     TimerId addTimer(double interval, bool repeats, std::function<void()> fire, Mode mode = Mode::Default);
     // Removes a timer; unknown or already fired ids are ignored.
     void cancel(TimerId id);
@@ -38,7 +41,9 @@ public:
     // thread it runs `fn` at once. Callable from any thread.
     template <class F> auto postAndWait(F&& fn) -> std::invoke_result_t<F>;
 
-    // Runs the loop in `mode` until `stop` (real clocks: blocks while idle).
+    // Runs the loop in `mode` until `stop` (real clocks: blocks while idle;
+    // virtual clock: moves time from timer to timer and returns when nothing
+    // is left to run).
     void run(Mode mode = Mode::Default);
     // Runs the loop in `mode` for `seconds` of loop time, then returns
     // (a menu being tracked runs the loop in EventTracking for a while).
@@ -50,10 +55,13 @@ public:
 
     // --- virtual clock (tests) ---------------------------------------------
     // Runs everything already posted (and whatever that posts) in `mode`,
-    // without moving time.
+    // and the timers already due, without moving time.
     void drain(Mode mode = Mode::Default);
     // Moves virtual time forward by `seconds`, firing due timers and resuming
     // due sleeps in time order, draining posted work between them, in `mode`.
+    // The clock is set to each due time before firing (ties fire in the order
+    // they were scheduled) and ends at the start plus `seconds`. On the real
+    // clocks this is `runFor`.
     void advance(double seconds, Mode mode = Mode::Default);
 
     // Background work (`background`, `detached`) runs on worker threads by
