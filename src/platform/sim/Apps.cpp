@@ -78,8 +78,23 @@ void Desktop::quit(Pid pid) {
 }
 
 void Desktop::setShowingDesktop(bool showing) {
-    std::lock_guard lock(state_->mutex);
-    state_->showingDesktop = showing;
+    bool needDock;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->showingDesktop = showing;
+        needDock = std::none_of(state_->apps.begin(), state_->apps.end(), [](const auto& entry) {
+            return !entry.second.terminated && entry.second.spec.bundleID == "com.apple.dock";
+        });
+    }
+    // The Dock owns the Show Desktop window; a desktop that has none gets one.
+    if (needDock) {
+        AppSpec dock;
+        dock.pid = 300;
+        dock.bundleID = "com.apple.dock";
+        dock.name = "Dock";
+        dock.bundleURL = "file:///System/Library/CoreServices/Dock.app/";
+        addApp(std::move(dock));
+    }
 }
 
 bool Desktop::showingDesktop() const {

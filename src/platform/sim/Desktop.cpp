@@ -386,7 +386,12 @@ App& Desktop::State::launchLocked(AppSpec spec, bool running) {
     for (const auto& w : windows)
         if (NodeId id = buildLocked(w, app, app.node, 0)) app.windows.push_back(id);
     nodes[app.node].children = app.windows;
+    std::vector<NodeId> detachedRoots;
+    for (const auto& d : spec.detached)
+        if (NodeId id = buildLocked(d, app, 0, 0)) detachedRoots.push_back(id);
+    spec.detached.clear();
     resolveRefsLocked(app.node);
+    for (NodeId id : detachedRoots) resolveRefsLocked(id);
     if (!app.windows.empty()) app.focusedWindow = app.mainWindow = app.windows.front();
     if (!spec.focused.empty()) app.focused = findKey(spec.focused);
     app.spec = std::move(spec);
@@ -545,13 +550,37 @@ void Desktop::State::storeLocked(Node& n, const std::string& name, Stored value)
 }
 
 void Desktop::State::selectLocked(Node& n) {
-    Node* parent = node(n.parent);
     auto myRole = role(n);
+    // The group: the elements of the same role in the nearest tab strip around
+    // the element (tabs may sit in groups inside it), else its siblings.
+    NodeId groupRoot = n.parent;
+    for (NodeId up = n.parent, level = 0; up && level < 3; ++level) {
+        const Node* a = node(up);
+        if (!a || a->isWindow || a->isApp) break;
+        if (a->tabs || role(*a) == "AXTabGroup") {
+            groupRoot = up;
+            break;
+        }
+        up = a->parent;
+    }
+    Node* parent = node(groupRoot);
     std::vector<NodeId> group;
     if (parent) {
-        for (NodeId c : visibleChildren(*parent)) {
-            const Node* sibling = node(c);
-            if (sibling && role(*sibling) == myRole) group.push_back(c);
+        std::vector<std::pair<NodeId, int>> stack;
+        for (NodeId c : visibleChildren(*parent)) stack.push_back({c, 0});
+        std::reverse(stack.begin(), stack.end());
+        while (!stack.empty()) {
+            auto [id, depth] = stack.back();
+            stack.pop_back();
+            const Node* m = node(id);
+            if (!m) continue;
+            if (role(*m) == myRole) {
+                group.push_back(id);
+                continue;
+            }
+            if (groupRoot == n.parent || depth >= 3) continue;
+            auto kids = visibleChildren(*m);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, depth + 1});
         }
     }
     if (std::find(group.begin(), group.end(), n.id) == group.end()) group.push_back(n.id);

@@ -166,6 +166,9 @@ struct AppSpec {
     std::string focused;
     // Windows, front to back.
     std::vector<NodeSpec> windows;
+    // Trees the application holds outside its windows until an effect shows
+    // them (the page of a tab that is not selected).
+    std::vector<NodeSpec> detached;
     // The window it opens when asked to open while it runs without one.
     std::optional<NodeSpec> reopenWindow;
 };

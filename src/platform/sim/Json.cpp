@@ -10,7 +10,8 @@
 // "hidden", "activation": "immediate" | "refused" | {"delay": s}, "refuses": [names] | "all",
 // "accessible", "responseDelay", "callCost", "launching",
 // "manualAccessibility": {"delay": s, "setError": code}, "submitOnReturn", "focused": key,
-// "windows": [node...] (front to back), "reopenWindow": node.
+// "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),
+// "reopenWindow": node.
 //
 // A node: "id", "role", "subrole", "title", "description", "value", "frame": [x, y, w, h],
 // "attributes": {name: value}, "settable": [names], "actions": {name: behaviour},
@@ -287,6 +288,12 @@ std::optional<AppSpec> parseApp(const json& j) {
         for (const auto& w : *it) {
             if (auto spec = parseNode(w, 0)) a.windows.push_back(std::move(*spec));
             else tileLog.log("desktop: a window of %{public}s was skipped", a.name.value_or("an application"));
+        }
+    }
+    if (auto it = j.find("detached"); it != j.end() && it->is_array()) {
+        for (const auto& d : *it) {
+            if (auto spec = parseNode(d, 0)) a.detached.push_back(std::move(*spec));
+            else tileLog.log("desktop: a detached tree of %{public}s was skipped", a.name.value_or("an application"));
         }
     }
     if (auto it = j.find("reopenWindow"); it != j.end()) a.reopenWindow = parseNode(*it, 0);
