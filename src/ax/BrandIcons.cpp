@@ -38,47 +38,13 @@ constexpr double documentScale = 4;
 
 } // namespace
 
-// Our own simple marks in the brands' colours; the assistants' artwork proper is the bundle's
-// "Marks" pictures, which are preferred.
-const std::map<std::string_view, std::string_view>
-    BrandIcons::svg =
-        {
-            {"openai",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><path d="M12 2 20.66 7 20.66 17 12 22 3.34 17 3.34 7Z M12 6 17.2 9 17.2 15 12 18 6.8 15 6.8 9Z"/></svg>)svg"},
-            {"grokbot",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><path d="M12 3A9 9 0 1 0 12 21A9 9 0 1 0 12 3Z M12 5.5A6.5 6.5 0 1 1 12 18.5A6.5 6.5 0 1 1 12 5.5Z"/><path d="M6 17.2 16.8 6.4 17.6 7.2 6.8 18Z"/></svg>)svg"},
-            {"gemini",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><path d="M12 2C12.6 7.4 16.6 11.4 22 12C16.6 12.6 12.6 16.6 12 22C11.4 16.6 7.4 12.6 2 12C7.4 11.4 11.4 7.4 12 2Z"/></svg>)svg"},
-            {"cursor",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><path d="M12 2 21 7 21 17 12 22 3 17 3 7Z M12 6.5 17 15.5H7Z"/></svg>)svg"},
-            {"grok",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><path d="M5 19 17.5 3H20L7.5 19Z M4 9.5 9 14.5 7.8 16 4 12.2Z"/></svg>)svg"},
-            {"codex",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><path d="M6 3H18A3 3 0 0 1 21 6V18A3 3 0 0 1 18 21H6A3 3 0 0 1 3 18V6A3 3 0 0 1 6 3Z M7 8.5 8.4 7.1 13.3 12 8.4 16.9 7 15.5 10.5 12Z M13 15.5H17.5V17.5H13Z"/></svg>)svg"},
-            {"copilot",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><path d="M4 9C4 6 7 4 12 4S20 6 20 9V15C20 18 16.5 20 12 20S4 18 4 15Z M8.5 10.5A1.5 1.5 0 1 0 8.5 13.5A1.5 1.5 0 1 0 8.5 10.5Z M15.5 10.5A1.5 1.5 0 1 0 15.5 13.5A1.5 1.5 0 1 0 15.5 10.5Z"/></svg>)svg"},
-            {"antigravity",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><path d="M3 20 10.5 4H13.5L21 20H17.5L12 8.2 6.5 20Z"/></svg>)svg"},
-            {"claude",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24" fill-rule="evenodd" fill="currentColor"><rect x="11" y="2" width="2" height="20" rx="1"/><rect x="11" y="2" width="2" height="20" rx="1" transform="rotate(45 12 12)"/><rect x="11" y="2" width="2" height="20" rx="1" transform="rotate(90 12 12)"/><rect x="11" y="2" width="2" height="20" rx="1" transform="rotate(135 12 12)"/></svg>)svg"},
+// The brands' own artwork, compiled in from the bundle's Brands folder.
+const std::map<std::string_view, std::string_view> BrandIcons::svg = {
+#include "ax/Brand_svg.inc"
 };
 
-const std::map<std::string_view, std::string_view>
-    BrandIcons::
-        colorSVG =
-            {
-                {"claude",
-                 R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24"><g fill="#D97757"><rect x="11" y="2" width="2" height="20" rx="1"/><rect x="11" y="2" width="2" height="20" rx="1" transform="rotate(45 12 12)"/><rect x="11" y="2" width="2" height="20" rx="1" transform="rotate(90 12 12)"/><rect x="11" y="2" width="2" height="20" rx="1" transform="rotate(135 12 12)"/></g></svg>)svg"},
-                {"gemini",
-                 R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24"><defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#4285F4"/><stop offset="1" stop-color="#9B72CB"/></linearGradient></defs><path fill="url(#g)" d="M12 2C12.6 7.4 16.6 11.4 22 12C16.6 12.6 12.6 16.6 12 22C11.4 16.6 7.4 12.6 2 12C7.4 11.4 11.4 7.4 12 2Z"/></svg>)svg"},
-                {"copilot",
-                 R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24"><path fill="#8957E5" d="M4 9C4 6 7 4 12 4S20 6 20 9V15C20 18 16.5 20 12 20S4 18 4 15Z"/><path fill="#FFFFFF" d="M8.5 10.5A1.5 1.5 0 1 0 8.5 13.5A1.5 1.5 0 1 0 8.5 10.5Z M15.5 10.5A1.5 1.5 0 1 0 15.5 13.5A1.5 1.5 0 1 0 15.5 10.5Z"/></svg>)svg"},
-                {"antigravity",
-                 R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24"><defs><linearGradient id="a" x1="0" y1="0" x2="1" y2="0"><stop offset="0" stop-color="#4285F4"/><stop offset="0.35" stop-color="#34A853"/><stop offset="0.65" stop-color="#FBBC05"/><stop offset="1" stop-color="#EA4335"/></linearGradient></defs><path fill="url(#a)" d="M3 20 10.5 4H13.5L21 20H17.5L12 8.2 6.5 20Z"/></svg>)svg"},
-                {"codex",
-                 R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24"><path fill="#7A9DFF" d="M6 3H18A3 3 0 0 1 21 6V18A3 3 0 0 1 18 21H6A3 3 0 0 1 3 18V6A3 3 0 0 1 6 3Z"/><path fill="#FFFFFF" d="M7 8.5 8.4 7.1 13.3 12 8.4 16.9 7 15.5 10.5 12Z M13 15.5H17.5V17.5H13Z"/></svg>)svg"},
-                {"kimi",
-                 R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 24 24"><path fill="#1F1F1F" d="M6 3H18A3 3 0 0 1 21 6V18A3 3 0 0 1 18 21H6A3 3 0 0 1 3 18V6A3 3 0 0 1 6 3Z"/><path fill="#FFFFFF" d="M8 6H10.5V11L14.5 6H17.5L13 11.6 17.7 18H14.6L11.4 13.4 10.5 14.5V18H8Z"/></svg>)svg"},
+const std::map<std::string_view, std::string_view> BrandIcons::colorSVG = {
+#include "ax/Brand_colorSVG.inc"
 };
 
 const std::map<std::string_view, std::string_view> BrandIcons::fills = {
