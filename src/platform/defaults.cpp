@@ -494,17 +494,21 @@ void Defaults::store(std::string_view key, std::optional<DefaultsValue> value) {
     State& s = *state_;
     const bool hadUnknown = s.unknown.erase(std::string(key)) > 0;
     auto it = s.values.find(key);
+    bool changed = true;
     if (value) {
-        if (it != s.values.end())
-            it->second = std::move(*value);
-        else
+        if (it == s.values.end())
             s.values.emplace(std::string(key), std::move(*value));
+        else if (it->second == *value)
+            changed = hadUnknown; // the same value again: the file already holds it
+        else
+            it->second = std::move(*value);
     } else if (it != s.values.end()) {
         s.values.erase(it);
-    } else if (!hadUnknown) {
-        return; // removing what is not there changes nothing
+    } else {
+        changed = hadUnknown; // removing what is not there changes nothing
     }
-    ++s.generation;
+    if (changed) ++s.generation;
+    // Also without a change: a write that failed earlier is tried again.
     persist(guard);
 }
 

@@ -16,11 +16,10 @@
 //
 // Persistence. The standard store lives in <configuration folder>/defaults.json,
 // where the configuration folder is $XDG_CONFIG_HOME/tovira (when that variable
-// holds an absolute path) or <home>/.config/tovira. Every change rewrites the
-// whole file atomically (files::writeAtomically: temporary file, fsync, rename,
-// fsync of the folder), so a crash leaves the old file or the new one. A change
-// that could not be written stays in memory and is written with the next change
-// or synchronize().
+// holds an absolute path) or <home>/.config/tovira. Every change (setting a key
+// to the value it already holds is none) rewrites the whole file atomically (files::writeAtomically:
+// temporary file, fsync, rename, fsync of the folder), so a crash leaves the old file or the new one. A
+// change that could not be written stays in memory and is written with the next change or synchronize().
 //
 // A file that exists but cannot be read or parsed is never overwritten: it is
 // renamed to "defaults.json.unreadable-<UTC time as YYYYMMDDTHHMMSSZ>" (with

@@ -280,10 +280,19 @@ TEST_F(DefaultsTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "only the user reads the settings";
 
+    // Setting the value a key already holds writes nothing; each real change is a new file.
+    const auto inode = st.st_ino;
+    defaults.setInteger("count", 19);
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    defaults.setInteger("count", 20);
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, inode);
+
     // synchronize() puts the values back even when the file vanished underneath.
     fs::remove(file);
     EXPECT_TRUE(defaults.synchronize());
-    EXPECT_EQ(Defaults(file).getInteger("count"), 19);
+    EXPECT_EQ(Defaults(file).getInteger("count"), 20);
 }
 
 TEST_F(DefaultsTest, AFailedWriteIsLoggedOnceAndRetried) {
