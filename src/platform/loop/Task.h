@@ -13,6 +13,13 @@
 // enters returns at once and counts as done. Cancelling a task also cancels
 // the task it is awaiting at that moment. Dropping the Task object does not stop
 // the coroutine (it runs on, detached, and frees itself when done).
+//
+// g++ 12 destroys a lambda or brace-initialised aggregate twice when it is
+// created inside a co_await expression and owns something (a captured
+// string): give such work a name first, then await it.
+//
+//   auto read = [path] { return readTitles(path); };
+//   auto titles = co_await platform::background(std::move(read));
 
 #include <coroutine>
 #include <exception>
@@ -33,7 +40,7 @@ public:
     struct promise_type;
     Task() = default;
 
-    // Asks the task to stop waiting: sleeps return at once.
+    // Asks the task to stop waiting: sleeps return at once. Main thread.
     void cancel();
     bool isCancelled() const;
     bool isDone() const;
