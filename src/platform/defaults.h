@@ -16,10 +16,14 @@
 //
 // Persistence. The standard store lives in <configuration folder>/defaults.json,
 // where the configuration folder is $XDG_CONFIG_HOME/tovira (when that variable
-// holds an absolute path) or <home>/.config/tovira. Every change (setting a key
-// to the value it already holds is none) rewrites the whole file atomically (files::writeAtomically:
-// temporary file, fsync, rename, fsync of the folder), so a crash leaves the old file or the new one. A
-// change that could not be written stays in memory and is written with the next change or synchronize().
+// holds an absolute path) or <home>/.config/tovira; the folder is made when the
+// file is first written, and the file is readable by the user alone (0600).
+// Every change (setting a key to the value it already holds is none) rewrites
+// the whole file atomically (files::writeAtomically: temporary file, fsync,
+// rename, fsync of the folder) before the setter returns, so a crash leaves the
+// old file or the new one. A change that could not be written stays in memory
+// and is written with the next change or synchronize(); the failure is logged
+// once until a write succeeds again.
 //
 // A file that exists but cannot be read or parsed is never overwritten: it is
 // renamed to "defaults.json.unreadable-<UTC time as YYYYMMDDTHHMMSSZ>" (with
@@ -31,7 +35,7 @@
 //   Boolean            true / false
 //   integer            a JSON integer                          7
 //   double             a JSON number with a fraction/exponent  7.0, 1.5e-05
-//   string             a JSON string (UTF-8; invalid sequences are replaced)
+//   string             a JSON string (UTF-8; invalid sequences, in keys too, are replaced)
 //   array of strings   a JSON array of strings                 ["a","b"]
 //   data               {"type":"data","value":"<base64>"}
 //   date               {"type":"date","value":<seconds since 1970 as a JSON number>}
