@@ -244,3 +244,9 @@ TEST_F(FilesTest, FindsResourcesInTheOverrideAndRefusesPathTricks) {
         EXPECT_FALSE(files::resource(t.name, t.ext, t.subdirectory))
             << "[" << t.name << "] [" << t.ext << "] [" << t.subdirectory << "]";
 }
+
+TEST_F(FilesTest, FindsResourcesInTheBuildTreeWithoutAnOverride) {
+    EXPECT_EQ(files::resource("SimpleIcons", "json"), fs::path(TOVIRA_RESOURCE_DIR) / "SimpleIcons.json");
+    EXPECT_FALSE(files::resource("no-such-resource", "json"));
+    EXPECT_FALSE(files::resource("SimpleIcons", "json", "../resources")) << "there, but reached through ..";
+}
