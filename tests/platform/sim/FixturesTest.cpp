@@ -54,7 +54,7 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
     for (auto c : {Case{"chromium.json", "com.google.Chrome"}, Case{"safari.json", "com.apple.Safari"},
                    Case{"terminal.json", "com.apple.Terminal"}, Case{"messenger.json", "com.tinyspeck.slackmacgap"},
                    Case{"assistant.json", "com.anthropic.claudefordesktop"},
-                   Case{"editor.json", "com.microsoft.VSCode"}}) {
+                   Case{"editor.json", "com.microsoft.VSCode"}, Case{"iterm2.json", "com.googlecode.iterm2"}}) {
         platform::CapturedLog log;
         load(c.file);
         EXPECT_TRUE(log.lines().empty()) << c.file << ": " << (log.lines().empty() ? "" : log.lines()[0]);
@@ -144,6 +144,21 @@ TEST_F(FixturesTest, TerminalTabsArePressableAndTheSessionIsATextArea) {
     auto focused = Element::application(503).copyAttribute("AXFocusedUIElement")->asElement().value();
     EXPECT_EQ(focused, element("term.text.zsh"));
     EXPECT_EQ(focused.copyAttribute("AXRole")->asText(), "AXTextArea");
+}
+
+TEST_F(FixturesTest, ITermTabsAreNamedByTheirDescriptionAndCloseWithTheirButton) {
+    load("iterm2.json");
+    auto tab = element("iterm.tab.build");
+    EXPECT_EQ(tab.copyAttribute("AXSubrole").error(), Error::attributeUnsupported);
+    EXPECT_EQ(tab.copyAttribute("AXDescription")->asText(), "make — build");
+    ASSERT_EQ(tab.performAction("AXPress"), Error::success);
+    EXPECT_EQ(number("iterm.tab.build", "AXValue"), 1.0);
+    EXPECT_EQ(number("iterm.tab.claude", "AXValue"), 0.0);
+    auto close = children(tab).at(0);
+    EXPECT_EQ(close.copyAttribute("AXDescription")->asText(), "Close Tab");
+    ASSERT_EQ(close.performAction("AXPress"), Error::success);
+    EXPECT_EQ(tab.copyAttribute("AXValue").error(), Error::invalidUIElement);
+    EXPECT_EQ(children(element("iterm.tabbar")).size(), 1u);
 }
 
 TEST_F(FixturesTest, MessengerTreeAppearsOnlyAfterManualAccessibility) {
