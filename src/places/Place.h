@@ -24,6 +24,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "places/SavedPlace.h"
 #include "platform/ax/Element.h"
 #include "platform/ax/Geometry.h"
 #include "platform/gfx/Image.h"
@@ -91,6 +92,12 @@ struct Place {
     // The application name and title in one line: "Mail – Inbox", or the
     // application name alone when the title is empty.
     std::string label() const;
+
+    // --- saved form (places/PlaceSaved.cpp) ------------------------------------------
+
+    // The lasting form of the place, or none without a bundle identifier. The address is
+    // saved without any user name or password in it. Main thread.
+    std::optional<SavedPlace> saved() const;
 
   private:
     friend struct PlaceAccess;
