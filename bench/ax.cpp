@@ -27,8 +27,11 @@ std::shared_ptr<sim::Desktop> sidebar(int rows) {
     auto d = sim::Desktop::make();
     auto list = sim::node("AXGroup").id("list").frame(0, 0, 300, 30.0 * rows);
     for (int i = 0; i < rows; ++i)
-        list.child(sim::node("AXRow").frame(0, 30.0 * i, 300, 30).child(
-            sim::node("AXStaticText").value("Chat " + std::to_string(i)).frame(10, 30.0 * i + 5, 200, 20)));
+        list.child(sim::node("AXRow")
+                       .frame(0, 30.0 * i, 300, 30)
+                       .child(sim::node("AXStaticText")
+                                  .value("Chat " + std::to_string(i))
+                                  .frame(10, 30.0 * i + 5, 200, 20)));
     sim::AppSpec app;
     app.name = "Messenger";
     app.windows.push_back(sim::node("AXWindow").id("window").frame(0, 0, 800, 30.0 * rows).child(list));
@@ -40,7 +43,8 @@ void BM_CopyTextAttribute(benchmark::State& state) {
     auto& d = chromium();
     sim::Desktop::install(d);
     auto tab = d->element("chrome.tab.gmail");
-    for (auto _ : state) benchmark::DoNotOptimize(tab.copyAttribute("AXTitle"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tab.copyAttribute("AXTitle"));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CopyTextAttribute)->ThreadRange(1, 4)->UseRealTime();
@@ -49,7 +53,8 @@ void BM_CopyChildren(benchmark::State& state) {
     auto d = sidebar(static_cast<int>(state.range(0)));
     sim::Desktop::install(d);
     auto list = d->element("list");
-    for (auto _ : state) benchmark::DoNotOptimize(list.copyAttribute("AXChildren"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.copyAttribute("AXChildren"));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CopyChildren)->Arg(20)->Arg(400);
@@ -80,7 +85,8 @@ void BM_WalkWindow(benchmark::State& state) {
         auto kids = e.copyAttribute("AXChildren");
         if (!kids.ok()) return;
         auto list = kids->asElements();
-        for (const auto& k : *list) visit(k);
+        for (const auto& k : *list)
+            visit(k);
     };
     for (auto _ : state) {
         visit(window);

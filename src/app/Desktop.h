@@ -10,14 +10,14 @@
 #include "platform/workspace.h"
 
 class Desktop {
-public:
+  public:
     // Whether the Dock shows the desktop now: among the on-screen windows the
     // Dock owns there is one at layer 18 and none at layer 20.
     static bool isShowingDesktop();
     // Ends Show Desktop when it is on, with one log line. Never fails.
     static void leaveShowDesktop();
 
-private:
+  private:
     // The Dock's notification function, resolved on first use and kept (for
     // the platform backend it came from).
     static const platform::dock::Sender& send();

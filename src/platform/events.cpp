@@ -39,7 +39,7 @@ std::optional<Source> Source::create(SourceState state) {
 
 std::optional<Event> Event::create(const Source* source) {
     auto b = backend();
-    if (!b->canCreateEvents()) return std::nullopt;
+    if (!b->canReadPointer()) return std::nullopt;
     Event e;
     e.location_ = b->pointer();
     if (source) e.source_ = source->state();
@@ -70,9 +70,13 @@ std::optional<Event> Event::keyboard(const Source* source, std::uint16_t keyCode
     return e;
 }
 
-void post(TapLocation location, const Event& event) { backend()->post(location, event); }
+void post(TapLocation location, const Event& event) {
+    backend()->post(location, event);
+}
 
-void postToPid(Pid pid, const Event& event) { backend()->postToPid(pid, event); }
+void postToPid(Pid pid, const Event& event) {
+    backend()->postToPid(pid, event);
+}
 
 std::optional<Point> pointerLocation() {
     auto e = Event::create();
@@ -80,10 +84,16 @@ std::optional<Point> pointerLocation() {
     return e->location();
 }
 
-bool warpCursor(Point at) { return backend()->warp(at); }
+bool warpCursor(Point at) {
+    return backend()->warp(at);
+}
 
-std::uint32_t pressedMouseButtons() { return backend()->pressedButtons(); }
+std::uint32_t pressedMouseButtons() {
+    return backend()->pressedButtons();
+}
 
-Flags flagsState(SourceState state) { return backend()->flagsState(state); }
+Flags flagsState(SourceState state) {
+    return backend()->flagsState(state);
+}
 
 } // namespace platform::events

@@ -24,8 +24,8 @@ inline constexpr Flags alternateFlag = 0x80000;
 inline constexpr Flags commandFlag = 0x100000;
 inline constexpr Flags numericPadFlag = 0x200000;
 inline constexpr Flags secondaryFnFlag = 0x800000;
-inline constexpr Flags modifierMask = alphaShiftFlag | shiftFlag | controlFlag | alternateFlag | commandFlag |
-                                      numericPadFlag | secondaryFnFlag;
+inline constexpr Flags modifierMask =
+    alphaShiftFlag | shiftFlag | controlFlag | alternateFlag | commandFlag | numericPadFlag | secondaryFnFlag;
 
 enum class SourceState : std::int32_t { privateState = -1, combinedSession = 0, hidSystem = 1 };
 
@@ -65,19 +65,19 @@ inline constexpr std::uint16_t enter = 76; // keypad Enter
 
 // An event source: the state its events carry.
 class Source {
-public:
+  public:
     // None when the platform cannot make one.
     static std::optional<Source> create(SourceState state);
     SourceState state() const { return state_; }
 
-private:
+  private:
     explicit Source(SourceState state) : state_(state) {}
     SourceState state_;
 };
 
 // One event (a value). Creation may fail; posting a copy posts the same event.
 class Event {
-public:
+  public:
     // An empty event; its location is the pointer's position.
     static std::optional<Event> create(const Source* source = nullptr);
     static std::optional<Event> mouse(const Source* source, Type type, Point at, MouseButton button);
@@ -97,7 +97,7 @@ public:
     // Raw uptime in nanoseconds at creation.
     std::uint64_t timestamp() const { return timestamp_; }
 
-private:
+  private:
     Event() = default;
     Type type_ = Type::null;
     Point location_;
@@ -124,14 +124,19 @@ std::uint32_t pressedMouseButtons();
 // The modifier flags of a source state (the HID state is the keys held now).
 Flags flagsState(SourceState state);
 // The modifier flags held now.
-inline Flags modifierFlags() { return flagsState(SourceState::combinedSession); }
+inline Flags modifierFlags() {
+    return flagsState(SourceState::combinedSession);
+}
 
 // --- backend seam -------------------------------------------------------------
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual bool canCreateEvents() = 0;
+    // Whether an empty event (the one that reads the pointer's position) can
+    // be made now; a platform may refuse it while other events can be made.
+    virtual bool canReadPointer() { return canCreateEvents(); }
     virtual Point pointer() = 0;
     virtual void post(TapLocation location, const Event& event) = 0;
     virtual void postToPid(Pid pid, const Event& event) = 0;

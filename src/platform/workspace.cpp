@@ -119,13 +119,21 @@ bool RunningApplication::isActive() const {
     return s && s->active;
 }
 
-bool RunningApplication::activate(unsigned options) const { return backend_ && backend_->activate(launch_, options); }
+bool RunningApplication::activate(unsigned options) const {
+    return backend_ && backend_->activate(launch_, options);
+}
 
-bool RunningApplication::hide() const { return backend_ && backend_->setHidden(launch_, true); }
+bool RunningApplication::hide() const {
+    return backend_ && backend_->setHidden(launch_, true);
+}
 
-bool RunningApplication::unhide() const { return backend_ && backend_->setHidden(launch_, false); }
+bool RunningApplication::unhide() const {
+    return backend_ && backend_->setHidden(launch_, false);
+}
 
-bool RunningApplication::terminate() const { return backend_ && backend_->terminate(launch_); }
+bool RunningApplication::terminate() const {
+    return backend_ && backend_->terminate(launch_);
+}
 
 std::optional<RunningApplication> RunningApplication::withProcessIdentifier(Pid pid) {
     for (auto& app : workspaceBackend()->runningApplications())
@@ -154,9 +162,13 @@ std::optional<RunningApplication> Workspace::frontmostApplication() {
     return workspaceBackend()->frontmostApplication();
 }
 
-std::vector<RunningApplication> Workspace::runningApplications() { return workspaceBackend()->runningApplications(); }
+std::vector<RunningApplication> Workspace::runningApplications() {
+    return workspaceBackend()->runningApplications();
+}
 
-Pid Workspace::currentPid() { return workspaceBackend()->currentPid(); }
+Pid Workspace::currentPid() {
+    return workspaceBackend()->currentPid();
+}
 
 std::optional<std::string> Workspace::urlForApplication(std::string_view bundleID) {
     return workspaceBackend()->urlForApplication(bundleID);
@@ -180,7 +192,9 @@ void Workspace::openURLs(const std::vector<std::string>& urls, std::string_view 
     workspaceBackend()->openURLs(urls, appURL, configuration, std::move(completion));
 }
 
-bool Workspace::openURL(std::string_view url) { return workspaceBackend()->openURL(url); }
+bool Workspace::openURL(std::string_view url) {
+    return workspaceBackend()->openURL(url);
+}
 
 Workspace::ObserverId Workspace::addObserver(WorkspaceEvent event,
                                              std::function<void(const RunningApplication&)> handler) {
@@ -201,6 +215,8 @@ std::optional<std::vector<WindowInfo>> windowList(bool onScreenOnly) {
     return workspaceBackend()->windowList(onScreenOnly);
 }
 
-dock::Sender dock::resolveSender() { return workspaceBackend()->dockSender(); }
+dock::Sender dock::resolveSender() {
+    return workspaceBackend()->dockSender();
+}
 
 } // namespace platform

@@ -40,7 +40,7 @@ enum ActivationOption : unsigned {
 // A running application (a handle; copies name the same launch). A handle of
 // an application that quit stays terminated even when its pid is reused.
 class RunningApplication {
-public:
+  public:
     RunningApplication() = default;
     RunningApplication(std::shared_ptr<WorkspaceBackend> backend, std::uint64_t launch, Pid pid)
         : backend_(std::move(backend)), launch_(launch), pid_(pid) {}
@@ -78,7 +78,7 @@ public:
     // This application.
     static RunningApplication current();
 
-private:
+  private:
     std::shared_ptr<WorkspaceBackend> backend_;
     std::uint64_t launch_ = 0;
     Pid pid_ = 0;
@@ -92,7 +92,7 @@ struct OpenConfiguration {
 enum class WorkspaceEvent { didLaunch, didTerminate, didActivate, didDeactivate, didHide, didUnhide };
 
 class Workspace {
-public:
+  public:
     // Receives the launched or activated application, or an error text.
     using OpenCompletion =
         std::function<void(std::optional<RunningApplication> app, std::optional<std::string> error)>;
@@ -120,7 +120,8 @@ public:
     static bool openURL(std::string_view url);
 
     // Handlers run on the main loop, after the change.
-    static ObserverId addObserver(WorkspaceEvent event, std::function<void(const RunningApplication&)> handler);
+    static ObserverId addObserver(WorkspaceEvent event,
+                                  std::function<void(const RunningApplication&)> handler);
     static void removeObserver(ObserverId id);
 };
 
@@ -161,7 +162,7 @@ struct AppSnapshot {
 };
 
 class WorkspaceBackend {
-public:
+  public:
     virtual ~WorkspaceBackend() = default;
     virtual std::optional<AppSnapshot> snapshot(std::uint64_t launch) = 0;
     virtual bool activate(std::uint64_t launch, unsigned options) = 0;

@@ -15,7 +15,7 @@
 namespace platform::ax {
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     virtual Element application(Pid pid) = 0;

@@ -38,17 +38,29 @@ void setBackend(std::shared_ptr<Backend> b) {
     installedBackend() = std::move(b);
 }
 
-void restoreDefaults() { globalTimeout().store(defaultMessagingTimeout); }
+void restoreDefaults() {
+    globalTimeout().store(defaultMessagingTimeout);
+}
 
-double globalMessagingTimeout() { return globalTimeout().load(std::memory_order_relaxed); }
+double globalMessagingTimeout() {
+    return globalTimeout().load(std::memory_order_relaxed);
+}
 
-bool isProcessTrusted(bool prompt) { return backend()->isProcessTrusted(prompt); }
+bool isProcessTrusted(bool prompt) {
+    return backend()->isProcessTrusted(prompt);
+}
 
-Element Element::application(Pid pid) { return backend()->application(pid); }
+Element Element::application(Pid pid) {
+    return backend()->application(pid);
+}
 
-Element Element::systemWide() { return backend()->systemWide(); }
+Element Element::systemWide() {
+    return backend()->systemWide();
+}
 
-bool Element::isSystemWide() const { return object_ && object_->backend().isSystemWide(*object_); }
+bool Element::isSystemWide() const {
+    return object_ && object_->backend().isSystemWide(*object_);
+}
 
 bool operator==(const Element& a, const Element& b) {
     if (a.object_ == b.object_) return true;
@@ -57,7 +69,9 @@ bool operator==(const Element& a, const Element& b) {
     return a.object_->backend().sameNode(*a.object_, *b.object_);
 }
 
-std::size_t Element::hash() const { return object_ ? object_->backend().hash(*object_) : 0; }
+std::size_t Element::hash() const {
+    return object_ ? object_->backend().hash(*object_) : 0;
+}
 
 Result<Value> Element::copyAttribute(std::string_view attribute) const {
     if (!object_) return Error::illegalArgument;

@@ -38,7 +38,7 @@ inline constexpr double defaultMessagingTimeout = 6.0;
 // The object behind an Element handle. Backends derive from it; the common
 // part holds the per-object messaging timeout.
 class ElementObject {
-public:
+  public:
     explicit ElementObject(std::shared_ptr<Backend> backend) : backend_(std::move(backend)) {}
     virtual ~ElementObject() = default;
     ElementObject(const ElementObject&) = delete;
@@ -49,13 +49,13 @@ public:
     double ownTimeout() const { return timeout_.load(std::memory_order_relaxed); }
     void setOwnTimeout(double seconds) { timeout_.store(seconds, std::memory_order_relaxed); }
 
-private:
+  private:
     std::shared_ptr<Backend> backend_;
     std::atomic<double> timeout_{0};
 };
 
 class Element {
-public:
+  public:
     // The null element: every call gives Error::illegalArgument.
     Element() = default;
     explicit Element(std::shared_ptr<ElementObject> object) : object_(std::move(object)) {}
@@ -101,7 +101,7 @@ public:
 
     const std::shared_ptr<ElementObject>& object() const { return object_; }
 
-private:
+  private:
     std::shared_ptr<ElementObject> object_;
 };
 

@@ -24,7 +24,9 @@ enum class Error : std::int32_t {
     notEnoughPrecision = -25214,
 };
 
-inline std::int32_t code(Error e) { return static_cast<std::int32_t>(e); }
+inline std::int32_t code(Error e) {
+    return static_cast<std::int32_t>(e);
+}
 
 // The platform's name of a code ("kAXErrorInvalidUIElement"); "unknown" for
 // a value outside the table.

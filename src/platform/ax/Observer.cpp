@@ -49,7 +49,8 @@ void ObserverCore::addSource(Mode mode) {
         generation = generation_;
         waiting.swap(waiting_);
     }
-    for (auto& item : waiting) schedule(std::move(item), mode, generation);
+    for (auto& item : waiting)
+        schedule(std::move(item), mode, generation);
 }
 
 void ObserverCore::removeSource() {
@@ -88,7 +89,9 @@ Result<Observer> Observer::create(Pid pid, Callback callback) {
     return observer;
 }
 
-Pid Observer::pid() const { return holder_ ? holder_->core->pid() : 0; }
+Pid Observer::pid() const {
+    return holder_ ? holder_->core->pid() : 0;
+}
 
 Error Observer::addNotification(const Element& element, std::string_view name) const {
     if (!holder_) return Error::invalidUIElementObserver;
@@ -112,6 +115,8 @@ void Observer::removeRunLoopSource() const {
     if (holder_) holder_->core->removeSource();
 }
 
-bool Observer::hasRunLoopSource() const { return holder_ && holder_->core->hasSource(); }
+bool Observer::hasRunLoopSource() const {
+    return holder_ && holder_->core->hasSource();
+}
 
 } // namespace platform::ax

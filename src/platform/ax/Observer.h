@@ -25,7 +25,7 @@ class Backend;
 
 // The shared state of an observer, as backends see it.
 class ObserverCore : public std::enable_shared_from_this<ObserverCore> {
-public:
+  public:
     using Callback = std::function<void(const Element& element, const std::string& notification)>;
 
     ObserverCore(Pid pid, Callback callback, std::shared_ptr<Backend> backend);
@@ -41,7 +41,7 @@ public:
     // The observer is gone: nothing is delivered any more.
     void release();
 
-private:
+  private:
     struct Pending {
         Element element;
         std::string notification;
@@ -60,7 +60,7 @@ private:
 };
 
 class Observer {
-public:
+  public:
     using Callback = ObserverCore::Callback;
 
     Observer() = default;
@@ -85,7 +85,7 @@ public:
     void removeRunLoopSource() const;
     bool hasRunLoopSource() const;
 
-private:
+  private:
     struct Holder;
     std::shared_ptr<Holder> holder_;
 };

@@ -11,7 +11,7 @@
 namespace platform::ax {
 
 template <class T> class Result {
-public:
+  public:
     Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
     // An error; `Error::success` is not an error and must not be passed here.
     Result(Error error) : data_(std::in_place_index<1>, error) { assert(error != Error::success); }
@@ -33,7 +33,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::variant<T, Error> data_;
 };
 

@@ -6,17 +6,28 @@ namespace platform::ax {
 
 const char* name(Kind kind) {
     switch (kind) {
-    case Kind::text: return "text";
-    case Kind::number: return "number";
-    case Kind::boolean: return "boolean";
-    case Kind::element: return "element";
-    case Kind::elements: return "elements";
-    case Kind::point: return "point";
-    case Kind::size: return "size";
-    case Kind::rect: return "rect";
-    case Kind::range: return "range";
-    case Kind::url: return "url";
-    case Kind::texts: return "texts";
+    case Kind::text:
+        return "text";
+    case Kind::number:
+        return "number";
+    case Kind::boolean:
+        return "boolean";
+    case Kind::element:
+        return "element";
+    case Kind::elements:
+        return "elements";
+    case Kind::point:
+        return "point";
+    case Kind::size:
+        return "size";
+    case Kind::rect:
+        return "rect";
+    case Kind::range:
+        return "range";
+    case Kind::url:
+        return "url";
+    case Kind::texts:
+        return "texts";
     }
     return "unknown";
 }
@@ -81,6 +92,8 @@ std::optional<std::vector<std::string>> Value::asTexts() const {
     return std::nullopt;
 }
 
-bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+bool operator==(const Value& a, const Value& b) {
+    return a.data_ == b.data_;
+}
 
 } // namespace platform::ax

@@ -30,18 +30,24 @@ struct Url {
 };
 
 class Value {
-public:
+  public:
     static Value text(std::string s) { return Value(Data(std::in_place_index<0>, std::move(s))); }
     static Value number(double n) { return Value(Data(std::in_place_index<1>, n)); }
     static Value boolean(bool b) { return Value(Data(std::in_place_index<2>, b)); }
     static Value element(Element e) { return Value(Data(std::in_place_index<3>, std::move(e))); }
-    static Value elements(std::vector<Element> list) { return Value(Data(std::in_place_index<4>, std::move(list))); }
+    static Value elements(std::vector<Element> list) {
+        return Value(Data(std::in_place_index<4>, std::move(list)));
+    }
     static Value point(Point p) { return Value(Data(std::in_place_index<5>, p)); }
     static Value size(Size s) { return Value(Data(std::in_place_index<6>, s)); }
     static Value rect(Rect r) { return Value(Data(std::in_place_index<7>, r)); }
     static Value range(Range r) { return Value(Data(std::in_place_index<8>, r)); }
-    static Value url(std::string address) { return Value(Data(std::in_place_index<9>, Url{std::move(address)})); }
-    static Value texts(std::vector<std::string> list) { return Value(Data(std::in_place_index<10>, std::move(list))); }
+    static Value url(std::string address) {
+        return Value(Data(std::in_place_index<9>, Url{std::move(address)}));
+    }
+    static Value texts(std::vector<std::string> list) {
+        return Value(Data(std::in_place_index<10>, std::move(list)));
+    }
 
     Kind kind() const { return static_cast<Kind>(data_.index()); }
 
@@ -60,9 +66,9 @@ public:
     // Same kind and equal contents (elements compare as nodes).
     friend bool operator==(const Value& a, const Value& b);
 
-private:
-    using Data = std::variant<std::string, double, bool, Element, std::vector<Element>, Point, Size, Rect, Range,
-                              Url, std::vector<std::string>>;
+  private:
+    using Data = std::variant<std::string, double, bool, Element, std::vector<Element>, Point, Size, Rect,
+                              Range, Url, std::vector<std::string>>;
     explicit Value(Data d) : data_(std::move(d)) {}
     Data data_;
 };

@@ -14,7 +14,8 @@ namespace {
 std::string bundlePath(std::string_view address) {
     std::string s(address);
     if (s.rfind("file://", 0) == 0) s.erase(0, 7);
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return s;
 }
 
@@ -26,7 +27,8 @@ std::string schemeOf(std::string_view url) {
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return {};
     std::string scheme(url.substr(0, colon));
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return scheme;
 }
 
@@ -35,7 +37,8 @@ bool handles(const AppSpec& spec, const std::string& scheme) {
     for (const auto& type : spec.info->urlTypes)
         for (const auto& s : type.schemes) {
             std::string lower = s;
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (lower == scheme) return true;
         }
     return false;
@@ -145,15 +148,19 @@ bool Desktop::activate(std::uint64_t launch, unsigned) {
         if (it == st.apps.end() || it->second.terminated) return false;
         App& app = it->second;
         switch (app.spec.activation) {
-        case Activation::immediate: st.activateNowLocked(app.pid); break;
+        case Activation::immediate:
+            st.activateNowLocked(app.pid);
+            break;
         case Activation::delayed: {
             Pid pid = app.pid;
             st.later.push_back({app.spec.activationDelay, [pid, launch](Desktop& d) {
-                                    if (d.snapshot(launch) && !d.snapshot(launch)->terminated) d.activate(pid);
+                                    if (d.snapshot(launch) && !d.snapshot(launch)->terminated)
+                                        d.activate(pid);
                                 }});
             break;
         }
-        case Activation::refused: break;
+        case Activation::refused:
+            break;
         }
     }
     flush();
@@ -190,7 +197,8 @@ std::vector<RunningApplication> Desktop::runningApplications() {
             if (!app.terminated) found.push_back({launch, app.pid});
     }
     std::vector<RunningApplication> apps;
-    for (auto [launch, pid] : found) apps.push_back(runningHandle(launch, pid));
+    for (auto [launch, pid] : found)
+        apps.push_back(runningHandle(launch, pid));
     return apps;
 }
 
@@ -207,7 +215,9 @@ std::optional<RunningApplication> Desktop::frontmostApplication() {
     return runningHandle(launch, pid);
 }
 
-Pid Desktop::currentPid() { return ownPid(); }
+Pid Desktop::currentPid() {
+    return ownPid();
+}
 
 std::optional<std::string> Desktop::urlForApplication(std::string_view bundleID) {
     std::lock_guard lock(state_->mutex);
@@ -282,7 +292,8 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
             launch = found;
             pid = app.pid;
             if (!launched) reopenIfWindowless(st, app);
-            for (const auto& u : urls) app.openedURLs.push_back(u);
+            for (const auto& u : urls)
+                app.openedURLs.push_back(u);
             if (configuration.activates) {
                 if (app.spec.activation == Activation::immediate) {
                     st.activateNowLocked(pid);

@@ -20,10 +20,16 @@ std::shared_ptr<Desktop> Desktop::embedded() {
 
 } // namespace sim
 
-std::shared_ptr<ax::Backend> ax::makeDefaultBackend() { return sim::Desktop::embedded(); }
+std::shared_ptr<ax::Backend> ax::makeDefaultBackend() {
+    return sim::Desktop::embedded();
+}
 
-std::shared_ptr<WorkspaceBackend> makeDefaultWorkspaceBackend() { return sim::Desktop::embedded(); }
+std::shared_ptr<WorkspaceBackend> makeDefaultWorkspaceBackend() {
+    return sim::Desktop::embedded();
+}
 
-std::shared_ptr<events::Backend> events::makeDefaultBackend() { return sim::Desktop::embedded(); }
+std::shared_ptr<events::Backend> events::makeDefaultBackend() {
+    return sim::Desktop::embedded();
+}
 
 } // namespace platform

@@ -27,7 +27,9 @@ void spend(double seconds) {
     }
 }
 
-const SimObject& object(const ax::Element& e) { return static_cast<const SimObject&>(*e.object()); }
+const SimObject& object(const ax::Element& e) {
+    return static_cast<const SimObject&>(*e.object());
+}
 
 bool holdsBool(const Stored& v, bool& out) {
     if (auto* b = std::get_if<bool>(&v)) {
@@ -148,14 +150,18 @@ App* Desktop::State::liveApp(Pid pid) {
     return a == apps.end() ? nullptr : &a->second;
 }
 
-const App* Desktop::State::liveApp(Pid pid) const { return const_cast<State*>(this)->liveApp(pid); }
+const App* Desktop::State::liveApp(Pid pid) const {
+    return const_cast<State*>(this)->liveApp(pid);
+}
 
 App* Desktop::State::appOf(const Node& n) {
     auto a = apps.find(n.launch);
     return a == apps.end() ? nullptr : &a->second;
 }
 
-const App* Desktop::State::appOf(const Node& n) const { return const_cast<State*>(this)->appOf(n); }
+const App* Desktop::State::appOf(const Node& n) const {
+    return const_cast<State*>(this)->appOf(n);
+}
 
 NodeId Desktop::State::windowOf(NodeId id) const {
     for (int depth = 0; depth < maxDepth && id; ++depth) {
@@ -180,7 +186,9 @@ bool Desktop::State::isTextInput(const Node& n) const {
 }
 
 namespace {
-bool isScrollBar(const Desktop::State& st, const Node& n) { return st.role(n) == "AXScrollBar"; }
+bool isScrollBar(const Desktop::State& st, const Node& n) {
+    return st.role(n) == "AXScrollBar";
+}
 } // namespace
 
 std::vector<NodeId> Desktop::State::visibleChildren(const Node& n) const {
@@ -362,7 +370,8 @@ App& Desktop::State::launchLocked(AppSpec spec, bool running) {
     Pid pid = spec.pid;
     if (pid <= 0 || live.count(pid)) {
         pid = 1000;
-        while (live.count(pid) || pid == own) ++pid;
+        while (live.count(pid) || pid == own)
+            ++pid;
     }
     std::uint64_t launch = nextLaunch++;
     App& app = apps[launch];
@@ -391,7 +400,8 @@ App& Desktop::State::launchLocked(AppSpec spec, bool running) {
         if (NodeId id = buildLocked(d, app, 0, 0)) detachedRoots.push_back(id);
     spec.detached.clear();
     resolveRefsLocked(app.node);
-    for (NodeId id : detachedRoots) resolveRefsLocked(id);
+    for (NodeId id : detachedRoots)
+        resolveRefsLocked(id);
     if (!app.windows.empty()) app.focusedWindow = app.mainWindow = app.windows.front();
     if (!spec.focused.empty()) app.focused = findKey(spec.focused);
     app.spec = std::move(spec);
@@ -510,7 +520,8 @@ void Desktop::State::removeLocked(NodeId id) {
         auto& kids = parent->children;
         kids.erase(std::remove(kids.begin(), kids.end(), id), kids.end());
     }
-    for (NodeId g : gone) notify(g, "AXUIElementDestroyed");
+    for (NodeId g : gone)
+        notify(g, "AXUIElementDestroyed");
     if (!app) return;
     if (root->isWindow) {
         app->windows.erase(std::remove(app->windows.begin(), app->windows.end(), id), app->windows.end());
@@ -532,7 +543,8 @@ void Desktop::State::quitLocked(Pid pid) {
     live.erase(pid);
     for (auto& [id, n] : nodes)
         if (n.launch == app->launch) n.removed = true;
-    for (NodeId w : app->windows) zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), w), zOrder.end());
+    for (NodeId w : app->windows)
+        zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), w), zOrder.end());
     workspaceOutbox.push_back({WorkspaceEvent::didTerminate, app->launch});
     if (front == pid) {
         front = 0;
@@ -544,9 +556,12 @@ void Desktop::State::storeLocked(Node& n, const std::string& name, Stored value)
     auto it = n.attributes.find(name);
     if (it != n.attributes.end() && it->second == value) return;
     n.attributes[name] = std::move(value);
-    if (name == "AXTitle") notify(n.id, "AXTitleChanged");
-    else if (name == "AXValue") notify(n.id, "AXValueChanged");
-    else if (name == "AXSelectedChildren") notify(n.id, "AXSelectedChildrenChanged");
+    if (name == "AXTitle")
+        notify(n.id, "AXTitleChanged");
+    else if (name == "AXValue")
+        notify(n.id, "AXValueChanged");
+    else if (name == "AXSelectedChildren")
+        notify(n.id, "AXSelectedChildrenChanged");
 }
 
 void Desktop::State::selectLocked(Node& n) {
@@ -567,7 +582,8 @@ void Desktop::State::selectLocked(Node& n) {
     std::vector<NodeId> group;
     if (parent) {
         std::vector<std::pair<NodeId, int>> stack;
-        for (NodeId c : visibleChildren(*parent)) stack.push_back({c, 0});
+        for (NodeId c : visibleChildren(*parent))
+            stack.push_back({c, 0});
         std::reverse(stack.begin(), stack.end());
         while (!stack.empty()) {
             auto [id, depth] = stack.back();
@@ -580,7 +596,8 @@ void Desktop::State::selectLocked(Node& n) {
             }
             if (groupRoot == n.parent || depth >= 3) continue;
             auto kids = visibleChildren(*m);
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, depth + 1});
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                stack.push_back({*it, depth + 1});
         }
     }
     if (std::find(group.begin(), group.end(), n.id) == group.end()) group.push_back(n.id);
@@ -597,8 +614,10 @@ void Desktop::State::selectLocked(Node& n) {
         if (member->attributes.count("AXARIACurrent")) byCurrent = true;
     }
     if (!byValue && !bySelected && !byCurrent) {
-        if (myRole == "AXRadioButton" || myRole == "AXTab" || myRole == "AXCheckBox") byValue = true;
-        else bySelected = true;
+        if (myRole == "AXRadioButton" || myRole == "AXTab" || myRole == "AXCheckBox")
+            byValue = true;
+        else
+            bySelected = true;
     }
     for (NodeId m : group) {
         Node& member = *node(m);
@@ -633,7 +652,8 @@ void Desktop::State::scrollLocked(Node& area, int offset) {
     }
 }
 
-ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const Stored& value, bool fromCall) {
+ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const Stored& value,
+                                         bool fromCall) {
     App* app = appOf(n);
     if (!app) return ax::Error::invalidUIElement;
     bool flag = false;
@@ -669,7 +689,8 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
                     later.push_back({app->spec.gateDelay, [launch](Desktop& d) { d.openGate(launch); }});
                 } else {
                     app->gateOpen = true;
-                    for (NodeId w : app->windows) notify(w, "AXLayoutChanged");
+                    for (NodeId w : app->windows)
+                        notify(w, "AXLayoutChanged");
                 }
             }
             if (app->spec.gateSetError) return *app->spec.gateSetError;
@@ -698,12 +719,14 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
     }
     if (name == "AXFocused") {
         if (needFlag()) return ax::Error::illegalArgument;
-        if (isFlag && flag) setFocusLocked(*app, n.id);
-        else if (app->focused == n.id) setFocusLocked(*app, 0);
+        if (isFlag && flag)
+            setFocusLocked(*app, n.id);
+        else if (app->focused == n.id)
+            setFocusLocked(*app, 0);
         n.attributes.erase(name);
         return ax::Error::success;
     }
-    if (name == "AXSelected" && isFlag && flag && !std::holds_alternative<std::string>(value)) {
+    if (name == "AXSelected" && isFlag && flag) {
         selectLocked(n);
         return ax::Error::success;
     }
@@ -767,7 +790,9 @@ ax::Value toValue(Desktop& d, Desktop::State& st, const Stored& stored) {
         ax::Value operator()(const std::string& s) { return ax::Value::text(s); }
         ax::Value operator()(double n) { return ax::Value::number(n); }
         ax::Value operator()(bool b) { return ax::Value::boolean(b); }
-        ax::Value operator()(const Ref& r) { return ax::Value::element(ax::Element(makeObject(d, st, r.id))); }
+        ax::Value operator()(const Ref& r) {
+            return ax::Value::element(ax::Element(makeObject(d, st, r.id)));
+        }
         ax::Value operator()(const Refs& rs) {
             std::vector<ax::Element> list;
             for (const auto& r : rs.items)
@@ -796,22 +821,33 @@ Stored toStored(Desktop::State& st, const ax::Value& value) {
         return obj.kind == SimObject::Kind::node ? obj.node : 0;
     };
     switch (value.kind()) {
-    case ax::Kind::text: return *value.asText();
-    case ax::Kind::number: return *value.asNumber();
-    case ax::Kind::boolean: return *value.asBoolean();
-    case ax::Kind::element: return Ref{{}, nodeOf(*value.asElement())};
+    case ax::Kind::text:
+        return *value.asText();
+    case ax::Kind::number:
+        return *value.asNumber();
+    case ax::Kind::boolean:
+        return *value.asBoolean();
+    case ax::Kind::element:
+        return Ref{{}, nodeOf(*value.asElement())};
     case ax::Kind::elements: {
         Refs rs;
         auto list = value.asElements();
-        for (const auto& e : *list) rs.items.push_back(Ref{{}, nodeOf(e)});
+        for (const auto& e : *list)
+            rs.items.push_back(Ref{{}, nodeOf(e)});
         return rs;
     }
-    case ax::Kind::point: return *value.asPoint();
-    case ax::Kind::size: return *value.asSize();
-    case ax::Kind::rect: return *value.asRect();
-    case ax::Kind::range: return *value.asRange();
-    case ax::Kind::url: return ax::Url{*value.asUrl()};
-    case ax::Kind::texts: return *value.asTexts();
+    case ax::Kind::point:
+        return *value.asPoint();
+    case ax::Kind::size:
+        return *value.asSize();
+    case ax::Kind::rect:
+        return *value.asRect();
+    case ax::Kind::range:
+        return *value.asRange();
+    case ax::Kind::url:
+        return ax::Url{*value.asUrl()};
+    case ax::Kind::texts:
+        return *value.asTexts();
     }
     return NoValue{};
 }
@@ -827,7 +863,8 @@ ax::Result<Stored> computed(const Desktop::State& st, const App& app, const Node
     };
     auto refsOf = [](const std::vector<NodeId>& ids) {
         Refs rs;
-        for (NodeId id : ids) rs.items.push_back(Ref{{}, id});
+        for (NodeId id : ids)
+            rs.items.push_back(Ref{{}, id});
         return Stored(rs);
     };
     if (name == "AXChildren") return refsOf(st.visibleChildren(n));
@@ -845,7 +882,8 @@ ax::Result<Stored> computed(const Desktop::State& st, const App& app, const Node
         return ax::Error::attributeUnsupported;
     }
     if (name == "AXParent") return refOrNone(n.parent);
-    if (!n.isWindow && (name == "AXWindow" || name == "AXTopLevelUIElement")) return refOrNone(st.windowOf(n.id));
+    if (!n.isWindow && (name == "AXWindow" || name == "AXTopLevelUIElement"))
+        return refOrNone(st.windowOf(n.id));
     if (n.isWindow) {
         if (name == "AXMain") return Stored(app.mainWindow == n.id);
         if (name == "AXFocused") return Stored(app.focusedWindow == n.id);
@@ -873,8 +911,8 @@ ax::Result<Stored> computed(const Desktop::State& st, const App& app, const Node
 std::vector<std::string> computedNames(const Desktop::State& st, const Node& n) {
     std::vector<std::string> names{"AXChildren"};
     if (n.isApp) {
-        names.insert(names.end(),
-                     {"AXWindows", "AXFocusedWindow", "AXMainWindow", "AXFocusedUIElement", "AXFrontmost", "AXHidden"});
+        names.insert(names.end(), {"AXWindows", "AXFocusedWindow", "AXMainWindow", "AXFocusedUIElement",
+                                   "AXFrontmost", "AXHidden"});
         return names;
     }
     names.push_back("AXParent");
@@ -890,7 +928,8 @@ std::vector<std::string> computedNames(const Desktop::State& st, const Node& n) 
     return names;
 }
 
-ax::Result<Stored> readLocked(const Desktop::State& st, const App& app, const Node& n, std::string_view name) {
+ax::Result<Stored> readLocked(const Desktop::State& st, const App& app, const Node& n,
+                              std::string_view name) {
     // A paged list's scroll bar tells where the list stands.
     if (name == "AXValue" && st.role(n) == "AXScrollBar") {
         const Node* area = st.node(n.parent);
@@ -979,8 +1018,10 @@ NodeId Desktop::addWindow(Pid pid, const NodeSpec& spec) {
         st.resolveRefsLocked(id);
         app->windows.insert(app->windows.begin(), id);
         st.nodes[app->node].children = app->windows;
-        if (st.front == pid || app->windows.size() == 1) st.zOrder.insert(st.zOrder.begin(), id);
-        else st.zOrder.push_back(id);
+        if (st.front == pid || app->windows.size() == 1)
+            st.zOrder.insert(st.zOrder.begin(), id);
+        else
+            st.zOrder.push_back(id);
         st.notify(id, "AXCreated");
         st.notify(id, "AXWindowCreated");
         st.setFocusedWindowLocked(*app, id, true);
@@ -1060,8 +1101,10 @@ void Desktop::focus(NodeId id) {
         Node* n = state_->node(id);
         if (!n || n->removed) return;
         if (App* app = state_->appOf(*n)) {
-            if (n->isWindow) state_->raiseLocked(*app, id);
-            else state_->setFocusLocked(*app, id);
+            if (n->isWindow)
+                state_->raiseLocked(*app, id);
+            else
+                state_->setFocusLocked(*app, id);
         }
     }
     flush();
@@ -1086,7 +1129,8 @@ void Desktop::openGate(std::uint64_t launch) {
         auto it = state_->apps.find(launch);
         if (it == state_->apps.end() || it->second.terminated || it->second.gateOpen) return;
         it->second.gateOpen = true;
-        for (NodeId w : it->second.windows) state_->notify(w, "AXLayoutChanged");
+        for (NodeId w : it->second.windows)
+            state_->notify(w, "AXLayoutChanged");
     }
     flush();
 }
@@ -1175,7 +1219,8 @@ std::uint64_t Desktop::calls(Pid pid) const {
 
 void Desktop::resetCalls() {
     std::lock_guard lock(state_->mutex);
-    for (auto& [launch, app] : state_->apps) app.calls = 0;
+    for (auto& [launch, app] : state_->apps)
+        app.calls = 0;
 }
 
 std::vector<std::string> Desktop::sent(Pid pid) const {
@@ -1210,7 +1255,8 @@ int Desktop::trustPrompts() const {
 
 void Desktop::flush() {
     for (int round = 0; round < 64; ++round) {
-        std::vector<std::pair<std::shared_ptr<ax::ObserverCore>, std::pair<ax::Element, std::string>>> deliveries;
+        std::vector<std::pair<std::shared_ptr<ax::ObserverCore>, std::pair<ax::Element, std::string>>>
+            deliveries;
         std::vector<std::pair<WorkspaceEvent, std::uint64_t>> workspaceEvents;
         std::vector<std::pair<double, std::function<void(Desktop&)>>> timers;
         {
@@ -1225,14 +1271,16 @@ void Desktop::flush() {
                 for (const auto& reg : st.registrations) {
                     if (reg.name != out.name || (reg.node != out.node && reg.node != appNode)) continue;
                     if (auto core = reg.observer.lock())
-                        deliveries.push_back({core, {ax::Element(makeObject(*this, st, out.node)), out.name}});
+                        deliveries.push_back(
+                            {core, {ax::Element(makeObject(*this, st, out.node)), out.name}});
                 }
             }
             st.outbox.clear();
             workspaceEvents.swap(st.workspaceOutbox);
             timers.swap(st.later);
         }
-        for (auto& [core, what] : deliveries) core->deliver(std::move(what.first), std::move(what.second));
+        for (auto& [core, what] : deliveries)
+            core->deliver(std::move(what.first), std::move(what.second));
         for (auto& [event, launch] : workspaceEvents) {
             Pid pid = 0;
             {
@@ -1284,7 +1332,8 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
         {
             std::lock_guard lock(state_->mutex);
             auto& st = *state_;
-            NodeId target = (effect.target.empty() || effect.target == "self") ? self : st.findKey(effect.target);
+            NodeId target =
+                (effect.target.empty() || effect.target == "self") ? self : st.findKey(effect.target);
             Node* n = st.node(target);
             if (!n || n->removed) {
                 tileLog.log("desktop: an effect names %{public}s, which is not there", effect.target);
@@ -1292,7 +1341,9 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
             }
             App* app = st.appOf(*n);
             switch (effect.kind) {
-            case Effect::Kind::select: st.selectLocked(*n); break;
+            case Effect::Kind::select:
+                st.selectLocked(*n);
+                break;
             case Effect::Kind::show: {
                 NodeId pane = st.findKey(effect.pane);
                 Node* p = st.node(pane);
@@ -1316,17 +1367,22 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
                     st.applySetLocked(*st.node(target), name, v, false);
                 }
                 break;
-            case Effect::Kind::remove: st.removeLocked(target); break;
+            case Effect::Kind::remove:
+                st.removeLocked(target);
+                break;
             case Effect::Kind::focus:
                 if (app) {
-                    if (n->isWindow) st.raiseLocked(*app, target);
-                    else st.setFocusLocked(*app, target);
+                    if (n->isWindow)
+                        st.raiseLocked(*app, target);
+                    else
+                        st.setFocusLocked(*app, target);
                 }
                 break;
             case Effect::Kind::raise:
                 if (app && n->isWindow) st.raiseLocked(*app, target);
                 break;
-            case Effect::Kind::hook: break;
+            case Effect::Kind::hook:
+                break;
             }
         }
         flush();
@@ -1347,8 +1403,10 @@ Target resolve(Desktop::State& st, const SimObject& obj) {
     Target t;
     if (obj.kind == SimObject::Kind::application) {
         t.app = st.liveApp(obj.pid);
-        if (!t.app) t.error = ax::Error::invalidUIElement;
-        else t.node = st.node(t.app->node);
+        if (!t.app)
+            t.error = ax::Error::invalidUIElement;
+        else
+            t.node = st.node(t.app->node);
         return t;
     }
     t.node = st.node(obj.node);
@@ -1365,8 +1423,7 @@ Target resolve(Desktop::State& st, const SimObject& obj) {
 
 // Runs one call into an application: trust, liveness, the count, the stall or
 // the response time, then `body` under the lock.
-template <class R, class Body>
-static R callInto(Desktop::State& st, const ax::Element& e, Body&& body, bool countsAsCall = true) {
+template <class R, class Body> static R callInto(Desktop::State& st, const ax::Element& e, Body&& body) {
     double timeout = e.effectiveTimeout();
     double wait = 0;
     bool stalled = false;
@@ -1376,14 +1433,16 @@ static R callInto(Desktop::State& st, const ax::Element& e, Body&& body, bool co
         if (!st.trusted || st.staleTrust) return R(ax::Error::apiDisabled);
         Target t = resolve(st, object(e));
         if (t.error != ax::Error::success) return R(t.error);
-        if (countsAsCall) ++t.app->calls;
+        ++t.app->calls;
         double delay = t.app->spec.responseDelay;
         if (!(delay < timeout)) {
             stalled = true;
         } else {
             wait = delay + t.app->spec.callCost;
-            if (t.node->removed) out.emplace(R(ax::Error::invalidUIElement));
-            else out.emplace(body(*t.app, *t.node));
+            if (t.node->removed)
+                out.emplace(R(ax::Error::invalidUIElement));
+            else
+                out.emplace(body(*t.app, *t.node));
         }
     }
     if (stalled) {
@@ -1411,9 +1470,12 @@ bool Desktop::sameNode(const ax::ElementObject& a, const ax::ElementObject& b) c
     const auto& y = static_cast<const SimObject&>(b);
     if (x.kind != y.kind) return false;
     switch (x.kind) {
-    case SimObject::Kind::systemWide: return true;
-    case SimObject::Kind::application: return x.pid == y.pid;
-    case SimObject::Kind::node: return x.node == y.node;
+    case SimObject::Kind::systemWide:
+        return true;
+    case SimObject::Kind::application:
+        return x.pid == y.pid;
+    case SimObject::Kind::node:
+        return x.node == y.node;
     }
     return false;
 }
@@ -1421,9 +1483,12 @@ bool Desktop::sameNode(const ax::ElementObject& a, const ax::ElementObject& b) c
 std::size_t Desktop::hash(const ax::ElementObject& o) const {
     const auto& x = static_cast<const SimObject&>(o);
     switch (x.kind) {
-    case SimObject::Kind::systemWide: return 0x5157E3;
-    case SimObject::Kind::application: return std::hash<std::uint64_t>{}((1ull << 40) ^ std::uint32_t(x.pid));
-    case SimObject::Kind::node: return std::hash<std::uint64_t>{}(x.node);
+    case SimObject::Kind::systemWide:
+        return 0x5157E3;
+    case SimObject::Kind::application:
+        return std::hash<std::uint64_t>{}((1ull << 40) ^ std::uint32_t(x.pid));
+    case SimObject::Kind::node:
+        return std::hash<std::uint64_t>{}(x.node);
     }
     return 0;
 }
@@ -1456,7 +1521,8 @@ ax::Error Desktop::setAttribute(const ax::Element& e, std::string_view attribute
     if (isSystemWide(*e.object())) return ax::Error::attributeUnsupported;
     ax::Error result = callInto<ax::Result<bool>>(st, e, [&](App& app, Node& n) -> ax::Result<bool> {
                            if (!n.settable.count(attribute)) return ax::Error::attributeUnsupported;
-                           ax::Error err = st.applySetLocked(n, std::string(attribute), toStored(st, value), true);
+                           ax::Error err =
+                               st.applySetLocked(n, std::string(attribute), toStored(st, value), true);
                            if (err != ax::Error::success) return err;
                            return true;
                        }).error();
@@ -1477,11 +1543,13 @@ ax::Result<bool> Desktop::isAttributeSettable(const ax::Element& e, std::string_
 
 ax::Result<std::vector<std::string>> Desktop::attributeNames(const ax::Element& e) {
     auto& st = *state_;
-    if (isSystemWide(*e.object())) return std::vector<std::string>{"AXRole", "AXFocusedApplication", "AXFocusedUIElement"};
+    if (isSystemWide(*e.object()))
+        return std::vector<std::string>{"AXRole", "AXFocusedApplication", "AXFocusedUIElement"};
     return callInto<ax::Result<std::vector<std::string>>>(
         st, e, [&](App& app, Node& n) -> ax::Result<std::vector<std::string>> {
             std::vector<std::string> names;
-            for (const auto& [name, value] : n.attributes) names.push_back(name);
+            for (const auto& [name, value] : n.attributes)
+                names.push_back(name);
             for (auto& name : computedNames(st, n))
                 if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
             return names;
@@ -1494,7 +1562,8 @@ ax::Result<std::vector<std::string>> Desktop::actionNames(const ax::Element& e) 
     return callInto<ax::Result<std::vector<std::string>>>(
         st, e, [&](App&, Node& n) -> ax::Result<std::vector<std::string>> {
             std::vector<std::string> names;
-            for (const auto& [name, behaviour] : n.actions) names.push_back(name);
+            for (const auto& [name, behaviour] : n.actions)
+                names.push_back(name);
             return names;
         });
 }
@@ -1538,11 +1607,12 @@ ax::Result<ax::Element> Desktop::elementAtPosition(const ax::Element& e, double 
         }
         // A fresh application element carries no timeout of its own: the
         // process-wide one applies, as for the system-wide element.
-        return callInto<ax::Result<ax::Element>>(st, application(owner), [&](App&, Node&) -> ax::Result<ax::Element> {
-            NodeId hit = st.hitTestGlobal(p);
-            if (!hit) return ax::Error::noValue;
-            return ax::Element(makeObject(*this, st, hit));
-        });
+        return callInto<ax::Result<ax::Element>>(st, application(owner),
+                                                 [&](App&, Node&) -> ax::Result<ax::Element> {
+                                                     NodeId hit = st.hitTestGlobal(p);
+                                                     if (!hit) return ax::Error::noValue;
+                                                     return ax::Element(makeObject(*this, st, hit));
+                                                 });
     }
     return callInto<ax::Result<ax::Element>>(st, e, [&](App& app, Node&) -> ax::Result<ax::Element> {
         NodeId hit = st.hitTestApp(app, p);
@@ -1614,7 +1684,8 @@ ax::Error Desktop::addNotification(const std::shared_ptr<ax::ObserverCore>& obse
     return result;
 }
 
-ax::Error Desktop::removeNotification(const ax::ObserverCore& observer, const ax::Element& e, std::string_view name) {
+ax::Error Desktop::removeNotification(const ax::ObserverCore& observer, const ax::Element& e,
+                                      std::string_view name) {
     std::lock_guard lock(state_->mutex);
     auto& st = *state_;
     if (isSystemWide(*e.object())) return ax::Error::notificationNotRegistered;
@@ -1632,8 +1703,9 @@ ax::Error Desktop::removeNotification(const ax::ObserverCore& observer, const ax
 void Desktop::dropObserver(const ax::ObserverCore& observer) {
     std::lock_guard lock(state_->mutex);
     auto& regs = state_->registrations;
-    regs.erase(std::remove_if(regs.begin(), regs.end(), [&](const Registration& r) { return r.key == &observer; }),
-               regs.end());
+    regs.erase(
+        std::remove_if(regs.begin(), regs.end(), [&](const Registration& r) { return r.key == &observer; }),
+        regs.end());
 }
 
 } // namespace platform::sim

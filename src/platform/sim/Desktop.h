@@ -54,13 +54,18 @@ struct NoValue {
 using Stored = std::variant<std::string, double, bool, Ref, Refs, Point, Size, Rect, Range, ax::Url,
                             std::vector<std::string>, NoValue>;
 
-inline Stored ref(std::string key) { return Ref{std::move(key)}; }
+inline Stored ref(std::string key) {
+    return Ref{std::move(key)};
+}
 inline Stored refs(std::vector<std::string> keys) {
     Refs r;
-    for (auto& k : keys) r.items.push_back(Ref{std::move(k)});
+    for (auto& k : keys)
+        r.items.push_back(Ref{std::move(k)});
     return r;
 }
-inline Stored url(std::string address) { return ax::Url{std::move(address)}; }
+inline Stored url(std::string address) {
+    return ax::Url{std::move(address)};
+}
 
 class Desktop;
 
@@ -111,20 +116,44 @@ struct NodeSpec {
     bool tabs = false;
     std::vector<NodeSpec> children;
 
-    NodeSpec& id(std::string k) { key = std::move(k); return *this; }
+    NodeSpec& id(std::string k) {
+        key = std::move(k);
+        return *this;
+    }
     NodeSpec& role(std::string r) { return attr("AXRole", std::move(r)); }
     NodeSpec& subrole(std::string s) { return attr("AXSubrole", std::move(s)); }
     NodeSpec& title(std::string t) { return attr("AXTitle", std::move(t)); }
     NodeSpec& description(std::string d) { return attr("AXDescription", std::move(d)); }
     NodeSpec& value(Stored v) { return attr("AXValue", std::move(v)); }
     NodeSpec& frame(double x, double y, double w, double h);
-    NodeSpec& attr(std::string name, Stored v) { attributes[std::move(name)] = std::move(v); return *this; }
-    NodeSpec& canSet(std::string name) { settable.insert(std::move(name)); return *this; }
-    NodeSpec& action(std::string name, Behaviour b = {}) { actions[std::move(name)] = std::move(b); return *this; }
-    NodeSpec& gate() { gated = true; return *this; }
-    NodeSpec& paged(int rows) { pageSize = rows; return *this; }
-    NodeSpec& withTabs() { tabs = true; return *this; }
-    NodeSpec& child(NodeSpec c) { children.push_back(std::move(c)); return *this; }
+    NodeSpec& attr(std::string name, Stored v) {
+        attributes[std::move(name)] = std::move(v);
+        return *this;
+    }
+    NodeSpec& canSet(std::string name) {
+        settable.insert(std::move(name));
+        return *this;
+    }
+    NodeSpec& action(std::string name, Behaviour b = {}) {
+        actions[std::move(name)] = std::move(b);
+        return *this;
+    }
+    NodeSpec& gate() {
+        gated = true;
+        return *this;
+    }
+    NodeSpec& paged(int rows) {
+        pageSize = rows;
+        return *this;
+    }
+    NodeSpec& withTabs() {
+        tabs = true;
+        return *this;
+    }
+    NodeSpec& child(NodeSpec c) {
+        children.push_back(std::move(c));
+        return *this;
+    }
 };
 
 // A node of a role, with the settable attributes and actions that role has by
@@ -184,7 +213,7 @@ class Desktop final : public ax::Backend,
                       public WorkspaceBackend,
                       public events::Backend,
                       public std::enable_shared_from_this<Desktop> {
-public:
+  public:
     static std::shared_ptr<Desktop> make();
     // A desktop from its JSON description; nothing (and one log line) when the
     // text is not a JSON object. Bad entries are skipped and logged.
@@ -238,6 +267,9 @@ public:
     // The trust check says true while every call gives Error::apiDisabled.
     void setStaleTrust(bool stale);
     void setEventsAvailable(bool available);
+    // While false, the empty event that reads the pointer's position cannot be
+    // made; mouse and keyboard events still can.
+    void setPointerReadable(bool readable);
     // The modifier keys the user holds (the HID state).
     void setHeldFlags(events::Flags flags);
     void setPointer(Point at);
@@ -261,6 +293,8 @@ public:
     std::vector<std::string> sent(Pid pid) const;
     std::vector<std::string> openedURLs(Pid pid) const;
     std::vector<PostedEvent> postedEvents() const;
+    // Every point the pointer was warped to, in order.
+    std::vector<Point> warps() const;
     Pid frontPid() const;
     NodeId focusedNode(Pid pid) const;
     bool showingDesktop() const;
@@ -274,7 +308,8 @@ public:
     bool sameNode(const ax::ElementObject& a, const ax::ElementObject& b) const override;
     std::size_t hash(const ax::ElementObject& object) const override;
     ax::Result<ax::Value> copyAttribute(const ax::Element& element, std::string_view attribute) override;
-    ax::Error setAttribute(const ax::Element& element, std::string_view attribute, const ax::Value& value) override;
+    ax::Error setAttribute(const ax::Element& element, std::string_view attribute,
+                           const ax::Value& value) override;
     ax::Result<bool> isAttributeSettable(const ax::Element& element, std::string_view attribute) override;
     ax::Result<std::vector<std::string>> attributeNames(const ax::Element& element) override;
     ax::Result<std::vector<std::string>> actionNames(const ax::Element& element) override;
@@ -310,6 +345,7 @@ public:
 
     // --- events::Backend ----------------------------------------------------------
     bool canCreateEvents() override;
+    bool canReadPointer() override;
     Point pointer() override;
     void post(events::TapLocation location, const events::Event& event) override;
     void postToPid(Pid pid, const events::Event& event) override;
@@ -319,7 +355,7 @@ public:
 
     struct State; // private; public so that the implementation files can share it
 
-private:
+  private:
     Desktop();
     // Hands queued notifications and workspace events to their receivers
     // (called with the lock let go).

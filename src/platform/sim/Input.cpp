@@ -20,14 +20,14 @@ char16_t layoutCharacter(std::uint16_t keyCode, bool shift) {
         char shifted;
     };
     static constexpr Key keys[] = {
-        {0, 'a', 'A'},  {1, 's', 'S'},  {2, 'd', 'D'},  {3, 'f', 'F'},   {4, 'h', 'H'},  {5, 'g', 'G'},
-        {6, 'z', 'Z'},  {7, 'x', 'X'},  {8, 'c', 'C'},  {9, 'v', 'V'},   {11, 'b', 'B'}, {12, 'q', 'Q'},
-        {13, 'w', 'W'}, {14, 'e', 'E'}, {15, 'r', 'R'}, {16, 'y', 'Y'},  {17, 't', 'T'}, {18, '1', '!'},
-        {19, '2', '@'}, {20, '3', '#'}, {21, '4', '$'}, {22, '6', '^'},  {23, '5', '%'}, {24, '=', '+'},
-        {25, '9', '('}, {26, '7', '&'}, {27, '-', '_'}, {28, '8', '*'},  {29, '0', ')'}, {30, ']', '}'},
-        {31, 'o', 'O'}, {32, 'u', 'U'}, {33, '[', '{'}, {34, 'i', 'I'},  {35, 'p', 'P'}, {37, 'l', 'L'},
+        {0, 'a', 'A'},  {1, 's', 'S'},   {2, 'd', 'D'},  {3, 'f', 'F'},  {4, 'h', 'H'},   {5, 'g', 'G'},
+        {6, 'z', 'Z'},  {7, 'x', 'X'},   {8, 'c', 'C'},  {9, 'v', 'V'},  {11, 'b', 'B'},  {12, 'q', 'Q'},
+        {13, 'w', 'W'}, {14, 'e', 'E'},  {15, 'r', 'R'}, {16, 'y', 'Y'}, {17, 't', 'T'},  {18, '1', '!'},
+        {19, '2', '@'}, {20, '3', '#'},  {21, '4', '$'}, {22, '6', '^'}, {23, '5', '%'},  {24, '=', '+'},
+        {25, '9', '('}, {26, '7', '&'},  {27, '-', '_'}, {28, '8', '*'}, {29, '0', ')'},  {30, ']', '}'},
+        {31, 'o', 'O'}, {32, 'u', 'U'},  {33, '[', '{'}, {34, 'i', 'I'}, {35, 'p', 'P'},  {37, 'l', 'L'},
         {38, 'j', 'J'}, {39, '\'', '"'}, {40, 'k', 'K'}, {41, ';', ':'}, {42, '\\', '|'}, {43, ',', '<'},
-        {44, '/', '?'}, {45, 'n', 'N'}, {46, 'm', 'M'}, {47, '.', '>'},  {49, ' ', ' '}, {50, '`', '~'},
+        {44, '/', '?'}, {45, 'n', 'N'},  {46, 'm', 'M'}, {47, '.', '>'}, {49, ' ', ' '},  {50, '`', '~'},
     };
     for (const auto& k : keys)
         if (k.code == keyCode) return static_cast<char16_t>(shift ? k.shifted : k.plain);
@@ -46,7 +46,8 @@ std::string dropLastCharacter(const std::string& text) {
     if (text.empty()) return text;
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     int32_t cut;
     if (U_FAILURE(status) || !it) {
         cut = s.moveIndex32(s.length(), -1);
@@ -75,6 +76,11 @@ void Desktop::setEventsAvailable(bool available) {
     state_->eventsAvailable = available;
 }
 
+void Desktop::setPointerReadable(bool readable) {
+    std::lock_guard lock(state_->mutex);
+    state_->pointerReadable = readable;
+}
+
 void Desktop::setHeldFlags(events::Flags flags) {
     std::lock_guard lock(state_->mutex);
     state_->heldFlags = flags;
@@ -95,9 +101,19 @@ std::vector<PostedEvent> Desktop::postedEvents() const {
     return state_->posted;
 }
 
+std::vector<Point> Desktop::warps() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->warps;
+}
+
 bool Desktop::canCreateEvents() {
     std::lock_guard lock(state_->mutex);
     return state_->eventsAvailable;
+}
+
+bool Desktop::canReadPointer() {
+    std::lock_guard lock(state_->mutex);
+    return state_->eventsAvailable && state_->pointerReadable;
 }
 
 Point Desktop::pointer() {
@@ -108,6 +124,7 @@ Point Desktop::pointer() {
 bool Desktop::warp(Point at) {
     std::lock_guard lock(state_->mutex);
     state_->pointer = at;
+    state_->warps.push_back(at);
     return true;
 }
 
@@ -131,8 +148,12 @@ void Desktop::post(events::TapLocation location, const events::Event& event) {
     switch (event.type()) {
     case events::Type::keyDown:
     case events::Type::keyUp:
-    case events::Type::flagsChanged: deliverKey(front, event); break;
-    default: deliverMouse(event); break;
+    case events::Type::flagsChanged:
+        deliverKey(front, event);
+        break;
+    default:
+        deliverMouse(event);
+        break;
     }
 }
 
@@ -206,14 +227,22 @@ void Desktop::deliverMouse(const events::Event& event) {
         std::uint32_t bit = 0;
         switch (event.type()) {
         case events::Type::leftMouseDown:
-        case events::Type::leftMouseUp: bit = 1; break;
+        case events::Type::leftMouseUp:
+            bit = 1;
+            break;
         case events::Type::rightMouseDown:
-        case events::Type::rightMouseUp: bit = 2; break;
+        case events::Type::rightMouseUp:
+            bit = 2;
+            break;
         case events::Type::otherMouseDown:
-        case events::Type::otherMouseUp: bit = 4; break;
-        default: break;
+        case events::Type::otherMouseUp:
+            bit = 4;
+            break;
+        default:
+            break;
         }
-        bool down = event.type() == events::Type::leftMouseDown || event.type() == events::Type::rightMouseDown ||
+        bool down = event.type() == events::Type::leftMouseDown ||
+                    event.type() == events::Type::rightMouseDown ||
                     event.type() == events::Type::otherMouseDown;
         bool up = event.type() == events::Type::leftMouseUp || event.type() == events::Type::rightMouseUp ||
                   event.type() == events::Type::otherMouseUp;
@@ -227,8 +256,10 @@ void Desktop::deliverMouse(const events::Event& event) {
             App* app = n ? st.appOf(*n) : nullptr;
             if (app) {
                 // A click brings its window and application forward.
-                if (NodeId window = st.windowOf(hit)) st.raiseLocked(*app, window);
-                else if (n->isWindow) st.raiseLocked(*app, hit);
+                if (NodeId window = st.windowOf(hit))
+                    st.raiseLocked(*app, window);
+                else if (n->isWindow)
+                    st.raiseLocked(*app, hit);
                 st.activateNowLocked(app->pid);
                 if (n->settable.count("AXFocused")) st.setFocusLocked(*app, hit);
             }

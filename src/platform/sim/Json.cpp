@@ -130,7 +130,8 @@ std::optional<Stored> parseValue(const json& j) {
     if (key == "refs") {
         if (auto keys = strings(v)) {
             Refs rs;
-            for (auto& k : *keys) rs.items.push_back(Ref{k});
+            for (auto& k : *keys)
+                rs.items.push_back(Ref{k});
             return rs;
         }
     }
@@ -157,7 +158,8 @@ std::optional<Effect> parseEffect(const json& j) {
         for (const auto& [name, v] : it->items()) {
             auto value = parseValue(v);
             if (!value) {
-                tileLog.log("desktop: the value of %{public}s in an effect is not one the desktop knows", name);
+                tileLog.log("desktop: the value of %{public}s in an effect is not one the desktop knows",
+                            name);
                 continue;
             }
             attributes[name] = std::move(*value);
@@ -181,8 +183,10 @@ std::optional<Behaviour> parseBehaviour(const json& j) {
     }
     if (!list->is_array()) return std::nullopt;
     for (const auto& e : *list) {
-        if (auto effect = parseEffect(e)) b.effects.push_back(std::move(*effect));
-        else tileLog.log("desktop: an effect was skipped: %{public}s", e.dump());
+        if (auto effect = parseEffect(e))
+            b.effects.push_back(std::move(*effect));
+        else
+            tileLog.log("desktop: an effect was skipped: %{public}s", e.dump());
     }
     return b;
 }
@@ -201,36 +205,48 @@ std::optional<NodeSpec> parseNode(const json& j, int depth) {
     if (auto v = textAt(j, "title")) s.title(*v);
     if (auto v = textAt(j, "description")) s.description(*v);
     if (auto it = j.find("value"); it != j.end()) {
-        if (auto v = parseValue(*it)) s.value(std::move(*v));
-        else tileLog.log("desktop: the value of node %{public}s was skipped", s.key);
+        if (auto v = parseValue(*it))
+            s.value(std::move(*v));
+        else
+            tileLog.log("desktop: the value of node %{public}s was skipped", s.key);
     }
     if (auto it = j.find("frame"); it != j.end()) {
-        if (auto n = numbers(*it, 4)) s.frame((*n)[0], (*n)[1], (*n)[2], (*n)[3]);
-        else tileLog.log("desktop: the frame of node %{public}s was skipped", s.key);
+        if (auto n = numbers(*it, 4))
+            s.frame((*n)[0], (*n)[1], (*n)[2], (*n)[3]);
+        else
+            tileLog.log("desktop: the frame of node %{public}s was skipped", s.key);
     }
     if (auto it = j.find("attributes"); it != j.end() && it->is_object()) {
         for (const auto& [name, v] : it->items()) {
-            if (auto value = parseValue(v)) s.attr(name, std::move(*value));
-            else tileLog.log("desktop: attribute %{public}s of node %{public}s was skipped", name, s.key);
+            if (auto value = parseValue(v))
+                s.attr(name, std::move(*value));
+            else
+                tileLog.log("desktop: attribute %{public}s of node %{public}s was skipped", name, s.key);
         }
     }
     if (auto it = j.find("settable"); it != j.end()) {
         if (auto names = strings(*it))
-            for (auto& n : *names) s.canSet(n);
+            for (auto& n : *names)
+                s.canSet(n);
     }
     if (auto it = j.find("actions"); it != j.end() && it->is_object()) {
         for (const auto& [name, v] : it->items()) {
-            if (auto b = parseBehaviour(v)) s.action(name, std::move(*b));
-            else tileLog.log("desktop: action %{public}s of node %{public}s was skipped", name, s.key);
+            if (auto b = parseBehaviour(v))
+                s.action(name, std::move(*b));
+            else
+                tileLog.log("desktop: action %{public}s of node %{public}s was skipped", name, s.key);
         }
     }
     s.gated = flagAt(j, "gated").value_or(false);
     s.tabs = flagAt(j, "tabs").value_or(false);
-    if (auto page = wholeAt(j, "pageSize"); page && *page > 0 && *page < 100000) s.pageSize = static_cast<int>(*page);
+    if (auto page = wholeAt(j, "pageSize"); page && *page > 0 && *page < 100000)
+        s.pageSize = static_cast<int>(*page);
     if (auto it = j.find("children"); it != j.end() && it->is_array()) {
         for (const auto& c : *it) {
-            if (auto child = parseNode(c, depth + 1)) s.children.push_back(std::move(*child));
-            else tileLog.log("desktop: a child of node %{public}s was skipped", s.key);
+            if (auto child = parseNode(c, depth + 1))
+                s.children.push_back(std::move(*child));
+            else
+                tileLog.log("desktop: a child of node %{public}s was skipped", s.key);
         }
     }
     return s;
@@ -266,8 +282,10 @@ std::optional<AppSpec> parseApp(const json& j) {
         }
     }
     if (auto it = j.find("refuses"); it != j.end()) {
-        if (it->is_string() && *it == "all") a.refusesAll = true;
-        else if (auto names = strings(*it)) a.refuses.insert(names->begin(), names->end());
+        if (it->is_string() && *it == "all")
+            a.refusesAll = true;
+        else if (auto names = strings(*it))
+            a.refuses.insert(names->begin(), names->end());
     }
     a.accessible = flagAt(j, "accessible").value_or(true);
     a.responseDelay = std::max(0.0, numberAt(j, "responseDelay").value_or(0.0));
@@ -286,14 +304,19 @@ std::optional<AppSpec> parseApp(const json& j) {
     a.focused = textAt(j, "focused").value_or("");
     if (auto it = j.find("windows"); it != j.end() && it->is_array()) {
         for (const auto& w : *it) {
-            if (auto spec = parseNode(w, 0)) a.windows.push_back(std::move(*spec));
-            else tileLog.log("desktop: a window of %{public}s was skipped", a.name.value_or("an application"));
+            if (auto spec = parseNode(w, 0))
+                a.windows.push_back(std::move(*spec));
+            else
+                tileLog.log("desktop: a window of %{public}s was skipped", a.name.value_or("an application"));
         }
     }
     if (auto it = j.find("detached"); it != j.end() && it->is_array()) {
         for (const auto& d : *it) {
-            if (auto spec = parseNode(d, 0)) a.detached.push_back(std::move(*spec));
-            else tileLog.log("desktop: a detached tree of %{public}s was skipped", a.name.value_or("an application"));
+            if (auto spec = parseNode(d, 0))
+                a.detached.push_back(std::move(*spec));
+            else
+                tileLog.log("desktop: a detached tree of %{public}s was skipped",
+                            a.name.value_or("an application"));
         }
     }
     if (auto it = j.find("reopenWindow"); it != j.end()) a.reopenWindow = parseNode(*it, 0);
@@ -326,8 +349,10 @@ std::shared_ptr<Desktop> Desktop::fromJSON(std::string_view text) {
     }
     if (auto it = j.find("installed"); it != j.end() && it->is_array()) {
         for (const auto& a : *it) {
-            if (auto spec = parseApp(a)) d->addInstalledApp(std::move(*spec));
-            else tileLog.log("desktop: an installed application entry was skipped");
+            if (auto spec = parseApp(a))
+                d->addInstalledApp(std::move(*spec));
+            else
+                tileLog.log("desktop: an installed application entry was skipped");
         }
     }
     if (auto it = j.find("front"); it != j.end()) {
@@ -338,7 +363,8 @@ std::shared_ptr<Desktop> Desktop::fromJSON(std::string_view text) {
                     front = app.processIdentifier();
                     break;
                 }
-        } else if (auto pid = wholeAt(j, "front"); pid && *pid > 0 && *pid <= std::numeric_limits<Pid>::max()) {
+        } else if (auto pid = wholeAt(j, "front");
+                   pid && *pid > 0 && *pid <= std::numeric_limits<Pid>::max()) {
             front = static_cast<Pid>(*pid);
         }
         if (front) d->activate(front);

@@ -99,7 +99,9 @@ struct Desktop::State {
     int prompts = 0;
 
     bool eventsAvailable = true;
+    bool pointerReadable = true;
     Point pointer{400, 300};
+    std::vector<Point> warps;
     std::uint32_t buttons = 0;
     events::Flags heldFlags = 0;
     NodeId mouseDownTarget = 0;

@@ -7,7 +7,7 @@
 #include "support/VirtualLoopTest.h"
 
 class DesktopTest : public VirtualLoopTest {
-protected:
+  protected:
     void SetUp() override {
         VirtualLoopTest::SetUp();
         desktop = platform::sim::Desktop::make();

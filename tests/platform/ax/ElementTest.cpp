@@ -20,10 +20,12 @@ namespace sim = platform::sim;
 namespace {
 
 class ElementTest : public DesktopTest {
-protected:
+  protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        pid = addApp(sim::node("AXGroup").id("group").child(sim::node("AXStaticText").id("label").value("Hi"))
+        pid = addApp(sim::node("AXGroup")
+                         .id("group")
+                         .child(sim::node("AXStaticText").id("label").value("Hi"))
                          .child(sim::node("AXButton")
                                     .id("probe")
                                     .attr("AXTitle", std::string("Inbox"))
@@ -56,7 +58,8 @@ TEST_F(ElementTest, EveryKindReadsBack) {
     EXPECT_EQ(read("AXValue").asNumber(), 3.5);
     EXPECT_EQ(read("AXSelected").asBoolean(), true);
     EXPECT_EQ(read("AXTitleUIElement").asElement(), element("label"));
-    EXPECT_EQ(read("AXLinkedUIElements").asElements(), (std::vector<Element>{element("label"), element("group")}));
+    EXPECT_EQ(read("AXLinkedUIElements").asElements(),
+              (std::vector<Element>{element("label"), element("group")}));
     EXPECT_EQ(read("AXPosition").asPoint(), (Point{10, 20}));
     EXPECT_EQ(read("AXSize").asSize(), (Size{30, 40}));
     EXPECT_EQ(read("AXFrame").asRect(), (Rect{{1, 2}, {3, 4}}));
@@ -218,17 +221,19 @@ TEST_F(ElementTest, HitTestGivesTheDeepestElementWhoseFrameHoldsThePoint) {
             sim::node("AXWindow")
                 .id("mail")
                 .frame(100, 100, 600, 400)
+                .child(
+                    sim::node("AXGroup")
+                        .id("sidebar")
+                        .frame(100, 100, 200, 400)
+                        .child(sim::node("AXButton")
+                                   .id("inbox")
+                                   .frame(110, 110, 180, 30)
+                                   .child(sim::node("AXStaticText").id("inboxLabel").frame(120, 115, 60, 20)))
+                        // A later sibling lies over an earlier one.
+                        .child(sim::node("AXButton").id("over").frame(110, 130, 180, 30)))
                 .child(sim::node("AXGroup")
-                           .id("sidebar")
-                           .frame(100, 100, 200, 400)
-                           .child(sim::node("AXButton")
-                                      .id("inbox")
-                                      .frame(110, 110, 180, 30)
-                                      .child(sim::node("AXStaticText").id("inboxLabel").frame(120, 115, 60, 20)))
-                           // A later sibling lies over an earlier one.
-                           .child(sim::node("AXButton").id("over").frame(110, 130, 180, 30)))
-                .child(sim::node("AXGroup").id("frameless").child(
-                    sim::node("AXTextArea").id("body").frame(320, 120, 360, 360))));
+                           .id("frameless")
+                           .child(sim::node("AXTextArea").id("body").frame(320, 120, 360, 360))));
         return a;
     }());
     desktop->activate(app);
@@ -253,7 +258,8 @@ TEST_F(ElementTest, HitTestGivesTheDeepestElementWhoseFrameHoldsThePoint) {
 
 TEST_F(ElementTest, CallCounterCountsOneCallPerRead) {
     desktop->resetCalls();
-    for (const char* name : {"AXRole", "AXTitle", "AXChildren", "AXParent", "AXNoSuchThing", "AXPlaceholderValue"})
+    for (const char* name :
+         {"AXRole", "AXTitle", "AXChildren", "AXParent", "AXNoSuchThing", "AXPlaceholderValue"})
         (void)probe.copyAttribute(name);
     EXPECT_EQ(desktop->calls(pid), 6u);
     (void)probe.pid(); // answered locally
@@ -266,7 +272,8 @@ TEST_F(ElementTest, CallCounterCountsOneCallPerRead) {
 TEST_F(ElementTest, CallCostPassesOnTheClock) {
     desktop->setCallCost(pid, 0.001);
     double start = elapsed();
-    for (int i = 0; i < 10; ++i) (void)probe.copyAttribute("AXTitle");
+    for (int i = 0; i < 10; ++i)
+        (void)probe.copyAttribute("AXTitle");
     EXPECT_NEAR(elapsed() - start, 0.010, 1e-9);
 }
 
@@ -280,12 +287,15 @@ TEST_F(ElementTest, ReadsAreSafeFromSeveralThreads) {
             for (int i = 0; i < reads; ++i) {
                 auto kids = element("group").copyAttribute("AXChildren");
                 auto title = probe.copyAttribute("AXTitle");
-                if (kids.ok() && kids->asElements()->size() == 2 && title.ok() && title->asText() == "Inbox") ++good;
+                if (kids.ok() && kids->asElements()->size() == 2 && title.ok() && title->asText() == "Inbox")
+                    ++good;
             }
         });
     // The main thread changes the tree meanwhile.
-    for (int i = 0; i < 200; ++i) desktop->rename(desktop->find("Notes.window"), "Notes " + std::to_string(i));
-    for (auto& t : pool) t.join();
+    for (int i = 0; i < 200; ++i)
+        desktop->rename(desktop->find("Notes.window"), "Notes " + std::to_string(i));
+    for (auto& t : pool)
+        t.join();
     EXPECT_EQ(good.load(), threads * reads);
     EXPECT_EQ(desktop->calls(pid), std::uint64_t(threads * reads * 2));
 }

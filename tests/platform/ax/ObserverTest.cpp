@@ -1,7 +1,7 @@
 // Accessibility observers on the simulated desktop.
 
-#include "platform/ax/AxTestSupport.h"
 #include "platform/ax/Observer.h"
+#include "platform/ax/AxTestSupport.h"
 
 using platform::Mode;
 using platform::ax::Element;
@@ -12,7 +12,7 @@ namespace sim = platform::sim;
 namespace {
 
 class ObserverTest : public DesktopTest {
-protected:
+  protected:
     void SetUp() override {
         DesktopTest::SetUp();
         pid = addApp(sim::node("AXTabGroup")
@@ -32,7 +32,8 @@ protected:
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (auto& [e, n] : heard) out.push_back(n);
+        for (auto& [e, n] : heard)
+            out.push_back(n);
         return out;
     }
 
@@ -109,7 +110,8 @@ TEST_F(ObserverTest, ApplicationWithoutAccessibilityGivesNotImplemented) {
     spec.accessible = false;
     auto legacy = desktop->addApp(spec);
     auto observer = Observer::create(legacy, [](const Element&, const std::string&) {}).value();
-    EXPECT_EQ(observer.addNotification(Element::application(legacy), "AXTitleChanged"), Error::notImplemented);
+    EXPECT_EQ(observer.addNotification(Element::application(legacy), "AXTitleChanged"),
+              Error::notImplemented);
 }
 
 TEST_F(ObserverTest, NothingArrivesBeforeTheSourceIsAddedOrAfterItIsRemoved) {

@@ -12,7 +12,7 @@ namespace sim = platform::sim;
 namespace {
 
 class DescriptionTest : public DesktopTest {
-protected:
+  protected:
     void use(std::string_view json) {
         desktop = sim::Desktop::fromJSON(json);
         ASSERT_TRUE(desktop);
@@ -62,10 +62,11 @@ TEST_F(DescriptionTest, ValuesOfEveryKindAndOfTheWrongKind) {
         const char* attribute;
         Kind kind;
     };
-    for (auto c : {Case{"AXTitle", Kind::number}, Case{"AXDescription", Kind::text}, Case{"AXChildren", Kind::elements},
-                   Case{"AXParent", Kind::text}, Case{"AXSelected", Kind::text}, Case{"AXURL", Kind::text},
-                   Case{"AXTitleUIElement", Kind::element}, Case{"AXRange", Kind::range}, Case{"AXRect", Kind::rect},
-                   Case{"AXSize", Kind::size}, Case{"AXClasses", Kind::texts}}) {
+    for (auto c :
+         {Case{"AXTitle", Kind::number}, Case{"AXDescription", Kind::text},
+          Case{"AXChildren", Kind::elements}, Case{"AXParent", Kind::text}, Case{"AXSelected", Kind::text},
+          Case{"AXURL", Kind::text}, Case{"AXTitleUIElement", Kind::element}, Case{"AXRange", Kind::range},
+          Case{"AXRect", Kind::rect}, Case{"AXSize", Kind::size}, Case{"AXClasses", Kind::texts}}) {
         auto r = n.copyAttribute(c.attribute);
         ASSERT_TRUE(r.ok()) << c.attribute;
         EXPECT_EQ(r->kind(), c.kind) << c.attribute;
@@ -78,9 +79,11 @@ TEST_F(DescriptionTest, ValuesOfEveryKindAndOfTheWrongKind) {
 
 TEST_F(DescriptionTest, DeepTreesAreCutNotFollowedForever) {
     std::string json = R"({"applications": [{"name": "Deep", "windows": [)";
-    for (int i = 0; i < 400; ++i) json += R"({"role": "AXGroup", "children": [)";
+    for (int i = 0; i < 400; ++i)
+        json += R"({"role": "AXGroup", "children": [)";
     json += R"({"role": "AXButton"})";
-    for (int i = 0; i < 400; ++i) json += "]}";
+    for (int i = 0; i < 400; ++i)
+        json += "]}";
     json += "]}]}";
     platform::CapturedLog log;
     use(json);
@@ -92,7 +95,10 @@ TEST_F(DescriptionTest, PagedListRevealsRowsPageByPage) {
     auto list = sim::node("AXScrollArea").id("list").frame(0, 100, 200, 90).paged(3);
     list.child(sim::node("AXScrollBar").id("bar"));
     for (int i = 0; i < 8; ++i)
-        list.child(sim::node("AXButton").id("row" + std::to_string(i)).title("Chat " + std::to_string(i)).frame(0, 100 + 30 * i, 200, 30));
+        list.child(sim::node("AXButton")
+                       .id("row" + std::to_string(i))
+                       .title("Chat " + std::to_string(i))
+                       .frame(0, 100 + 30 * i, 200, 30));
     addApp(list);
     auto area = element("list");
     auto titles = [&] {

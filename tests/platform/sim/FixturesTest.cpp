@@ -13,7 +13,7 @@ namespace sim = platform::sim;
 namespace {
 
 class FixturesTest : public DesktopTest {
-protected:
+  protected:
     void load(const std::string& name) {
         desktop = sim::Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + name);
         ASSERT_TRUE(desktop) << name;
@@ -37,8 +37,11 @@ protected:
 
     // Every notification of one application, in order.
     Observer listen(platform::Pid pid, std::vector<std::string> names) {
-        auto observer = Observer::create(pid, [this](const Element&, const std::string& n) { heard.push_back(n); }).value();
-        for (auto& n : names) EXPECT_EQ(observer.addNotification(Element::application(pid), n), Error::success);
+        auto observer = Observer::create(pid, [this](const Element&, const std::string& n) {
+                            heard.push_back(n);
+                        }).value();
+        for (auto& n : names)
+            EXPECT_EQ(observer.addNotification(Element::application(pid), n), Error::success);
         observer.addRunLoopSource();
         return observer;
     }
@@ -51,10 +54,11 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
         const char* file;
         const char* bundleID;
     };
-    for (auto c : {Case{"chromium.json", "com.google.Chrome"}, Case{"safari.json", "com.apple.Safari"},
-                   Case{"terminal.json", "com.apple.Terminal"}, Case{"messenger.json", "com.tinyspeck.slackmacgap"},
-                   Case{"assistant.json", "com.anthropic.claudefordesktop"},
-                   Case{"editor.json", "com.microsoft.VSCode"}, Case{"iterm2.json", "com.googlecode.iterm2"}}) {
+    for (auto c :
+         {Case{"chromium.json", "com.google.Chrome"}, Case{"safari.json", "com.apple.Safari"},
+          Case{"terminal.json", "com.apple.Terminal"}, Case{"messenger.json", "com.tinyspeck.slackmacgap"},
+          Case{"assistant.json", "com.anthropic.claudefordesktop"},
+          Case{"editor.json", "com.microsoft.VSCode"}, Case{"iterm2.json", "com.googlecode.iterm2"}}) {
         platform::CapturedLog log;
         load(c.file);
         EXPECT_TRUE(log.lines().empty()) << c.file << ": " << (log.lines().empty() ? "" : log.lines()[0]);
@@ -183,7 +187,8 @@ TEST_F(FixturesTest, MessengerTreeAppearsOnlyAfterManualAccessibility) {
     ASSERT_EQ(rows[2].performAction("AXPress"), Error::success);
     loop().advance(0.2);
     EXPECT_EQ(text("slack.row.random", "AXARIACurrent"), "page");
-    EXPECT_EQ(element("slack.row.general").copyAttribute("AXARIACurrent").error(), Error::attributeUnsupported);
+    EXPECT_EQ(element("slack.row.general").copyAttribute("AXARIACurrent").error(),
+              Error::attributeUnsupported);
     EXPECT_EQ(text("slack.window", "AXTitle"), "random (Channel) - Acme - Slack");
     EXPECT_EQ(text("slack.field", "AXDescription"), "Message to random");
 }
@@ -205,13 +210,15 @@ TEST_F(FixturesTest, GateCanOpenLaterAndItsSetCanReportAnError) {
 
 TEST_F(FixturesTest, AssistantPromptSubmitsAndSidebarLinksOpenChats) {
     load("assistant.json");
-    ASSERT_EQ(Element::application(505).setAttribute("AXManualAccessibility", Value::boolean(true)), Error::success);
+    ASSERT_EQ(Element::application(505).setAttribute("AXManualAccessibility", Value::boolean(true)),
+              Error::success);
     auto prompt = element("claude.prompt");
     ASSERT_EQ(prompt.setAttribute("AXValue", Value::text("Summarise the diff")), Error::success);
     auto source = platform::events::Source::create(platform::events::SourceState::combinedSession);
     for (bool down : {true, false})
-        platform::events::post(platform::events::TapLocation::hid,
-                               *platform::events::Event::keyboard(&*source, platform::events::key::returnKey, down));
+        platform::events::post(
+            platform::events::TapLocation::hid,
+            *platform::events::Event::keyboard(&*source, platform::events::key::returnKey, down));
     EXPECT_EQ(desktop->sent(505), std::vector<std::string>{"Summarise the diff"});
     EXPECT_EQ(text("claude.prompt", "AXValue"), "");
 
@@ -223,7 +230,8 @@ TEST_F(FixturesTest, AssistantPromptSubmitsAndSidebarLinksOpenChats) {
 
 TEST_F(FixturesTest, EditorTabsCarryTheirEditorGroup) {
     load("editor.json");
-    ASSERT_EQ(Element::application(506).setAttribute("AXManualAccessibility", Value::boolean(true)), Error::success);
+    ASSERT_EQ(Element::application(506).setAttribute("AXManualAccessibility", Value::boolean(true)),
+              Error::success);
     auto tabs = children(element("code.tabs"));
     ASSERT_EQ(tabs.size(), 2u);
     EXPECT_EQ(tabs[1].copyAttribute("AXDescription")->asText(), "Place.h, Editor Group 1");

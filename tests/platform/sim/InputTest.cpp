@@ -11,28 +11,33 @@ namespace sim = platform::sim;
 namespace {
 
 class InputTest : public DesktopTest {
-protected:
+  protected:
     void SetUp() override {
         DesktopTest::SetUp();
         sim::AppSpec chat;
         chat.name = "Chat";
         chat.focused = "field";
-        chat.windows.push_back(sim::node("AXWindow")
-                                   .id("chatWindow")
-                                   .frame(0, 0, 600, 400)
-                                   .child(sim::node("AXTextArea").id("field").frame(10, 300, 580, 80))
-                                   .child(sim::node("AXButton")
-                                              .id("send")
-                                              .frame(500, 20, 80, 30)
-                                              .action("AXPress", {0, {sim::Effect::set("send", {{"AXTitle", std::string("pressed")}})}})
-                                              .child(sim::node("AXStaticText").id("sendLabel").frame(510, 25, 40, 20))));
+        chat.windows.push_back(
+            sim::node("AXWindow")
+                .id("chatWindow")
+                .frame(0, 0, 600, 400)
+                .child(sim::node("AXTextArea").id("field").frame(10, 300, 580, 80))
+                .child(sim::node("AXButton")
+                           .id("send")
+                           .frame(500, 20, 80, 30)
+                           .action("AXPress",
+                                   {0, {sim::Effect::set("send", {{"AXTitle", std::string("pressed")}})}})
+                           .child(sim::node("AXStaticText").id("sendLabel").frame(510, 25, 40, 20))));
         chat.windows.front().attributes["AXTitle"] = std::string("Chat");
         pid = desktop->addApp(chat);
         sim::AppSpec other;
         other.name = "Other";
         other.focused = "otherField";
-        other.windows.push_back(sim::node("AXWindow").id("otherWindow").frame(700, 0, 400, 400).child(
-            sim::node("AXTextField").id("otherField").frame(710, 20, 300, 24)));
+        other.windows.push_back(
+            sim::node("AXWindow")
+                .id("otherWindow")
+                .frame(700, 0, 400, 400)
+                .child(sim::node("AXTextField").id("otherField").frame(710, 20, 300, 24)));
         otherPid = desktop->addApp(other);
         source = events::Source::create(events::SourceState::combinedSession);
         ASSERT_TRUE(source);
@@ -44,14 +49,17 @@ protected:
             ASSERT_TRUE(e);
             e->setFlags(flags);
             if (!text.empty()) e->setUnicodeString(text);
-            if (to) events::postToPid(to, *e);
-            else events::post(events::TapLocation::hid, *e);
+            if (to)
+                events::postToPid(to, *e);
+            else
+                events::post(events::TapLocation::hid, *e);
         }
     }
 
     void click(Point at) {
         for (auto type : {events::Type::leftMouseDown, events::Type::leftMouseUp})
-            events::post(events::TapLocation::hid, *events::Event::mouse(&*source, type, at, events::MouseButton::left));
+            events::post(events::TapLocation::hid,
+                         *events::Event::mouse(&*source, type, at, events::MouseButton::left));
     }
 
     std::string value(std::string_view key) {
@@ -89,7 +97,8 @@ TEST_F(InputTest, ReturnSubmitsAndClearsShiftReturnBreaksTheLine) {
 }
 
 TEST_F(InputTest, UnitsTypedOneByOneJoinSurrogatePairsAndBackspaceTakesAWholeCharacter) {
-    for (char16_t unit : std::u16string(u"a😀")) key(0, 0, std::u16string(1, unit));
+    for (char16_t unit : std::u16string(u"a😀"))
+        key(0, 0, std::u16string(1, unit));
     EXPECT_EQ(value("field"), "a😀");
     key(0, 0, u"👩‍👩‍👧");
     key(events::key::deleteKey);
@@ -111,7 +120,8 @@ TEST_F(InputTest, EventsPostedToAProcessReachItBehindTheFrontApplication) {
 
 TEST_F(InputTest, ClickPressesTheElementUnderThePointAndBringsItsApplicationForward) {
     desktop->activate(otherPid);
-    auto down = events::Event::mouse(&*source, events::Type::leftMouseDown, {520, 30}, events::MouseButton::left);
+    auto down =
+        events::Event::mouse(&*source, events::Type::leftMouseDown, {520, 30}, events::MouseButton::left);
     events::post(events::TapLocation::hid, *down);
     EXPECT_EQ(events::pressedMouseButtons() & 1u, 1u);
     EXPECT_EQ(desktop->frontPid(), pid);
@@ -128,7 +138,8 @@ TEST_F(InputTest, ClickingAFieldFocusesIt) {
     EXPECT_EQ(desktop->frontPid(), otherPid);
     ASSERT_EQ(element("field").setAttribute("AXFocused", platform::ax::Value::boolean(false)),
               platform::ax::Error::success);
-    EXPECT_EQ(Element::application(pid).copyAttribute("AXFocusedUIElement").error(), platform::ax::Error::noValue);
+    EXPECT_EQ(Element::application(pid).copyAttribute("AXFocusedUIElement").error(),
+              platform::ax::Error::noValue);
     click({100, 320});
     EXPECT_EQ(desktop->frontPid(), pid);
     EXPECT_EQ(Element::application(pid).copyAttribute("AXFocusedUIElement")->asElement(), element("field"));

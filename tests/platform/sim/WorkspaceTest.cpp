@@ -1,10 +1,10 @@
 // Running applications, the workspace, the window list and Show Desktop on the
 // simulated desktop.
 
+#include "platform/workspace.h"
 #include "app/Desktop.h"
 #include "platform/ax/AxTestSupport.h"
 #include "platform/log.h"
-#include "platform/workspace.h"
 
 using platform::RunningApplication;
 using platform::Workspace;
@@ -26,7 +26,7 @@ sim::AppSpec appSpec(std::string name, std::string bundleID, platform::Pid pid =
 }
 
 class WorkspaceTest : public DesktopTest {
-protected:
+  protected:
     void SetUp() override {
         DesktopTest::SetUp();
         editor = desktop->addApp(appSpec("Editor", "com.example.editor", 610));
@@ -35,8 +35,8 @@ protected:
 
     // Records the workspace notifications of one kind.
     Workspace::ObserverId record(WorkspaceEvent event, std::vector<platform::Pid>& into) {
-        return Workspace::addObserver(event,
-                                      [&into](const RunningApplication& app) { into.push_back(app.processIdentifier()); });
+        return Workspace::addObserver(
+            event, [&into](const RunningApplication& app) { into.push_back(app.processIdentifier()); });
     }
 
     platform::Pid editor = 0, browser = 0;
@@ -50,7 +50,8 @@ TEST_F(WorkspaceTest, LookupsAndProperties) {
     EXPECT_EQ(app->bundleURL(), "file:///Applications/Browser.app/");
     EXPECT_FALSE(app->iconPNG());
     EXPECT_FALSE(app->isTerminated());
-    EXPECT_EQ(RunningApplication::withBundleIdentifier("com.example.editor").at(0).processIdentifier(), editor);
+    EXPECT_EQ(RunningApplication::withBundleIdentifier("com.example.editor").at(0).processIdentifier(),
+              editor);
     EXPECT_TRUE(RunningApplication::withBundleIdentifier("com.example.none").empty());
     EXPECT_FALSE(RunningApplication::withProcessIdentifier(4242));
     EXPECT_EQ(Workspace::currentPid(), desktop->ownPid());
@@ -124,7 +125,8 @@ TEST_F(WorkspaceTest, OpeningLaunchesInstalledApplicationsAndReopensWindowless) 
     auto mail = appSpec("Mail", "com.example.mail");
     mail.info = platform::BundleInfo{{{"Mail link", {"mailto", "message"}}}};
     desktop->addInstalledApp(mail);
-    EXPECT_EQ(Workspace::bundleInfo("file:///Applications/Mail.app")->urlTypes.at(0).schemes.at(1), "message");
+    EXPECT_EQ(Workspace::bundleInfo("file:///Applications/Mail.app")->urlTypes.at(0).schemes.at(1),
+              "message");
 
     std::optional<RunningApplication> opened;
     Workspace::openURLs({"mailto:ana@example.com"}, "file:///Applications/Mail.app/", {},
@@ -137,7 +139,8 @@ TEST_F(WorkspaceTest, OpeningLaunchesInstalledApplicationsAndReopensWindowless) 
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->localizedName(), "Mail");
     EXPECT_EQ(desktop->frontPid(), opened->processIdentifier());
-    EXPECT_EQ(desktop->openedURLs(opened->processIdentifier()), std::vector<std::string>{"mailto:ana@example.com"});
+    EXPECT_EQ(desktop->openedURLs(opened->processIdentifier()),
+              std::vector<std::string>{"mailto:ana@example.com"});
     EXPECT_EQ(launched, std::vector<platform::Pid>{opened->processIdentifier()});
 
     std::optional<std::string> failure;
@@ -196,7 +199,8 @@ TEST_F(WorkspaceTest, LeaveShowDesktopEndsItOnlyWhenItIsOn) {
     Desktop::leaveShowDesktop();
     EXPECT_EQ(desktop->dockNotifications(), std::vector<std::string>{"com.apple.showdesktop.awake"});
     EXPECT_FALSE(Desktop::isShowingDesktop());
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"show desktop was on: turned off before bringing a window forward"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"show desktop was on: turned off before bringing a window forward"});
 }
 
 TEST_F(WorkspaceTest, WithoutTheDockFunctionShowDesktopStaysOn) {
