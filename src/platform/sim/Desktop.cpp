@@ -1364,6 +1364,9 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
                 for (const auto& [name, value] : effect.attributes) {
                     Stored v = value;
                     if (auto* r = std::get_if<Ref>(&v); r && !r->id) r->id = st.findKey(r->key);
+                    if (auto* rs = std::get_if<Refs>(&v))
+                        for (auto& item : rs->items)
+                            if (!item.id) item.id = st.findKey(item.key);
                     st.applySetLocked(*st.node(target), name, v, false);
                 }
                 break;
