@@ -21,19 +21,30 @@ constexpr double lowestAlpha = 0.03;
 constexpr double highestAlpha = 0.95;
 constexpr int halvingSteps = 30;
 
-// A number in its shortest form that reads back as the same double ("0.5", "0.45").
-std::string decimal(double value) {
+// Appends a number in its shortest form that reads back as the same double ("0.5", "0.45").
+void appendDecimal(std::string& out, double value) {
     char buffer[32];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error != std::errc()) return "nan";
-    return std::string(buffer, end);
+    if (error != std::errc()) return out.append("nan"), void();
+    out.append(buffer, end);
 }
 
-// The cache key of a colour: its exact components, so different colours never share a key.
-std::string describe(const std::optional<Color>& color) {
-    if (!color) return "none";
-    return "sRGB " + decimal(color->red) + " " + decimal(color->green) + " " + decimal(color->blue) + " " +
-           decimal(color->alpha);
+// The cache key of a colour and a base: the colour's exact components (so different colours never
+// share a key), "@" and the base, as in "sRGB 1 0.2 0.2 1@0.5"; "none@0.5" without a colour.
+void describe(std::string& key, const std::optional<Color>& color, double base) {
+    key.clear();
+    if (!color) {
+        key.append("none");
+    } else {
+        key.append("sRGB ");
+        for (double component : {color->red, color->green, color->blue, color->alpha}) {
+            appendDecimal(key, component);
+            key.push_back(' ');
+        }
+        key.pop_back();
+    }
+    key.push_back('@');
+    appendDecimal(key, base);
 }
 
 } // namespace
@@ -122,7 +133,9 @@ double Outline::strokeLightness(const std::optional<Color>& color, double alpha)
 }
 
 double Outline::strokeAlpha(const std::optional<Color>& color, double base) {
-    const std::string key = describe(color) + "@" + decimal(base);
+    // One key buffer reused across calls keeps a cached answer free of allocations.
+    thread_local std::string key;
+    describe(key, color, base);
     auto& cache = alphas();
     if (auto found = cache.find(key); found != cache.end()) return found->second;
 

@@ -26,7 +26,7 @@
 
 #include "platform/UUID.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <optional>
