@@ -256,6 +256,16 @@ TEST_F(ElementTest, HitTestGivesTheDeepestElementWhoseFrameHoldsThePoint) {
     EXPECT_EQ(Element::systemWide().elementAtPosition(5000, 5000).error(), Error::noValue);
 }
 
+TEST_F(ElementTest, SystemWideElementNamesTheFrontApplicationAndItsFocus) {
+    auto field = desktop->addChild(desktop->find("group"), sim::node("AXTextField").id("field"));
+    desktop->focus(field);
+    auto systemWide = Element::systemWide();
+    EXPECT_EQ(systemWide.copyAttribute("AXFocusedApplication")->asElement(), Element::application(pid));
+    EXPECT_EQ(systemWide.copyAttribute("AXFocusedUIElement")->asElement(), element("field"));
+    EXPECT_EQ(systemWide.copyAttribute("AXTitle").error(), Error::attributeUnsupported);
+    EXPECT_EQ(systemWide.pid().error(), Error::illegalArgument);
+}
+
 TEST_F(ElementTest, CallCounterCountsOneCallPerRead) {
     desktop->resetCalls();
     for (const char* name :
