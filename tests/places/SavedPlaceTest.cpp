@@ -50,6 +50,8 @@ TEST(SavedPlace, AddressesAreSavedWithoutUserNameOrPassword) {
     const std::vector<Case> cases = {
         {"https://user:secret@example.com/a/b?q=1#f", "https://example.com/a/b?q=1#f"},
         {"https://user@example.com:8443/", "https://example.com:8443/"},
+        {"https://u:secret@example.com/a@b?c=@d#@e", "https://example.com/a@b?c=@d#@e"},
+        {"https://u:secret@example.com?to=a@b", "https://example.com?to=a@b"},
         {"https://:secret@example.com", "https://example.com"},
         {"https://us%40er:pa@ss@example.com/x", "https://example.com/x"},
         {"http://user:secret@[::1]:99/x", "http://[::1]:99/x"},
