@@ -14,13 +14,18 @@
 // argument.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ax/Element.h"
 #include "platform/ax/Geometry.h"
+#include "platform/events.h"
+#include "platform/loop/Clock.h"
 
 class Tabs {
   public:
@@ -88,88 +93,7 @@ class Tabs {
     // application, an icon-only button or one of a strip of shortcut tabs.
     static bool isChatOrPage(const platform::ax::Element& tab);
 
-    // --- Sidebar chat lists, the window walk, selection, headers -----------------
-    // (TabsLists.cpp, TabsWalk.cpp, TabsHeader.cpp)
-
-    // The rows of a sidebar chat list when the element's children form one (a
-    // column of wide buttons, rows, links or check boxes that marks a selected
-    // one); nothing otherwise. Judged on the children's shape alone.
-    static std::optional<std::vector<platform::ax::Element>> listItems(const platform::ax::Element& in);
-
-    // Whether the element is one of the rows that `listItems` gives for its
-    // parent, grandparent or great-grandparent.
-    static bool isListItem(const platform::ax::Element& element);
-
-    // Every chat tab and every sidebar chat row of a window, in walk order. At
-    // most 6000 elements and 59 levels below the window are examined, and the
-    // walk ends when `budget` seconds have passed since it began.
-    static std::vector<platform::ax::Element> all(const platform::ax::Element& in);
-
-    // Whether a tab or row is the selected one. Slack rows, Kimi links and
-    // Discord links are judged by their name in the window title.
-    static bool isSelected(const platform::ax::Element& element);
-
-    // The selected tab or row that holds an input field (or, without a field,
-    // the one selected tab or row of the window); nothing when none or several
-    // fit.
-    static std::optional<platform::ax::Element> tab(const std::optional<platform::ax::Element>& containing,
-                                                    const platform::ax::Element& in);
-
-    // Whether a row or tab is open: selected, or named by the header above the
-    // application's focused element.
-    static bool isOpen(const platform::ax::Element& element, platform::Pid pid, const platform::ax::Element& in);
-
-    // A static text or button above a rectangle, as the header walk finds it.
-    struct HeaderEntry {
-        double top = 0;                 // screen y of the element's top edge
-        double width = 0;               // the element's width
-        std::vector<std::string> texts; // label, then "AXValue", each when present and not empty
-        friend bool operator==(const HeaderEntry&, const HeaderEntry&) = default;
-    };
-
-    // The topmost band of header entries: those within 60 points of the
-    // highest one, ordered by top (entries at the same top keep their order).
-    static std::vector<HeaderEntry> headerBand(const std::vector<HeaderEntry>& entries);
-
-    // The chat name a band shows: the widest entry's first text, cleaned, when
-    // that entry is at least 100 points wide.
-    static std::optional<std::string> headerPick(const std::vector<HeaderEntry>& band);
-
-    // The name of the chat whose header stands above an input field in a
-    // window, within the current `budget`.
-    static std::optional<std::string> headerName(const std::optional<platform::ax::Element>& above,
-                                                 const platform::ax::Element& in);
-
-    // Whether a cleaned label is among the header texts above a rectangle.
-    static bool headerNames(std::string_view label, const platform::Rect& above, const platform::ax::Element& in,
-                            double budget);
-
   private:
-    // The header entries above a rectangle below a root element, in walk order.
-    static std::vector<HeaderEntry> headerEntries(const platform::Rect& above, const platform::ax::Element& in,
-                                                  double budget);
-
-    // Every text of the header band above a rectangle, label before value.
-    static std::vector<std::string> headerTexts(const platform::Rect& above, const platform::ax::Element& in,
-                                                double budget);
-
-    // `listItems` of an element whose role (the empty text when unreadable) and
-    // children the caller has already read.
-    static std::optional<std::vector<platform::ax::Element>>
-    listItems(const platform::ax::Element& in, std::string_view role,
-              const std::vector<platform::ax::Element>& children);
-
-    // One of the candidates: the only one, or the one whose strip ends
-    // nearest above the field's middle.
-    static std::optional<platform::ax::Element> tab(const std::vector<platform::ax::Element>& among,
-                                                    const std::optional<platform::Rect>& fieldBox);
-
-    // The sidebar row left of a field that the header above the field names.
-    static std::optional<platform::ax::Element> itemNamedAbove(const platform::Rect& fieldBox,
-                                                               const platform::ax::Element& in);
-
-    // --- (end of the lists, walk and header block) -------------------------------
-
     // The first static-text value or description below an element, depth
     // first in child order, at most four levels down from depth 0.
     static std::optional<std::string> firstText(const platform::ax::Element& in, int depth);
@@ -177,4 +101,146 @@ class Tabs {
     // Whether the element's own raw text (description, else title) carries a
     // shortcut hint such as "(⌘1)".
     static bool hasShortcut(const platform::ax::Element& element);
+
+    // --- Finding by name, input fields, stop buttons, synthetic clicks -----------
+    // (TabsFind.cpp, TabsFields.cpp, TabsClick.cpp)
+  public:
+    // The tab or sidebar chat row of a window that carries a name (cleaned with
+    // `base` first). A tab is preferred; a row is taken only when it is the one
+    // row, or the one visible row, carrying the name.
+    static std::optional<platform::ax::Element> find(std::string_view name, const platform::ax::Element& in);
+
+    // The first link, button or row, depth first, whose label equals the name as
+    // given and whose frame is wider than 0.
+    static std::optional<platform::ax::Element> findAny(std::string_view name, const platform::ax::Element& in);
+
+    // The labels of the tabs beside a tab (itself included), in strip order;
+    // tabs without a label are left out.
+    static std::vector<std::string> strip(const platform::ax::Element& of);
+
+    // Whether a name change in a tab strip is a rename in place: the strips are
+    // as long as each other, exactly one position changed, from the old name to
+    // the new one, and the new name was not in the strip before.
+    static bool isRename(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                         std::string_view oldName, std::string_view newName);
+
+    // The stored value while its label still equals the cleaned wanted name;
+    // otherwise what `search` finds when `mayLook`, else nothing. `label` maps a
+    // value to an optional text; `search` takes nothing and gives an optional
+    // value; it is called at most once.
+    template <class Value, class Label, class Search>
+    static std::optional<Value> stillOpen(const std::optional<Value>& stored, Label&& label,
+                                          std::string_view wanted, bool mayLook, Search&& search) {
+        if (stored) {
+            const std::optional<std::string> named = label(*stored);
+            if (named && *named == base(wanted)) return stored;
+        }
+        if (!mayLook) return std::nullopt;
+        return search();
+    }
+
+    // What kind of text input a chat's message field is: its role ("AXTextArea"
+    // or "AXTextField") and, when known, the description it must carry.
+    struct InputKind {
+        std::string role;
+        std::optional<std::string> description;
+        friend bool operator==(const InputKind&, const InputKind&) = default;
+    };
+
+    // Whether a role is one of the text input roles.
+    static bool isTextInput(const std::optional<std::string>& role);
+
+    // The kind of a known field: its own role and description when it is a text
+    // input, else a text area of any description.
+    static InputKind inputKind(const std::optional<std::string>& role, const std::optional<std::string>& description);
+
+    // A bounded pre-order walk from `root` (depth 0) that calls `visit` on each
+    // node and goes on to its children from the last to the first. It visits at
+    // most `limit` nodes and nothing deeper than 59 levels, and it ends once the
+    // continuous clock, read every 50 nodes, is no longer before `deadline`.
+    template <class Node, class Children, class Visit>
+    static void walk(const Node& root, Children&& children, int limit, double deadline, Visit&& visit) {
+        int counter = 0;
+        bool over = false; // a stop at the counter: every later visit would stop the same way
+        auto step = [&](auto& self, const Node& node, int depth) -> void {
+            if (over) return;
+            if (counter >= limit) {
+                over = true;
+                return;
+            }
+            if (depth > walkDeepestLevel) return;
+            if (counter % clockEvery == 0 && !(platform::clock::continuous() < deadline)) {
+                over = true;
+                return;
+            }
+            ++counter;
+            visit(node);
+            const auto inside = children(node);
+            for (auto it = inside.rbegin(); it != inside.rend(); ++it) self(self, *it, depth + 1);
+        };
+        step(step, root, 0);
+    }
+
+    // The message input below a tab or row: the lowest text input of the kind of
+    // `like` (a text area when no sample is given) whose top edge lies at or
+    // below the bottom of the anchor's parent (1 point of tolerance) and whose
+    // centre lies within the parent's width. Walks the window within `budget`.
+    static std::optional<platform::ax::Element> field(const platform::ax::Element& under,
+                                                      const std::optional<platform::ax::Element>& like,
+                                                      const platform::ax::Element& in);
+
+    // Whether a window or web area shows a stop button (an assistant still
+    // answering). Looks at most 4000 elements, 59 levels and 0.15 seconds deep.
+    // Safe off the main thread.
+    static bool hasStopButton(const platform::ax::Element& in);
+
+    // The answer of the last finished stop-button probe of the element (false
+    // before the first one has finished). Starts a probe off the main thread
+    // unless one runs for the element; never waits for it.
+    static bool showsStop(const platform::ax::Element& in);
+
+    // Where the pointer was before a synthetic click, and when it was posted.
+    struct Home {
+        platform::Point at;
+        platform::Date when = 0;
+        friend bool operator==(const Home&, const Home&) = default;
+    };
+
+    // One event of a click plan.
+    struct ClickEvent {
+        platform::events::Type type = platform::events::Type::null;
+        platform::Point at;
+        friend bool operator==(const ClickEvent&, const ClickEvent&) = default;
+    };
+
+    // Left mouse down and up at the point, then a move to the home point.
+    static std::vector<ClickEvent> clickEvents(platform::Point at, platform::Point home);
+
+    // Where the pointer goes back to after a click: the last click's home when
+    // that click came less than 0.5 seconds before now, else the current pointer
+    // position.
+    static platform::Point pointerHome(platform::Point current, const std::optional<Home>& last, platform::Date now);
+
+    // Posts a left click at a screen point and puts the pointer back where the
+    // user had it. The click is posted only when the element under the point
+    // belongs to the process `pid`; otherwise nothing is posted and one line is
+    // logged.
+    static void click(platform::Point at, platform::Pid pid);
+
+    // Forgets every stop-button answer and running probe and the last click's
+    // home (tests start each case from the state of a fresh process).
+    static void resetProbesAndClicks();
+
+  private:
+    static constexpr int walkDeepestLevel = 59;
+    static constexpr int clockEvery = 50;
+
+    // The last finished stop-button probe's answer per element hash, and the
+    // hashes whose probe runs now. Main thread only.
+    static inline std::unordered_map<std::size_t, bool> stopKnown;
+    static inline std::unordered_set<std::size_t> stopReading;
+    // The home the last synthetic click returned the pointer to. Main thread only.
+    static inline std::optional<Home> lastHome;
+
+    // --- (end of the finding, fields and clicks block) ---------------------------
 };
