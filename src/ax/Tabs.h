@@ -93,7 +93,88 @@ class Tabs {
     // application, an icon-only button or one of a strip of shortcut tabs.
     static bool isChatOrPage(const platform::ax::Element& tab);
 
+    // --- Sidebar chat lists, the window walk, selection, headers -----------------
+    // (TabsLists.cpp, TabsWalk.cpp, TabsHeader.cpp)
+
+    // The rows of a sidebar chat list when the element's children form one (a
+    // column of wide buttons, rows, links or check boxes that marks a selected
+    // one); nothing otherwise. Judged on the children's shape alone.
+    static std::optional<std::vector<platform::ax::Element>> listItems(const platform::ax::Element& in);
+
+    // Whether the element is one of the rows that `listItems` gives for its
+    // parent, grandparent or great-grandparent.
+    static bool isListItem(const platform::ax::Element& element);
+
+    // Every chat tab and every sidebar chat row of a window, in walk order. At
+    // most 6000 elements and 59 levels below the window are examined, and the
+    // walk ends when `budget` seconds have passed since it began.
+    static std::vector<platform::ax::Element> all(const platform::ax::Element& in);
+
+    // Whether a tab or row is the selected one. Slack rows, Kimi links and
+    // Discord links are judged by their name in the window title.
+    static bool isSelected(const platform::ax::Element& element);
+
+    // The selected tab or row that holds an input field (or, without a field,
+    // the one selected tab or row of the window); nothing when none or several
+    // fit.
+    static std::optional<platform::ax::Element> tab(const std::optional<platform::ax::Element>& containing,
+                                                    const platform::ax::Element& in);
+
+    // Whether a row or tab is open: selected, or named by the header above the
+    // application's focused element.
+    static bool isOpen(const platform::ax::Element& element, platform::Pid pid, const platform::ax::Element& in);
+
+    // A static text or button above a rectangle, as the header walk finds it.
+    struct HeaderEntry {
+        double top = 0;                 // screen y of the element's top edge
+        double width = 0;               // the element's width
+        std::vector<std::string> texts; // label, then "AXValue", each when present and not empty
+        friend bool operator==(const HeaderEntry&, const HeaderEntry&) = default;
+    };
+
+    // The topmost band of header entries: those within 60 points of the
+    // highest one, ordered by top (entries at the same top keep their order).
+    static std::vector<HeaderEntry> headerBand(const std::vector<HeaderEntry>& entries);
+
+    // The chat name a band shows: the widest entry's first text, cleaned, when
+    // that entry is at least 100 points wide.
+    static std::optional<std::string> headerPick(const std::vector<HeaderEntry>& band);
+
+    // The name of the chat whose header stands above an input field in a
+    // window, within the current `budget`.
+    static std::optional<std::string> headerName(const std::optional<platform::ax::Element>& above,
+                                                 const platform::ax::Element& in);
+
+    // Whether a cleaned label is among the header texts above a rectangle.
+    static bool headerNames(std::string_view label, const platform::Rect& above, const platform::ax::Element& in,
+                            double budget);
+
   private:
+    // The header entries above a rectangle below a root element, in walk order.
+    static std::vector<HeaderEntry> headerEntries(const platform::Rect& above, const platform::ax::Element& in,
+                                                  double budget);
+
+    // Every text of the header band above a rectangle, label before value.
+    static std::vector<std::string> headerTexts(const platform::Rect& above, const platform::ax::Element& in,
+                                                double budget);
+
+    // `listItems` of an element whose role (the empty text when unreadable) and
+    // children the caller has already read.
+    static std::optional<std::vector<platform::ax::Element>>
+    listItems(const platform::ax::Element& in, std::string_view role,
+              const std::vector<platform::ax::Element>& children);
+
+    // One of the candidates: the only one, or the one whose strip ends
+    // nearest above the field's middle.
+    static std::optional<platform::ax::Element> tab(const std::vector<platform::ax::Element>& among,
+                                                    const std::optional<platform::Rect>& fieldBox);
+
+    // The sidebar row left of a field that the header above the field names.
+    static std::optional<platform::ax::Element> itemNamedAbove(const platform::Rect& fieldBox,
+                                                               const platform::ax::Element& in);
+
+    // --- (end of the lists, walk and header block) -------------------------------
+
     // The first static-text value or description below an element, depth
     // first in child order, at most four levels down from depth 0.
     static std::optional<std::string> firstText(const platform::ax::Element& in, int depth);

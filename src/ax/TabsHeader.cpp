@@ -1,0 +1,121 @@
+// Tabs: reading the header line that chat and messenger applications show
+// above the message input. The static texts and buttons above a rectangle and
+// within its horizontal span are collected, the topmost band of them kept, and
+// either all of its texts given or the one wide header taken as the chat name.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ax/Tabs.h"
+#include "places/AXRead.h"
+#include "platform/loop/Clock.h"
+
+using platform::ax::Element;
+
+namespace {
+
+constexpr int headerElements = 6000;
+constexpr int headerDeepestLevel = 59;
+// The clock is read at every 50th element only.
+constexpr int clockEvery = 50;
+constexpr double bandHeight = 60;
+constexpr double narrowestHeader = 100;
+
+// One header walk: its deadline, the elements counted so far and the entries.
+struct HeaderWalk {
+    platform::Rect above;
+    double deadline = 0;
+    int counted = 0;
+    bool over = false; // a limit was met: every later visit would stop at the same test
+    std::vector<Tabs::HeaderEntry> entries;
+
+    void visit(const Element& element, int depth) {
+        if (over) return;
+        if (counted > headerElements - 1) {
+            over = true;
+            return;
+        }
+        if (depth > headerDeepestLevel) return;
+        if (counted % clockEvery == 0 && !(platform::clock::continuous() < deadline)) {
+            over = true;
+            return;
+        }
+        ++counted;
+        const auto role = AXRead::string(element, "AXRole");
+        if (role == "AXStaticText" || role == "AXButton") consider(element);
+        for (const Element& child : Tabs::children(element))
+            visit(child, depth + 1);
+    }
+
+    // Makes an entry of a text or button that stands above the rectangle,
+    // touching allowed, on the main display and centred within its span.
+    void consider(const Element& element) {
+        const auto box = Tabs::frame(element);
+        if (!box) return;
+        if (!(box->maxY() <= above.minY())) return;
+        if (!(box->minY() >= 0)) return;
+        const double middle = box->midX();
+        if (!(middle >= above.minX() && middle <= above.maxX())) return;
+        std::vector<std::string> texts;
+        if (auto name = Tabs::label(element); name && !name->empty()) texts.push_back(std::move(*name));
+        if (auto value = AXRead::string(element, "AXValue"); value && !value->empty())
+            texts.push_back(std::move(*value));
+        if (texts.empty()) return;
+        entries.push_back({box->minY(), box->size.width, std::move(texts)});
+    }
+};
+
+} // namespace
+
+std::vector<Tabs::HeaderEntry> Tabs::headerEntries(const platform::Rect& above, const Element& in,
+                                                   double budget) {
+    HeaderWalk walk;
+    walk.above = above;
+    walk.deadline = platform::clock::continuous() + budget;
+    walk.visit(in, 0);
+    return std::move(walk.entries);
+}
+
+std::vector<Tabs::HeaderEntry> Tabs::headerBand(const std::vector<HeaderEntry>& entries) {
+    double topmost = INFINITY;
+    for (const auto& entry : entries)
+        if (entry.top < topmost) topmost = entry.top;
+    std::vector<HeaderEntry> band;
+    for (const auto& entry : entries)
+        if (entry.top <= topmost + bandHeight) band.push_back(entry);
+    std::stable_sort(band.begin(), band.end(),
+                     [](const HeaderEntry& a, const HeaderEntry& b) { return a.top < b.top; });
+    return band;
+}
+
+std::optional<std::string> Tabs::headerPick(const std::vector<HeaderEntry>& band) {
+    const HeaderEntry* widest = nullptr;
+    for (const auto& entry : band)
+        if (!widest || entry.width > widest->width) widest = &entry;
+    if (!widest || !(widest->width >= narrowestHeader) || widest->texts.empty()) return std::nullopt;
+    return base(widest->texts.front());
+}
+
+std::vector<std::string> Tabs::headerTexts(const platform::Rect& above, const Element& in, double budget) {
+    std::vector<std::string> texts;
+    for (auto& entry : headerBand(headerEntries(above, in, budget)))
+        for (auto& text : entry.texts)
+            texts.push_back(std::move(text));
+    return texts;
+}
+
+std::optional<std::string> Tabs::headerName(const std::optional<Element>& above, const Element& in) {
+    if (!above) return std::nullopt;
+    const auto field = frame(*above);
+    if (!field || !(field->size.width > 0)) return std::nullopt;
+    return headerPick(headerBand(headerEntries(*field, in, budget)));
+}
+
+bool Tabs::headerNames(std::string_view label, const platform::Rect& above, const Element& in,
+                       double budget) {
+    for (const std::string& text : headerTexts(above, in, budget)) {
+        if (base(text) == label) return true;
+    }
+    return false;
+}

@@ -1,0 +1,310 @@
+// Tabs: the window walk that gathers every chat tab and sidebar chat row, the
+// selection test, the tab or row that holds an input field, and whether a row
+// is open in the main pane.
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "ax/Tabs.h"
+#include "places/AXRead.h"
+#include "platform/loop/Clock.h"
+
+using platform::ax::Element;
+
+namespace {
+
+constexpr int walkElements = 6000;
+constexpr int walkDeepestLevel = 59;
+constexpr int kimiLookUp = 40;
+constexpr double edgeTolerance = 1;
+
+constexpr std::string_view slackEnding = " - Slack";
+constexpr std::string_view kimiTitle = "Kimi";
+constexpr std::string_view kimiEnding = " - Kimi";
+constexpr std::string_view discordEnding = " - Discord";
+constexpr std::string_view conversationPrefix = "Conversation: ";
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+// The clock every deadline of the walks is set and checked on.
+double now() {
+    return platform::clock::continuous();
+}
+
+// Whether an "AXARIACurrent" marks the current item: any text but the empty
+// one and "false".
+bool marksCurrent(const std::optional<std::string>& current) {
+    return current && !current->empty() && *current != "false";
+}
+
+// Whether an attribute reads as a number whose integer value is 1 (a boolean
+// true reads as 1).
+bool readsOne(const Element& element, std::string_view attribute) {
+    const auto value = element.copyAttribute(attribute);
+    if (!value.ok()) return false;
+    const auto number = value->asNumber();
+    return number && std::isfinite(*number) && std::trunc(*number) == 1;
+}
+
+// Whether a Slack window title names the chat: the title begins with the name
+// followed by " (" (a channel's kind) or " - " (the workspace).
+bool slackTitleNames(std::string_view title, std::string_view name) {
+    if (!startsWith(title, name)) return false;
+    const std::string_view rest = title.substr(name.size());
+    return startsWith(rest, " (") || startsWith(rest, " - ");
+}
+
+// The title of the element's window when it can be read.
+std::optional<std::string> windowTitle(const Element& element) {
+    const auto window = AXRead::element(element, "AXWindow");
+    if (!window) return std::nullopt;
+    return AXRead::string(*window, "AXTitle");
+}
+
+// The tab test of `Tabs::isTab` for an element whose role is already known.
+bool isTabWithRole(const Element& element, std::string_view role) {
+    if (role == "AXTab") return true;
+    if (role != "AXRadioButton") return false;
+    if (AXRead::string(element, "AXSubrole") == "AXTabButton") return true;
+    const auto parent = AXRead::element(element, "AXParent");
+    return parent && AXRead::string(*parent, "AXRole") == "AXTabGroup";
+}
+
+} // namespace
+
+std::vector<Element> Tabs::all(const Element& in) {
+    // One window walk: its deadline, the elements examined so far and what it
+    // found.
+    struct Walk {
+        double deadline = 0;
+        int examined = 0;
+        bool over = false; // a limit was met: every later visit would return at once
+        std::vector<Element> found;
+
+        void visit(const Element& element, int level) {
+            if (over) return;
+            if (examined >= walkElements) {
+                over = true;
+                return;
+            }
+            if (level > walkDeepestLevel) return;
+            if (!(now() < deadline)) {
+                over = true;
+                return;
+            }
+            ++examined;
+            const std::string role = AXRead::string(element, "AXRole").value_or("");
+            if (isTabWithRole(element, role) && Tabs::isChatOrPage(element)) found.push_back(element);
+            // Texts and pictures hold no chats.
+            if (role == "AXStaticText" || role == "AXImage") return;
+            const auto inside = Tabs::children(element);
+            if (auto rows = Tabs::listItems(element, role, inside))
+                found.insert(found.end(), rows->begin(), rows->end());
+            for (const Element& child : inside)
+                visit(child, level + 1);
+        }
+    };
+
+    Walk walk;
+    walk.deadline = now() + budget;
+    walk.visit(in, 0);
+    return std::move(walk.found);
+}
+
+bool Tabs::isSelected(const Element& element) {
+    const std::string role = AXRead::string(element, "AXRole").value_or("");
+
+    // A Slack row is the open chat only when it marks itself current and the
+    // window title names it too; nothing else about the row counts.
+    if (role == "AXRow") {
+        if (auto title = windowTitle(element); title && endsWith(*title, slackEnding)) {
+            if (!marksCurrent(AXRead::string(element, "AXARIACurrent"))) return false;
+            const auto name = label(element);
+            return name && slackTitleNames(*title, *name);
+        }
+    }
+
+    if (readsOne(element, "AXValue")) return true;
+    if (readsOne(element, "AXSelected")) return true;
+
+    if (marksCurrent(AXRead::string(element, "AXARIACurrent"))) {
+        const auto title = windowTitle(element);
+        if (!title || !endsWith(*title, slackEnding)) return true;
+        const auto name = label(element);
+        if (!name) return true;
+        return slackTitleNames(*title, *name);
+    }
+
+    // Links of web-based messengers and assistants carry no selection of their
+    // own: the page or window title names the open chat.
+    if (role != "AXLink") return false;
+    const auto name = label(element);
+    if (!name) return false;
+    const auto title = windowTitle(element);
+    if (!title) return false;
+
+    if (*title == kimiTitle || endsWith(*title, kimiEnding)) {
+        const std::string named = *name + std::string(kimiEnding);
+        std::optional<Element> at = element;
+        for (int looked = 0; at && looked < kimiLookUp; ++looked) {
+            if (AXRead::string(*at, "AXRole") == "AXWebArea") {
+                if (auto page = AXRead::string(*at, "AXTitle")) return *page == named;
+            }
+            at = AXRead::element(*at, "AXParent");
+        }
+        return *title == named;
+    }
+
+    if (endsWith(*title, discordEnding)) {
+        const std::string_view chat =
+            std::string_view(*title).substr(0, title->size() - discordEnding.size());
+        return chat == *name || (startsWith(chat, "@") && chat.substr(1) == *name);
+    }
+    return false;
+}
+
+std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const Element& in) {
+    std::optional<platform::Rect> fieldBox;
+    if (containing) fieldBox = frame(*containing);
+
+    struct Candidate {
+        Element element;
+        std::string name;
+        bool tab;
+        bool current;
+    };
+    std::vector<Candidate> candidates;
+    for (const Element& element : all(in)) {
+        if (!isSelected(element)) continue;
+        auto name = label(element);
+        if (!name) continue;
+        const bool isATab = isTab(element);
+        const auto current = AXRead::string(element, "AXARIACurrent");
+        if (!isATab) {
+            // A selected row counts when it stands left of the field, or, without
+            // a field, when it is a link or marks itself as the current item.
+            const auto box = frame(element);
+            if (!box) continue;
+            if (fieldBox) {
+                if (!(box->maxX() <= fieldBox->minX() + edgeTolerance)) continue;
+            } else if (AXRead::string(element, "AXRole") != "AXLink" && !(current && !current->empty())) {
+                continue;
+            }
+        }
+        candidates.push_back({element, std::move(*name), isATab, marksCurrent(current)});
+    }
+
+    // Of several selected items, those that mark themselves current win.
+    std::size_t currentCount = 0;
+    for (const auto& c : candidates)
+        currentCount += c.current ? 1 : 0;
+    if (currentCount > 0 && currentCount < candidates.size()) {
+        std::erase_if(candidates, [](const Candidate& c) { return !c.current; });
+    }
+
+    if (candidates.empty()) {
+        if (fieldBox) return itemNamedAbove(*fieldBox, in);
+        return std::nullopt;
+    }
+
+    // A window whose tab strip holds a single tab shows the chat in a sidebar:
+    // the row named like that tab is the chat.
+    for (const auto& c : candidates) {
+        if (!c.tab) continue;
+        const auto parent = AXRead::element(c.element, "AXParent");
+        if (!parent) continue;
+        int tabs = 0;
+        for (const Element& sibling : children(*parent))
+            tabs += isTab(sibling) ? 1 : 0;
+        if (tabs != 1) continue;
+        for (const auto& row : candidates) {
+            if (!row.tab && row.name == c.name) return row.element;
+        }
+        break;
+    }
+
+    std::size_t tabCount = 0;
+    for (const auto& c : candidates)
+        tabCount += c.tab ? 1 : 0;
+    if (tabCount > 0 && tabCount < candidates.size()) {
+        std::erase_if(candidates, [](const Candidate& c) { return !c.tab; });
+    }
+
+    std::vector<Element> remaining;
+    remaining.reserve(candidates.size());
+    for (auto& c : candidates)
+        remaining.push_back(std::move(c.element));
+    return tab(remaining, fieldBox);
+}
+
+std::optional<Element> Tabs::tab(const std::vector<Element>& among,
+                                 const std::optional<platform::Rect>& fieldBox) {
+    if (among.empty()) return std::nullopt;
+    if (among.size() == 1) return among.front();
+    if (!fieldBox) return std::nullopt;
+
+    // The strip that spans the field's middle and ends nearest above it.
+    const platform::Point middle{fieldBox->midX(), fieldBox->midY()};
+    std::optional<Element> best;
+    double bestDistance = 0;
+    for (const Element& candidate : among) {
+        const auto parent = AXRead::element(candidate, "AXParent");
+        if (!parent) continue;
+        const auto strip = frame(*parent);
+        if (!strip || !(strip->size.width > 0)) continue;
+        if (!(middle.x >= strip->minX() - edgeTolerance && middle.x <= strip->maxX() + edgeTolerance))
+            continue;
+        if (!(strip->maxY() <= middle.y + edgeTolerance)) continue;
+        const double distance = middle.y - strip->maxY();
+        if (!best || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::optional<Element> Tabs::itemNamedAbove(const platform::Rect& fieldBox, const Element& in) {
+    bool kept = false;
+    std::map<std::string, std::vector<Element>> byName;
+    for (const Element& element : all(in)) {
+        if (isTab(element)) continue;
+        const auto box = frame(element);
+        if (!box || !(box->maxX() <= fieldBox.minX() + edgeTolerance)) continue;
+        kept = true;
+        if (auto name = label(element)) byName[*name].push_back(element);
+    }
+    if (!kept) return std::nullopt;
+
+    for (std::string_view text : headerTexts(fieldBox, in, budget)) {
+        if (startsWith(text, conversationPrefix)) text.remove_prefix(conversationPrefix.size());
+        const auto group = byName.find(base(text));
+        if (group == byName.end()) continue;
+        // Two rows of the same name: the header cannot tell which one is open.
+        if (group->second.size() != 1) return std::nullopt;
+        return group->second.front();
+    }
+    return std::nullopt;
+}
+
+bool Tabs::isOpen(const Element& element, platform::Pid pid, const Element& in) {
+    if (isSelected(element)) return true;
+    const auto name = label(element);
+    if (!name) return false;
+    const auto focused = AXRead::element(Element::application(pid), "AXFocusedUIElement");
+    if (!focused) return false;
+    const auto box = frame(*focused);
+    if (!box || !(box->size.width > 0)) return false;
+    for (const std::string& text : headerTexts(*box, in, budget)) {
+        if (base(text) == *name) return true;
+    }
+    return false;
+}
