@@ -1,0 +1,140 @@
+// The window walk, the selection test, the tab around the focused field and
+// the header above it on the typical applications of tests/fixtures/desktops.
+
+#include "ax/Tabs.h"
+
+#include "platform/sim/Desktop.h"
+#include "platform/workspace.h"
+#include "support/VirtualLoopTest.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::ax::Element;
+using platform::ax::Value;
+namespace sim = platform::sim;
+
+class TabsWalkDesktops : public VirtualLoopTest {
+  protected:
+    // Loads a fixture and turns on the web trees of Electron-style
+    // applications, as the system does before it reads a chat list.
+    void load(const std::string& file) {
+        desktop = sim::Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + file);
+        ASSERT_TRUE(desktop) << file;
+        sim::Desktop::install(desktop);
+        auto front = platform::Workspace::frontmostApplication();
+        ASSERT_TRUE(front) << file;
+        pid = front->processIdentifier();
+        app = Element::application(pid);
+        app.setAttribute("AXManualAccessibility", Value::boolean(true));
+        loop().advance(0.5);
+        auto focusedWindow = app.copyAttribute("AXFocusedWindow");
+        ASSERT_TRUE(focusedWindow.ok()) << file;
+        window = *focusedWindow->asElement();
+    }
+
+    std::optional<Element> focusedElement() {
+        auto focused = app.copyAttribute("AXFocusedUIElement");
+        if (!focused.ok()) return std::nullopt;
+        return focused->asElement();
+    }
+
+    static std::vector<std::string> labels(const std::vector<Element>& elements) {
+        std::vector<std::string> names;
+        for (const Element& e : elements)
+            names.push_back(Tabs::label(e).value_or("?"));
+        return names;
+    }
+
+    std::shared_ptr<sim::Desktop> desktop;
+    platform::Pid pid = 0;
+    Element app;
+    Element window;
+};
+
+TEST_F(TabsWalkDesktops, FindsTheChatsAndTheOneThatShows) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> chats;
+        std::string selected;
+        // The chat around the focused field, and the header above it.
+        std::optional<std::string> around;
+        std::optional<std::string> header;
+    };
+    const std::vector<Case> cases = {
+        // The third tab sits in a tab group's own AXGroup inside the strip: the
+        // tab test wants the strip as a radio button's parent, so it is left out.
+        {"chromium.json",
+         {"Pull requests · acme/tovira", "Inbox (3) - alice@example.com - Gmail"},
+         "Pull requests · acme/tovira",
+         "Pull requests · acme/tovira",
+         std::nullopt},
+        {"safari.json",
+         {"Release notes – Tovira", "Accessibility – Wikipedia"},
+         "Release notes – Tovira",
+         "Release notes – Tovira",
+         std::nullopt},
+        {"terminal.json",
+         {"Fix the login flow — claude", "~ — -zsh"},
+         "Fix the login flow — claude",
+         "Fix the login flow — claude",
+         std::nullopt},
+        {"iterm2.json",
+         {"Fix the login flow — claude", "make — build"},
+         "Fix the login flow — claude",
+         "Fix the login flow — claude",
+         std::nullopt},
+        {"messenger.json",
+         {"general", "random", "design-team", "Ana Silva"},
+         "general",
+         "general",
+         "general"},
+        {"assistant.json",
+         {"Fix the login flow", "Quarterly plan", "Trip ideas for May"},
+         "Fix the login flow",
+         "Fix the login flow",
+         "Fix the login flow"},
+        // The terminal panel's title line stands above the terminal's input.
+        {"editor.json", {"Tabs.cpp", "Place.h"}, "Tabs.cpp", "Tabs.cpp", "Claude Code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        load(c.file);
+        const auto chats = Tabs::all(window);
+        EXPECT_EQ(labels(chats), c.chats);
+
+        std::vector<Element> selected;
+        for (const Element& chat : chats)
+            if (Tabs::isSelected(chat)) selected.push_back(chat);
+        EXPECT_EQ(labels(selected), std::vector<std::string>{c.selected});
+
+        // Safari starts with nothing focused: the tab is then sought without a field.
+        const auto field = focusedElement();
+        const auto around = Tabs::tab(field, window);
+        EXPECT_EQ(around ? Tabs::label(*around) : std::nullopt, c.around);
+        EXPECT_EQ(Tabs::headerName(field, window), c.header);
+        for (const Element& chat : chats)
+            EXPECT_EQ(Tabs::isOpen(chat, pid, window), Tabs::label(chat) == c.selected) << *Tabs::label(chat);
+    }
+}
+
+TEST_F(TabsWalkDesktops, SelectionFollowsAPressedRow) {
+    // Opening another channel in the messenger moves the selection with the
+    // window title and the current marker.
+    load("messenger.json");
+    desktop->press(desktop->find("slack.row.random"));
+    loop().advance(0.5);
+    const auto chats = Tabs::all(window);
+    std::vector<std::string> selected;
+    for (const Element& chat : chats)
+        if (Tabs::isSelected(chat)) selected.push_back(*Tabs::label(chat));
+    EXPECT_EQ(selected, std::vector<std::string>{"random"});
+    EXPECT_EQ(Tabs::headerName(focusedElement(), window), "random");
+}
+
+} // namespace
