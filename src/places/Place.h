@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "places/SavedPlace.h"
@@ -99,8 +100,79 @@ struct Place {
     // saved without any user name or password in it. Main thread.
     std::optional<SavedPlace> saved() const;
 
+    // --- capture (places/PlaceCapture.cpp) --------------------------------------------
+    // Main thread.
+
+    // The window an application shows in front as a place: its window, input field,
+    // title, page address and host, and with `withTab` the tab, sidebar chat row or
+    // assistant chat it shows. `of` is the application (nothing: the frontmost one).
+    // Nothing when there is no application, it is this process, or it shows no
+    // window. An address keeps no user name or password.
+    static std::optional<Place> current(bool withTab,
+                                        const std::optional<platform::RunningApplication>& of = std::nullopt);
+
+    // The page title of the nearest web area above the field that has one, else the
+    // window's title, else the empty text. (A field holds the name `title`, hence `titleOf`.)
+    static std::string titleOf(const platform::ax::Element& window, const std::optional<platform::ax::Element>& field);
+
+    // The address of the nearest web area above the field (within 20 elements),
+    // without user name or password; nothing without one.
+    static std::optional<platform::Url> pageURL(const std::optional<platform::ax::Element>& field);
+
+    // The host of `pageURL`, in its percent-encoded form.
+    static std::optional<std::string> pageHost(const std::optional<platform::ax::Element>& field);
+
+    // The window's "AXDocument" when it is an http, https or file address, without
+    // user name or password.
+    static std::optional<platform::Url> documentURL(const platform::ax::Element& window);
+
+    // --- identity, titles and liveness (places/PlaceIdentity.cpp) ----------------------
+    // Main thread.
+
+    // Same process and the same window.
+    bool sameWindow(const Place& other) const;
+
+    // Whether this pinned place is what the front place shows; `fresh` asks the
+    // application again instead of the cached open state or the reused Kimi look.
+    bool isShown(const Place& front, bool fresh) const;
+
+    // Whether the window no longer exists: the process is gone, or the window's
+    // role copy says the element is invalid. A stalled application is alive.
+    bool windowGone() const;
+
+    // Follows the live names: updates `title` and `url` (or, for Kimi, `tab`).
+    // True when `tab`, `title` or `url` changed.
+    bool refreshTitle();
+
+    // The name to show: the tab, else the title without leading signs, else the
+    // application name. Never empty unless all three are.
+    std::string shownTitle() const;
+
+    // The live task name of a Kimi work page, else `tab`.
+    std::optional<std::string> kimiName() const;
+
+    // The brand key the place shows, or nothing.
+    std::optional<std::string> brandKey() const;
+
+    // True when there is no tab name or the window title contains it, caseless.
+    static bool showsPinned(const std::optional<std::string>& tab, std::string_view windowTitle);
+
+    // True for every application that is not a browser.
+    static bool takesOnlyWindow(const std::optional<std::string>& bundleID);
+
+    // The text without its leading characters that are neither letters nor
+    // numbers, lowercased.
+    static std::string normalized(std::string_view text);
+
+    // --- (end of capture and identity) --------------------------------------------------
+
   private:
     friend struct PlaceAccess;
+    friend struct PlaceCaptureAccess;
+
+    // The lowest text area or text field below a root, breadth first, within 3000
+    // elements and the `Tabs::budget` in force; the first one met wins a tie.
+    static std::optional<platform::ax::Element> lowestTextArea(const platform::ax::Element& in);
 
     // The icon of a running application, from `Place::icons` or, the first time
     // its process is seen, from the application (an empty image when it has

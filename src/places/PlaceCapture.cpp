@@ -1,0 +1,257 @@
+// Capturing the front window as a place, and the readers it is made of: the
+// title rule, the page and document addresses and the lowest text input.
+
+#include <array>
+#include <deque>
+#include <string_view>
+#include <utility>
+
+#include "ax/BrandIcons.h"
+#include "ax/Tabs.h"
+#include "chat/Kimi.h"
+#include "places/AXRead.h"
+#include "places/Place.h"
+#include "platform/ax/Value.h"
+#include "platform/loop/Clock.h"
+#include "platform/text/Text.h"
+
+namespace {
+
+using platform::Url;
+using platform::ax::Element;
+
+// Messages to the application element of a capture wait at most this long.
+constexpr double applicationTimeout = 0.25;
+// The tab search may take longer than an everyday walk: the user waits for the pin.
+constexpr double tabSearchBudget = 1.2;
+// Elements looked at by the title walk and the address walk, the field included.
+constexpr int titleWalkLimit = 40;
+constexpr int addressWalkLimit = 20;
+// The lowest-text-input walk: elements taken from the queue, and how often it reads the clock.
+constexpr int lowestWalkLimit = 3000;
+constexpr int lowestClockEvery = 50;
+
+bool isRow(std::string_view role) {
+    return role == "AXLink" || role == "AXRow" || role == "AXButton";
+}
+
+bool isTextInput(std::string_view role) {
+    return role == "AXTextArea" || role == "AXTextField";
+}
+
+// An address read from another application, kept without its user name and
+// password; nothing when it cannot be kept without them.
+std::optional<Url> withoutCredentials(const Url& url) {
+    if (!url.user() && !url.password()) return url;
+    auto bare = SavedPlace::address(url);
+    if (!bare) return std::nullopt;
+    return Url::parse(*bare);
+}
+
+std::optional<Url> parsedAddress(std::string_view text) {
+    auto url = Url::parse(text);
+    if (!url) return std::nullopt;
+    return withoutCredentials(*url);
+}
+
+// The scheme as the address writes it (the parser's accessor lowercases it).
+std::string_view writtenScheme(const Url& url) {
+    std::string_view text = url.absoluteString();
+    const auto colon = text.find(':');
+    return colon == std::string_view::npos ? std::string_view() : text.substr(0, colon);
+}
+
+// Calls `visit` on the element and its ancestors through "AXParent", at most
+// `limit` elements, until `visit` answers true.
+template <class Visit> void climb(const Element& from, int limit, Visit&& visit) {
+    std::optional<Element> at = from;
+    for (int seen = 0; at && seen < limit; ++seen) {
+        if (visit(*at)) return;
+        at = AXRead::element(*at, "AXParent");
+    }
+}
+
+// Asks the site-icon store for the icon of a captured host.
+void requestSiteIcon(const std::string& host) {
+    // SITE ICON: hand the host to `Favicons::shared.load(host)` (upkeep/Favicons.h) once that
+    // store is in the tree; until then the capture asks for no site icon.
+    (void)host;
+}
+
+} // namespace
+
+// --- readers ---------------------------------------------------------------------------
+
+std::string Place::titleOf(const Element& window, const std::optional<Element>& field) {
+    std::optional<std::string> pageTitle;
+    if (field) {
+        climb(*field, titleWalkLimit, [&](const Element& element) {
+            if (AXRead::string(element, "AXRole") != "AXWebArea") return false;
+            auto title = AXRead::string(element, "AXTitle");
+            if (!title || title->empty()) return false; // an untitled web area lets the walk go on
+            pageTitle = std::move(title);
+            return true;
+        });
+    }
+    if (pageTitle) return *pageTitle;
+    return AXRead::string(window, "AXTitle").value_or("");
+}
+
+std::optional<Url> Place::pageURL(const std::optional<Element>& field) {
+    if (!field) return std::nullopt;
+    std::optional<Url> address;
+    climb(*field, addressWalkLimit, [&](const Element& element) {
+        if (AXRead::string(element, "AXRole") != "AXWebArea") return false;
+        // The first web area ends the walk, whatever its address reads as.
+        if (auto value = element.copyAttribute("AXURL")) {
+            if (auto url = value->asUrl())
+                address = parsedAddress(platform::text::sanitize(*url));
+            else if (auto text = value->asText())
+                address = parsedAddress(platform::text::sanitize(*text));
+        }
+        return true;
+    });
+    return address;
+}
+
+std::optional<std::string> Place::pageHost(const std::optional<Element>& field) {
+    auto url = pageURL(field);
+    if (!url) return std::nullopt;
+    return url->host();
+}
+
+std::optional<Url> Place::documentURL(const Element& window) {
+    auto text = AXRead::string(window, "AXDocument");
+    if (!text) return std::nullopt;
+    auto url = parsedAddress(*text);
+    if (!url) return std::nullopt;
+    const std::string_view scheme = writtenScheme(*url);
+    if (scheme != "http" && scheme != "https" && scheme != "file") return std::nullopt;
+    return url;
+}
+
+std::optional<Element> Place::lowestTextArea(const Element& in) {
+    const double deadline = platform::clock::continuous() + Tabs::budget;
+    std::deque<Element> queue{in};
+    std::optional<Element> best;
+    double bestY = 0;
+    for (int count = 0; !queue.empty() && count < lowestWalkLimit; ++count) {
+        if (count % lowestClockEvery == 0 && !(platform::clock::continuous() < deadline)) break;
+        Element element = std::move(queue.front());
+        queue.pop_front();
+        if (isTextInput(AXRead::string(element, "AXRole").value_or(""))) {
+            double y = 0;
+            if (auto position = element.copyAttribute("AXPosition"))
+                if (auto point = position->asPoint()) y = point->y;
+            if (!best || y > bestY) {
+                best = element;
+                bestY = y;
+            }
+        }
+        for (auto& child : Tabs::children(element))
+            queue.push_back(std::move(child));
+    }
+    return best;
+}
+
+// --- capture ---------------------------------------------------------------------------
+
+std::optional<Place> Place::current(bool withTab, const std::optional<platform::RunningApplication>& of) {
+    std::optional<platform::RunningApplication> app = of ? of : platform::Workspace::frontmostApplication();
+    if (!app || !*app) return std::nullopt;
+    const platform::Pid pid = app->processIdentifier();
+    if (pid == platform::Workspace::currentPid()) return std::nullopt; // never capture ourselves
+
+    const Element application = Element::application(pid);
+    application.setMessagingTimeout(applicationTimeout);
+
+    std::optional<Element> window = AXRead::element(application, "AXFocusedWindow");
+    if (!window) window = AXRead::element(application, "AXMainWindow");
+    if (!window) return std::nullopt;
+
+    // The field: the focused element when it belongs to this window; else the lowest text input.
+    std::optional<Element> field;
+    if (auto focused = AXRead::element(application, "AXFocusedUIElement")) {
+        auto focusedWindow = AXRead::element(*focused, "AXWindow");
+        if (focusedWindow && *focusedWindow != *window) {
+            field = lowestTextArea(*window);
+        } else {
+            field = focused;
+            // The page itself has focus, not an input: look for the message input below it.
+            if (withTab && AXRead::string(*focused, "AXRole") == "AXWebArea")
+                if (auto lowest = lowestTextArea(*window)) field = std::move(lowest);
+        }
+    } else if (withTab) {
+        field = lowestTextArea(*window);
+    }
+
+    const std::string appName = app->localizedName().value_or("App");
+    const std::optional<std::string> bundleID = app->bundleIdentifier();
+    const auto setManualAccessibility = [&] {
+        (void)application.setAttribute("AXManualAccessibility", platform::ax::Value::boolean(true));
+    };
+
+    if (withTab && bundleID && *bundleID == Kimi::bundleID) {
+        setManualAccessibility();
+        if (auto shown = Kimi::shown(*window, pid)) {
+            std::optional<Element> tabElement;
+            if (shown->page == Kimi::Page::work)
+                tabElement = Kimi::openRow(*shown);
+            else if (shown->name)
+                tabElement = Kimi::row(shown->name, shown->key(), *shown);
+            std::string title = AXRead::string(*window, "AXTitle").value_or(appName);
+            return Place(true, pid, appName, bundleID, iconOf(*app), std::nullopt, *window, Kimi::input(*shown),
+                         std::move(title), shown->name, std::move(tabElement), shown->key(), std::nullopt,
+                         std::nullopt, std::nullopt);
+        }
+    }
+
+    // General capture.
+    std::string title = titleOf(*window, field);
+    std::optional<Url> url = pageURL(field);
+    if (!url && BrandIcons::isBrowser(bundleID)) url = documentURL(*window);
+    std::optional<std::string> host = url ? url->host() : std::nullopt;
+
+    if (withTab) setManualAccessibility();
+
+    std::optional<Element> tabElement;
+    std::optional<std::string> tabName;
+    {
+        // The raised budget holds for the tab search alone and is put back on every path.
+        Tabs::BudgetScope scope(withTab ? tabSearchBudget : Tabs::budget);
+        if (withTab) {
+            const std::string role = field ? AXRead::string(*field, "AXRole").value_or("") : std::string();
+            const bool fieldIsRow = isRow(role);
+            const std::optional<Element> containing = fieldIsRow ? std::nullopt : field;
+            tabElement = Tabs::tab(containing, *window);
+            // A focused page or other element may sit outside every tab: then the window's one
+            // selected tab. A text input without a tab keeps none. (Asking again is only worth it
+            // when the first search went by a field.)
+            if (!tabElement && !fieldIsRow && !isTextInput(role) && containing)
+                tabElement = Tabs::tab(std::nullopt, *window);
+            if (tabElement) tabName = Tabs::label(*tabElement);
+        }
+    }
+
+    if (withTab && !tabName) {
+        const std::string windowTitle = AXRead::string(*window, "AXTitle").value_or("");
+        tabName = BrandIcons::chatInTitle(windowTitle, bundleID);
+        if (!tabName) tabName = BrandIcons::chatInTitle(title, bundleID);
+        if (!tabName && BrandIcons::isMessenger(bundleID)) tabName = Tabs::headerName(field, *window);
+    }
+
+    if (host) requestSiteIcon(*host);
+
+    std::optional<std::string> tab = tabName;
+    if (withTab && !tab && BrandIcons::isWarp(bundleID)) {
+        if (auto windowTitle = AXRead::string(*window, "AXTitle")) tab = Tabs::base(*windowTitle);
+    }
+
+    Place place(true, pid, appName, bundleID, iconOf(*app), std::move(host), *window, std::move(field), title,
+                std::move(tab), std::move(tabElement), std::nullopt, std::move(url), std::nullopt, std::nullopt);
+
+    // A terminal's mark comes from the title and the tab found above, not from the Warp name.
+    if (withTab && BrandIcons::isTerminal(bundleID))
+        place.pinnedMark = BrandIcons::key(appName, bundleID, title + " " + tabName.value_or(""));
+    return place;
+}
