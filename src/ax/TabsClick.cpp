@@ -40,8 +40,9 @@ Point Tabs::pointerHome(Point current, const std::optional<Home>& last, platform
 
 void Tabs::click(Point at, platform::Pid pid) {
     if (!pointBelongsTo(at, pid)) {
-        tileLog.log("click at (%{public}.1f, %{public}.1f) not posted: no element of pid %{public}d lies there",
-                    at.x, at.y, pid);
+        tileLog.log(
+            "click at (%{public}.1f, %{public}.1f) not posted: no element of pid %{public}d lies there", at.x,
+            at.y, pid);
         return;
     }
 

@@ -38,8 +38,8 @@ bool isStopText(std::string_view joined) {
     if (joined.substr(0, cancel.size()) == cancel) return true;
     static const platform::text::Regex stopWord{R"((^|\s)stop\b)"};
     const auto match = stopWord.firstMatch(joined);
-    return match &&
-           platform::text::consistsOf(joined.substr(0, match->begin()), platform::text::whitespacesAndNewlines);
+    return match && platform::text::consistsOf(joined.substr(0, match->begin()),
+                                               platform::text::whitespacesAndNewlines);
 }
 
 // One probe for a stop button: its deadline and the elements counted so far.
@@ -82,7 +82,8 @@ Tabs::InputKind Tabs::inputKind(const std::optional<std::string>& role,
     return InputKind{std::string(textArea), std::nullopt};
 }
 
-std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like, const Element& in) {
+std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,
+                                   const Element& in) {
     InputKind kind = like ? inputKind(AXRead::string(*like, "AXRole"), AXRead::string(*like, "AXDescription"))
                           : inputKind(std::nullopt, std::nullopt);
 
@@ -108,8 +109,9 @@ std::optional<Element> Tabs::field(const Element& under, const std::optional<Ele
             bestDistance = distance;
         }
     };
-    walk(in, [](const Element& element) { return children(element); }, fieldWalkElements, now() + budget,
-         consider);
+    walk(
+        in, [](const Element& element) { return children(element); }, fieldWalkElements, now() + budget,
+        consider);
     return best;
 }
 

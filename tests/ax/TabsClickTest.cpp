@@ -47,7 +47,8 @@ TEST(TabsClickPlan, PointerHome) {
         {"0.5 s", last, 1000.5, current},
         {"0.6 s", last, 1000.6, current},
     };
-    for (const auto& c : cases) EXPECT_EQ(Tabs::pointerHome(current, c.last, c.now), c.home) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(Tabs::pointerHome(current, c.last, c.now), c.home) << c.why;
 }
 
 class TabsClick : public VirtualLoopTest {
@@ -62,12 +63,16 @@ class TabsClick : public VirtualLoopTest {
         platform::sim::AppSpec chat;
         chat.bundleID = "com.example.chat";
         chat.name = "Chat";
-        chat.windows.push_back(node("AXWindow").id("chatWindow").title("Chat").frame(0, 0, 600, 400).child(
-            node("AXButton")
-                .id("button")
-                .title("Inbox")
-                .frame(100, 100, 100, 30)
-                .action("AXPress", {0, {Effect::set("", {{"AXValue", 1.0}})}})));
+        chat.windows.push_back(
+            node("AXWindow")
+                .id("chatWindow")
+                .title("Chat")
+                .frame(0, 0, 600, 400)
+                .child(node("AXButton")
+                           .id("button")
+                           .title("Inbox")
+                           .frame(100, 100, 100, 30)
+                           .action("AXPress", {0, {Effect::set("", {{"AXValue", 1.0}})}})));
         chatPid = desktop->addApp(std::move(chat));
         // Another application's window further right, behind the chat.
         platform::sim::AppSpec other;
@@ -167,8 +172,8 @@ TEST_F(TabsClick, NothingIsPostedOverAnotherApplication) {
         EXPECT_TRUE(desktop->postedEvents().empty()) << c.why;
         EXPECT_TRUE(desktop->warps().empty()) << c.why;
         char line[160];
-        std::snprintf(line, sizeof line, "click at (%.1f, %.1f) not posted: no element of pid %d lies there", c.at.x,
-                      c.at.y, static_cast<int>(c.pid));
+        std::snprintf(line, sizeof line, "click at (%.1f, %.1f) not posted: no element of pid %d lies there",
+                      c.at.x, c.at.y, static_cast<int>(c.pid));
         EXPECT_EQ(log.lines(), std::vector<std::string>{line}) << c.why;
     }
     EXPECT_EQ(desktop->frontPid(), chatPid);

@@ -56,8 +56,10 @@ class TabsFields : public VirtualLoopTest {
 
 // A tab strip 200 to 600 wide whose bottom edge is at 100, holding the anchor tab.
 NodeSpec strip() {
-    return node("AXTabGroup").id("strip").frame(200, 60, 400, 40).child(
-        node("AXRadioButton").id("anchor").title("Chat").frame(210, 65, 100, 30));
+    return node("AXTabGroup")
+        .id("strip")
+        .frame(200, 60, 400, 40)
+        .child(node("AXRadioButton").id("anchor").title("Chat").frame(210, 65, 100, 30));
 }
 
 NodeSpec area(const std::string& key, double x, double y, double w, double h) {
@@ -84,7 +86,8 @@ TEST_F(TabsFields, WalkIsPreOrderWithChildrenLastFirst) {
 TEST_F(TabsFields, WalkLimits) {
     // A chain 0 -> 1 -> ... -> 99: depth 59 is the deepest visited.
     IntTree chain;
-    for (int i = 0; i < 99; ++i) chain.kids.push_back({i + 1});
+    for (int i = 0; i < 99; ++i)
+        chain.kids.push_back({i + 1});
     std::vector<int> seen;
     Tabs::walk(0, chain, 6000, platform::clock::continuous() + 1, [&](int n) { seen.push_back(n); });
     ASSERT_FALSE(seen.empty());
@@ -92,7 +95,8 @@ TEST_F(TabsFields, WalkLimits) {
 
     // A wide root: the limit counts every visit, the root included.
     IntTree wide{{std::vector<int>(100)}};
-    for (int i = 0; i < 100; ++i) wide.kids[0][i] = i + 1;
+    for (int i = 0; i < 100; ++i)
+        wide.kids[0][i] = i + 1;
     int visits = 0;
     Tabs::walk(0, wide, 30, platform::clock::continuous() + 1, [&](int) { ++visits; });
     EXPECT_EQ(visits, 30);
@@ -158,7 +162,8 @@ TEST_F(TabsFields, WhichFieldsQualify) {
         desktop = Desktop::make();
         Desktop::install(desktop);
         add(node("AXGroup").child(strip()).child(std::move(c.field)));
-        const auto found = Tabs::field(element("anchor"), std::nullopt, element("window" + std::to_string(windows)));
+        const auto found =
+            Tabs::field(element("anchor"), std::nullopt, element("window" + std::to_string(windows)));
         EXPECT_EQ(found.has_value(), c.found) << c.why;
         if (found && c.found) EXPECT_EQ(*found, element("f")) << c.why;
     }
@@ -203,7 +208,8 @@ TEST_F(TabsFields, FieldSearchEndsWithTheBudget) {
     // child first); every call costs 2 ms, so a budget of 0.1 s runs out before
     // the field and the default 0.4 s does not.
     NodeSpec content = node("AXGroup").child(strip()).child(area("f", 250, 700, 300, 40));
-    for (int i = 0; i < 60; ++i) content.child(node("AXGroup"));
+    for (int i = 0; i < 60; ++i)
+        content.child(node("AXGroup"));
     add(std::move(content), 0.002);
     {
         Tabs::BudgetScope scope(0.1);
@@ -267,13 +273,15 @@ TEST_F(TabsFields, StopProbeOnlyLooksAtButtons) {
 TEST_F(TabsFields, StopProbeLimits) {
     // Too deep: the button sits at depth 60 (the window is depth 0).
     NodeSpec deep = node("AXButton").title("Stop");
-    for (int i = 0; i < 59; ++i) deep = node("AXGroup").child(std::move(deep));
+    for (int i = 0; i < 59; ++i)
+        deep = node("AXGroup").child(std::move(deep));
     add(std::move(deep));
     EXPECT_FALSE(Tabs::hasStopButton(element("window1")));
 
     // Depth 59 is still probed.
     NodeSpec reachable = node("AXButton").title("Stop");
-    for (int i = 0; i < 58; ++i) reachable = node("AXGroup").child(std::move(reachable));
+    for (int i = 0; i < 58; ++i)
+        reachable = node("AXGroup").child(std::move(reachable));
     add(std::move(reachable));
     EXPECT_TRUE(Tabs::hasStopButton(element("window2")));
 
@@ -282,14 +290,16 @@ TEST_F(TabsFields, StopProbeLimits) {
     // With one group fewer the button is the 4000th element and is probed.
     for (int groups : {3998, 3997}) {
         NodeSpec crowd = node("AXGroup").child(node("AXButton").title("Stop"));
-        for (int i = 0; i < groups; ++i) crowd.child(node("AXGroup"));
+        for (int i = 0; i < groups; ++i)
+            crowd.child(node("AXGroup"));
         add(std::move(crowd));
         EXPECT_EQ(Tabs::hasStopButton(element("window" + std::to_string(windows))), groups == 3997);
     }
 
     // Slow answers: about 200 groups take longer than 0.15 s at 1 ms a call.
     NodeSpec slow = node("AXGroup").child(node("AXButton").title("Stop"));
-    for (int i = 0; i < 200; ++i) slow.child(node("AXGroup"));
+    for (int i = 0; i < 200; ++i)
+        slow.child(node("AXGroup"));
     const auto pid = add(std::move(slow), 0.001);
     EXPECT_FALSE(Tabs::hasStopButton(element("window5")));
     desktop->setCallCost(pid, 0);

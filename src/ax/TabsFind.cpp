@@ -1,0 +1,116 @@
+// Tabs: finding a tab, chat row or any pressable element again by its name, the
+// names of a tab strip and the test that tells a renamed tab from a closed one.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ax/Tabs.h"
+#include "places/AXRead.h"
+#include "platform/log.h"
+#include "platform/loop/Clock.h"
+
+using platform::ax::Element;
+
+namespace {
+
+constexpr int findAnyElements = 6000;
+constexpr int findAnyDeepestLevel = 59;
+
+double now() {
+    return platform::clock::continuous();
+}
+
+bool hasWidth(const Element& element) {
+    const auto box = Tabs::frame(element);
+    return box && box->size.width > 0;
+}
+
+} // namespace
+
+std::optional<Element> Tabs::find(std::string_view name, const Element& in) {
+    const std::string wanted = base(name);
+
+    std::vector<Element> matches;
+    for (const Element& candidate : all(in)) {
+        const auto named = label(candidate);
+        if (named && *named == wanted) matches.push_back(candidate);
+    }
+
+    std::optional<Element> firstTab;
+    std::vector<Element> rows;
+    for (const Element& match : matches) {
+        if (isTab(match)) {
+            if (!firstTab) firstTab = match;
+        } else {
+            rows.push_back(match);
+        }
+    }
+
+    // Of several rows carrying the name, those that are drawn count; when none
+    // is, all of them stay.
+    if (rows.size() >= 2) {
+        std::vector<Element> visible;
+        for (const Element& row : rows)
+            if (hasWidth(row)) visible.push_back(row);
+        if (!visible.empty()) rows = std::move(visible);
+    }
+
+    if (rows.size() >= 2) {
+        tileLog.log("tab %{public}s: %{public}ld chats carry this name, none taken", wanted,
+                    static_cast<std::int64_t>(rows.size()));
+        return firstTab;
+    }
+    if (firstTab) return firstTab;
+    if (!rows.empty()) return rows.front();
+    return std::nullopt;
+}
+
+std::optional<Element> Tabs::findAny(std::string_view name, const Element& in) {
+    struct Search {
+        std::string_view name;
+        double deadline = 0;
+        int counter = 0;
+
+        std::optional<Element> visit(const Element& element, int depth) {
+            if (counter >= findAnyElements || depth > findAnyDeepestLevel) return std::nullopt;
+            if (!(now() < deadline)) return std::nullopt;
+            ++counter;
+            const auto role = AXRead::string(element, "AXRole");
+            if (role == "AXLink" || role == "AXButton" || role == "AXRow") {
+                const auto named = label(element);
+                if (named && *named == name && hasWidth(element)) return element;
+            }
+            for (const Element& child : children(element))
+                if (auto found = visit(child, depth + 1)) return found;
+            return std::nullopt;
+        }
+    };
+    Search search{name, now() + budget};
+    return search.visit(in, 0);
+}
+
+std::vector<std::string> Tabs::strip(const Element& of) {
+    std::vector<std::string> names;
+    const auto parent = AXRead::element(of, "AXParent");
+    if (!parent) return names;
+    for (const Element& sibling : children(*parent)) {
+        if (!isTab(sibling)) continue;
+        if (auto named = label(sibling)) names.push_back(std::move(*named));
+    }
+    return names;
+}
+
+bool Tabs::isRename(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                    std::string_view oldName, std::string_view newName) {
+    if (before.empty() || before.size() != after.size()) return false;
+    for (const std::string& name : before)
+        if (name == newName) return false;
+    std::optional<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == after[i]) continue;
+        if (changed) return false;
+        changed = i;
+    }
+    return changed && before[*changed] == oldName && after[*changed] == newName;
+}
