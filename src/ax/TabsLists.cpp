@@ -50,22 +50,40 @@ std::string subroleOf(const Element& element) {
     return AXRead::string(element, "AXSubrole").value_or("");
 }
 
-// The element that stands for a child in the list: a group that only wraps
-// one element, or that holds exactly one element of a row role among others
-// (a row beside its icons), stands for that element. Wrappers are looked
-// through at most four levels deep.
-Element unwrap(const Element& element, int depth) {
-    if (depth >= unwrapLevels) return element;
-    if (AXRead::string(element, "AXRole") != "AXGroup") return element;
+// The element that stands for a child in the list, with its role as read on
+// the way (a failed read is nothing). A group that only wraps one element, or
+// that holds exactly one element of a row role among others (a row beside its
+// icons), stands for that element. Wrappers are looked through at most four
+// levels deep; the role of an element reached at that depth is not read here.
+struct Unwrapped {
+    Element element;
+    std::optional<std::string> role;
+    bool roleRead = false;
+};
+
+Unwrapped unwrap(const Element& element, int depth) {
+    if (depth >= unwrapLevels) return {element, std::nullopt, false};
+    auto role = AXRead::string(element, "AXRole");
+    if (role != "AXGroup") return {element, std::move(role), true};
     const auto inside = Tabs::children(element);
     if (inside.size() == 1) return unwrap(inside.front(), depth + 1);
     const Element* only = nullptr;
+    std::optional<std::string> onlyRole;
     for (const Element& child : inside) {
-        if (rowRoleIndex(roleOf(child)) < 0) continue;
-        if (only) return element;
+        auto childRole = AXRead::string(child, "AXRole");
+        if (rowRoleIndex(childRole.value_or("")) < 0) continue;
+        if (only) return {element, std::move(role), true};
         only = &child;
+        onlyRole = std::move(childRole);
     }
-    return only ? *only : element;
+    if (only) return {*only, std::move(onlyRole), true};
+    return {element, std::move(role), true};
+}
+
+// The unwrapped element's role, read now when unwrapping did not read it.
+std::optional<std::string> roleOf(const Unwrapped& unwrapped) {
+    if (unwrapped.roleRead) return unwrapped.role;
+    return AXRead::string(unwrapped.element, "AXRole");
 }
 
 // One candidate row: the unwrapped child with its role and subrole, each read
@@ -102,13 +120,13 @@ std::optional<std::vector<Element>> Tabs::listItems(const Element& in, std::stri
     // The first few children must show a row somewhere; the unwrapped ones are
     // kept for the items below.
     const std::size_t probed = std::min(probedChildren, children.size());
-    std::vector<Element> unwrapped;
-    std::vector<std::optional<std::string>> unwrappedRoles;
+    std::vector<Unwrapped> unwrapped;
     bool rowSeen = false;
     for (std::size_t i = 0; i < probed; ++i) {
         unwrapped.push_back(unwrap(children[i], 0));
-        unwrappedRoles.push_back(AXRead::string(unwrapped.back(), "AXRole"));
-        if (rowRoleIndex(unwrappedRoles.back().value_or("")) >= 0) rowSeen = true;
+        unwrapped.back().role = roleOf(unwrapped.back());
+        unwrapped.back().roleRead = true;
+        if (rowRoleIndex(unwrapped.back().role.value_or("")) >= 0) rowSeen = true;
     }
     if (!rowSeen) return std::nullopt;
 
@@ -116,9 +134,9 @@ std::optional<std::vector<Element>> Tabs::listItems(const Element& in, std::stri
     items.reserve(children.size());
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (childSubroles[i] == "AXEmptyGroup") continue;
-        const bool seen = i < probed;
-        Element element = seen ? unwrapped[i] : unwrap(children[i], 0);
-        auto itemRole = seen ? unwrappedRoles[i] : AXRead::string(element, "AXRole");
+        Unwrapped standing = i < probed ? std::move(unwrapped[i]) : unwrap(children[i], 0);
+        auto itemRole = roleOf(standing);
+        Element element = std::move(standing.element);
         // A child that stands for itself keeps the subrole already read.
         std::string subrole = element.sameObject(children[i]) ? childSubroles[i] : subroleOf(element);
         items.push_back({std::move(element), std::move(itemRole), std::move(subrole)});
