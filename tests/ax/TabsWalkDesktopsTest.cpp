@@ -94,6 +94,8 @@ TEST_F(TabsWalkDesktops, FindsTheChatsAndTheOneThatShows) {
          "general",
          "general",
          "general"},
+        // Discord's links carry no selection: the window title names the open chat.
+        {"discord.json", {"frontdesk", "Ana Lima", "Design crew"}, "frontdesk", "frontdesk", "frontdesk"},
         {"assistant.json",
          {"Fix the login flow", "Quarterly plan", "Trip ideas for May"},
          "Fix the login flow",
@@ -124,17 +126,30 @@ TEST_F(TabsWalkDesktops, FindsTheChatsAndTheOneThatShows) {
 }
 
 TEST_F(TabsWalkDesktops, SelectionFollowsAPressedRow) {
-    // Opening another channel in the messenger moves the selection with the
-    // window title and the current marker.
-    load("messenger.json");
-    desktop->press(desktop->find("slack.row.random"));
-    loop().advance(0.5);
-    const auto chats = Tabs::all(window);
-    std::vector<std::string> selected;
-    for (const Element& chat : chats)
-        if (Tabs::isSelected(chat)) selected.push_back(*Tabs::label(chat));
-    EXPECT_EQ(selected, std::vector<std::string>{"random"});
-    EXPECT_EQ(Tabs::headerName(focusedElement(), window), "random");
+    // Opening another chat moves the selection (with the window or page title,
+    // and the current marker where there is one) and the header above the field.
+    struct Case {
+        const char* file;
+        const char* row;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"messenger.json", "slack.row.random", "random"},
+        {"discord.json", "discord.dm.ana", "Ana Lima"},
+        {"discord.json", "discord.dm.crew", "Design crew"},
+        {"assistant.json", "claude.chat.plan", "Quarterly plan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        load(c.file);
+        desktop->press(desktop->find(c.row));
+        loop().advance(0.5);
+        std::vector<std::string> selected;
+        for (const Element& chat : Tabs::all(window))
+            if (Tabs::isSelected(chat)) selected.push_back(*Tabs::label(chat));
+        EXPECT_EQ(selected, std::vector<std::string>{c.name});
+        EXPECT_EQ(Tabs::headerName(focusedElement(), window), c.name);
+    }
 }
 
 } // namespace
