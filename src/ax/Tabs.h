@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "platform/ax/Geometry.h"
 #include "platform/events.h"
 #include "platform/loop/Clock.h"
+#include "platform/loop/Task.h"
 
 class Tabs {
   public:
@@ -324,4 +326,77 @@ class Tabs {
     static inline std::optional<Home> lastHome;
 
     // --- (end of the finding, fields and clicks block) ---------------------------
+
+    // --- Open-state cache, element probes, paging a chat list ------------------
+    // (TabsCache.cpp, TabsProbes.cpp, TabsPaging.cpp)
+  public:
+    // What the open-state cache does with a key: no answer yet, compute it now;
+    // use the cached answer; use it and refresh it in the background.
+    enum class CacheStep { now, known, knownAndRefresh };
+
+    // Notes an input that may have switched the chat in another application:
+    // answers taken before it become due for a refresh sooner. Main thread.
+    static void noteInput();
+
+    // Whether a key press may switch chats: the arrow keys, Return, keypad
+    // Enter, Tab, Escape, or any key with Command or Control held.
+    static bool switchesChat(std::int64_t key, bool command, bool control);
+
+    // The cache rule: `age` of the cached answer (none when there is none),
+    // whether a refresh runs for the key, and the seconds since the last input.
+    static CacheStep cacheStep(std::optional<double> age, bool refreshing, double sinceInput);
+
+    // Whether a row or tab is the open one, from a cache kept per process and
+    // label (the caller's name for it). A key never seen is computed with
+    // `isOpen` at once; an answer that is due is refreshed off the main thread
+    // while the cached answer is returned. Main thread.
+    static bool isOpenCached(const platform::ax::Element& element, std::string_view label, platform::Pid pid,
+                             const platform::ax::Element& in);
+
+    // Whether a terminal's title shows its agent busy: after leading blanks it
+    // begins with a spinner or status glyph, or a Braille pattern other than
+    // the blank one.
+    static bool terminalWorking(std::string_view title);
+
+    // Whether a dialog or sheet larger than 40 by 40 points covers the field
+    // (any such dialog of the window when there is no field), leaving out
+    // dialogs that hold the field. Looks at most 4000 elements, 49 levels and
+    // 0.2 seconds deep.
+    static bool dialogOver(const std::optional<platform::ax::Element>& field, const platform::ax::Element& in);
+
+    // The element inside a row or tab to press: the first pressable button or
+    // link within 4 levels below it, else the first other pressable element.
+    static std::optional<platform::ax::Element> pressableInside(const platform::ax::Element& element);
+
+    // Finds the scrolling chat list left of the message field, scrolls it to
+    // the top and pages it down until a row labelled `name` is drawn; gives
+    // that row, or nothing when the list ends or 40 pages went by without it.
+    // Runs on the main thread and suspends between pages.
+    static platform::Task<std::optional<platform::ax::Element>>
+    revealRow(std::string name, std::optional<platform::ax::Element> field, platform::ax::Element in);
+
+    // Forgets every cached open state, running refresh and the last input
+    // (tests start each case from the state of a fresh process).
+    static void resetOpenCache();
+
+  private:
+    // One cached open state and the wall-clock time it was taken.
+    struct OpenAnswer {
+        platform::Date at = 0;
+        bool open = false;
+    };
+
+    // Open states per "pid|label", and the keys whose refresh runs. Main thread.
+    static inline std::unordered_map<std::string, OpenAnswer> openCache;
+    static inline std::unordered_set<std::string> refreshing;
+    // The last input noted; none until it is first read or noted.
+    static inline std::optional<platform::Date> lastInputAt;
+    // Grows with every reset, so a refresh started before one stores nothing.
+    static inline std::uint64_t openCacheGeneration = 0;
+
+    // The time of the last input that may have switched a chat; the first
+    // read, when no input was noted, makes it the time of that read.
+    static platform::Date lastInput();
+
+    // --- (end of the open-state cache, probes and paging block) ------------------
 };

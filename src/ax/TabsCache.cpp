@@ -1,0 +1,125 @@
+// Tabs: the open-state cache of rows and tabs, the chat-switching keys, and
+// the background refresh of cached answers.
+
+#include "ax/Tabs.h"
+
+#include "places/AXRead.h"
+
+using platform::Date;
+using platform::Pid;
+using platform::ax::Element;
+
+namespace {
+
+// An answer younger than this is never refreshed.
+constexpr double freshFor = 1.5;
+// An answer this old is refreshed whatever the input.
+constexpr double staleAfter = 15.0;
+// An input this many seconds before the answer was taken is already in it.
+constexpr double inputSettles = 1.0;
+
+std::string openKey(Pid pid, std::string_view label) {
+    std::string key = std::to_string(pid);
+    key += '|';
+    key += label;
+    return key;
+}
+
+bool pressableRole(const std::optional<std::string>& role) {
+    return role == "AXButton" || role == "AXRow" || role == "AXLink" || role == "AXCheckBox";
+}
+
+} // namespace
+
+void Tabs::noteInput() {
+    lastInputAt = platform::clock::now();
+}
+
+Date Tabs::lastInput() {
+    if (!lastInputAt) lastInputAt = platform::clock::now();
+    return *lastInputAt;
+}
+
+bool Tabs::switchesChat(std::int64_t key, bool command, bool control) {
+    if (command || control) return true;
+    switch (key) {
+    case 123: // left arrow
+    case 124: // right arrow
+    case 125: // down arrow
+    case 126: // up arrow
+    case 36:  // Return
+    case 76:  // keypad Enter
+    case 48:  // Tab
+    case 53:  // Escape
+        return true;
+    default:
+        return false;
+    }
+}
+
+Tabs::CacheStep Tabs::cacheStep(std::optional<double> age, bool refreshing, double sinceInput) {
+    if (!age) return CacheStep::now;
+    // An input that came later than a second before the answer was taken may
+    // have switched the chat after it.
+    const bool inputAfter = sinceInput - *age < inputSettles;
+    if (!refreshing && *age >= freshFor && (*age >= staleAfter || inputAfter))
+        return CacheStep::knownAndRefresh;
+    return CacheStep::known;
+}
+
+bool Tabs::isOpenCached(const Element& element, std::string_view label, Pid pid, const Element& in) {
+    if (!pressableRole(AXRead::string(element, "AXRole"))) return false;
+
+    const std::string key = openKey(pid, label);
+    const Date now = platform::clock::now();
+    const auto cached = openCache.find(key);
+    std::optional<double> age;
+    if (cached != openCache.end()) age = now - cached->second.at;
+    const bool running = refreshing.count(key) > 0;
+
+    switch (cacheStep(age, running, now - lastInput())) {
+    case CacheStep::now: {
+        const bool open = isOpen(element, pid, in);
+        openCache[key] = OpenAnswer{platform::clock::now(), open};
+        return open;
+    }
+    case CacheStep::known:
+        return cached->second.open;
+    case CacheStep::knownAndRefresh:
+        break;
+    }
+
+    if (isSelected(element)) {
+        openCache[key] = OpenAnswer{platform::clock::now(), true};
+        return true;
+    }
+    const auto name = Tabs::label(element);
+    const auto focused = AXRead::element(Element::application(pid), "AXFocusedUIElement");
+    const auto box = focused ? frame(*focused) : std::nullopt;
+    if (!name || !box || !(box->size.width > 0)) {
+        openCache[key] = OpenAnswer{platform::clock::now(), false};
+        return false;
+    }
+
+    // The header walk runs off the main thread on copies, with the budget in
+    // force now; its answer is stored back on the main thread.
+    refreshing.insert(key);
+    const std::uint64_t generation = openCacheGeneration;
+    auto read = [name = *name, box = *box, root = in, budget = Tabs::budget] {
+        return headerNames(name, box, root, budget);
+    };
+    auto store = [key, generation](bool open) {
+        if (generation != openCacheGeneration) return;
+        openCache[key] = OpenAnswer{platform::clock::now(), open};
+        refreshing.erase(key);
+    };
+    platform::detached(std::move(read), std::move(store));
+    return cached->second.open;
+}
+
+void Tabs::resetOpenCache() {
+    openCache.clear();
+    refreshing.clear();
+    lastInputAt.reset();
+    ++openCacheGeneration;
+}
