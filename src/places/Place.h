@@ -27,6 +27,7 @@
 
 #include "places/SavedPlace.h"
 #include "platform/ax/Element.h"
+#include "platform/loop/Task.h"
 #include "platform/ax/Geometry.h"
 #include "platform/gfx/Image.h"
 #include "platform/text/Url.h"
@@ -166,9 +167,40 @@ struct Place {
 
     // --- (end of capture and identity) --------------------------------------------------
 
+    // --- focusing (places/PlaceFocus.cpp) -------------------------------------------------
+    // Main thread.
+
+    // Brings the application and window forward and puts the keyboard focus into
+    // the field: ends Show Desktop, unhides, un-minimises, reopens an application
+    // that runs without any window, raises the window, makes it main, makes the
+    // application frontmost and active, focuses the field. Then asks again after
+    // 120, 250 and 400 ms while the application is not in front and no newer focus
+    // was asked for. Returns once the first request is made; changes no field.
+    // Nothing at all happens for a process that no longer runs.
+    void focus() const;
+
+    // --- (end of focusing) -------------------------------------------------------------------
+
   private:
     friend struct PlaceAccess;
     friend struct PlaceCaptureAccess;
+
+    // --- Warp tabs and reopening (places/PlaceWarp.cpp, places/PlaceReopen.cpp) -----------
+    friend struct PlaceStepAccess;
+
+    // Brings a named tab of a Warp window forward by stepping through the window's
+    // tabs with Command-Shift-] and reading the window title after each step (at
+    // most 12 steps). True when the title names the tab. A step is posted only
+    // while Warp is the front application. Works on a copy of the place.
+    platform::Task<bool> showWarpTab(std::string tab) const;
+
+    // Opens a closed Claude Code chat again: finds the session the tab name names,
+    // opens it in the editor through the editor's own deep link without bringing
+    // the editor forward, and looks for the chat's tab 15 times, 0.2 s apart. The
+    // tab's element, or nothing. Works on a copy of the place.
+    platform::Task<std::optional<platform::ax::Element>> reopen(std::string tab) const;
+
+    // --- (end of Warp tabs and reopening) ----------------------------------------------
 
     // The lowest text area or text field below a root, breadth first, within 3000
     // elements and the `Tabs::budget` in force; the first one met wins a tie.

@@ -145,6 +145,7 @@ bool Desktop::activate(std::uint64_t launch, unsigned) {
         std::lock_guard lock(state_->mutex);
         auto& st = *state_;
         auto it = st.apps.find(launch);
+        if (it != st.apps.end()) st.requests.push_back("activate " + std::to_string(it->second.pid));
         if (it == st.apps.end() || it->second.terminated) return false;
         App& app = it->second;
         switch (app.spec.activation) {
@@ -171,6 +172,8 @@ bool Desktop::setHidden(std::uint64_t launch, bool hidden) {
     {
         std::lock_guard lock(state_->mutex);
         auto it = state_->apps.find(launch);
+        if (it != state_->apps.end())
+            state_->requests.push_back((hidden ? "hide " : "unhide ") + std::to_string(it->second.pid));
         if (it == state_->apps.end() || it->second.terminated) return false;
         state_->setHiddenLocked(it->second, hidden);
     }
@@ -283,9 +286,13 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
                        const OpenConfiguration& configuration, Workspace::OpenCompletion completion) {
     std::uint64_t launch = 0;
     Pid pid = 0;
+    Behaviour opened;
+    NodeId openedOn = 0;
     {
         std::lock_guard lock(state_->mutex);
         auto& st = *state_;
+        st.requests.push_back("open " + std::string(appURL) +
+                              (configuration.activates ? " activates=true" : " activates=false"));
         auto [found, launched] = findOrLaunch(st, appURL);
         if (found) {
             App& app = st.apps[found];
@@ -294,6 +301,10 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
             if (!launched) reopenIfWindowless(st, app);
             for (const auto& u : urls)
                 app.openedURLs.push_back(u);
+            if (!urls.empty()) {
+                opened = app.spec.onOpenURL;
+                openedOn = app.focusedWindow ? app.focusedWindow : app.node;
+            }
             if (configuration.activates) {
                 if (app.spec.activation == Activation::immediate) {
                     st.activateNowLocked(pid);
@@ -309,6 +320,7 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
         complete(std::move(completion), std::nullopt, "The application cannot be found.");
         return;
     }
+    runBehaviour(openedOn, opened);
     complete(std::move(completion), runningHandle(launch, pid), std::nullopt);
 }
 

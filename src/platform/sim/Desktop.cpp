@@ -99,6 +99,15 @@ Effect Effect::raise(std::string target) {
     return e;
 }
 
+Effect Effect::cycle(std::string target, std::string attribute, std::vector<std::string> values) {
+    Effect e;
+    e.kind = Kind::cycle;
+    e.target = std::move(target);
+    e.attribute = std::move(attribute);
+    e.values = std::move(values);
+    return e;
+}
+
 Effect Effect::call(std::function<void(Desktop&, NodeId)> hook) {
     Effect e;
     e.kind = Kind::hook;
@@ -1229,6 +1238,24 @@ std::vector<std::string> Desktop::sent(Pid pid) const {
     return app ? app->sent : std::vector<std::string>{};
 }
 
+std::vector<std::string> Desktop::requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+void Desktop::clearRequests() {
+    std::lock_guard lock(state_->mutex);
+    state_->requests.clear();
+}
+
+std::string Desktop::State::requestTarget(const SimObject& o) const {
+    if (o.kind == SimObject::Kind::application) return "app " + std::to_string(o.pid);
+    if (o.kind == SimObject::Kind::systemWide) return "system";
+    const Node* n = node(o.node);
+    if (n && !n->key.empty()) return n->key;
+    return "#" + std::to_string(o.node);
+}
+
 std::vector<std::string> Desktop::openedURLs(Pid pid) const {
     std::lock_guard lock(state_->mutex);
     const App* app = state_->liveApp(pid);
@@ -1384,6 +1411,18 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
             case Effect::Kind::raise:
                 if (app && n->isWindow) st.raiseLocked(*app, target);
                 break;
+            case Effect::Kind::cycle: {
+                if (effect.values.empty() || effect.attribute.empty()) break;
+                std::size_t next = 0;
+                if (auto it = n->attributes.find(effect.attribute); it != n->attributes.end())
+                    if (auto* present = std::get_if<std::string>(&it->second)) {
+                        auto at = std::find(effect.values.begin(), effect.values.end(), *present);
+                        if (at != effect.values.end())
+                            next = (static_cast<std::size_t>(at - effect.values.begin()) + 1) % effect.values.size();
+                    }
+                st.applySetLocked(*n, effect.attribute, Stored(effect.values[next]), false);
+                break;
+            }
             case Effect::Kind::hook:
                 break;
             }
@@ -1522,6 +1561,14 @@ ax::Result<ax::Value> Desktop::copyAttribute(const ax::Element& e, std::string_v
 ax::Error Desktop::setAttribute(const ax::Element& e, std::string_view attribute, const ax::Value& value) {
     auto& st = *state_;
     if (isSystemWide(*e.object())) return ax::Error::attributeUnsupported;
+    {
+        std::lock_guard lock(st.mutex);
+        Stored stored = toStored(st, value);
+        std::string shown = "\u2026";
+        if (auto* b = std::get_if<bool>(&stored)) shown = *b ? "true" : "false";
+        if (auto* t = std::get_if<std::string>(&stored)) shown = *t;
+        st.requests.push_back("set " + st.requestTarget(object(e)) + " " + std::string(attribute) + " " + shown);
+    }
     ax::Error result = callInto<ax::Result<bool>>(st, e, [&](App& app, Node& n) -> ax::Result<bool> {
                            if (!n.settable.count(attribute)) return ax::Error::attributeUnsupported;
                            ax::Error err =
@@ -1574,6 +1621,10 @@ ax::Result<std::vector<std::string>> Desktop::actionNames(const ax::Element& e) 
 ax::Error Desktop::performAction(const ax::Element& e, std::string_view action) {
     auto& st = *state_;
     if (isSystemWide(*e.object())) return ax::Error::actionUnsupported;
+    {
+        std::lock_guard lock(st.mutex);
+        st.requests.push_back(std::string(action) + " " + st.requestTarget(object(e)));
+    }
     Behaviour behaviour;
     NodeId self = 0;
     ax::Error result = callInto<ax::Result<bool>>(st, e, [&](App& app, Node& n) -> ax::Result<bool> {

@@ -79,12 +79,17 @@ struct Effect {
         remove, // close the target: it and everything below it are gone
         focus,  // give the target keyboard focus
         raise,  // raise the target window
+        cycle,  // set the target's `attribute` to the text after its present one in `values`
         hook,   // run `hook`
     };
     Kind kind = Kind::set;
     std::string target;
     std::string pane;
     std::map<std::string, Stored> attributes;
+    // `cycle`: the attribute and the texts it steps through, wrapping round; a
+    // present value that is none of them steps to the first.
+    std::string attribute;
+    std::vector<std::string> values;
     std::function<void(Desktop& desktop, NodeId self)> hook;
 
     static Effect select(std::string target = {});
@@ -93,6 +98,7 @@ struct Effect {
     static Effect remove(std::string target = {});
     static Effect focus(std::string target = {});
     static Effect raise(std::string target = {});
+    static Effect cycle(std::string target, std::string attribute, std::vector<std::string> values);
     static Effect call(std::function<void(Desktop&, NodeId)> hook);
 };
 
@@ -160,6 +166,15 @@ struct NodeSpec {
 // default (text inputs take a value and focus, buttons and tabs are pressable).
 NodeSpec node(std::string role);
 
+// A key chord an application answers itself (a tab-switching shortcut): a
+// key-down of `keyCode` whose modifier flags are exactly `flags` runs the
+// behaviour, on the application's focused window, instead of typing.
+struct KeyBinding {
+    std::uint16_t keyCode = 0;
+    events::Flags flags = 0;
+    Behaviour behaviour;
+};
+
 // How an application answers a request to come forward.
 enum class Activation { immediate, delayed, refused };
 
@@ -200,6 +215,11 @@ struct AppSpec {
     std::vector<NodeSpec> detached;
     // The window it opens when asked to open while it runs without one.
     std::optional<NodeSpec> reopenWindow;
+    // Chords it answers while it is the application the keys go to.
+    std::vector<KeyBinding> keyBindings;
+    // What it does each time it is asked to open addresses (a deep link that
+    // opens a tab), on its focused window; runs after the open is recorded.
+    Behaviour onOpenURL;
 };
 
 // One event as it was posted (to the HID stream or to a process).
@@ -292,6 +312,14 @@ class Desktop final : public ax::Backend,
     // Messages submitted in the application's text inputs, in order.
     std::vector<std::string> sent(Pid pid) const;
     std::vector<std::string> openedURLs(Pid pid) const;
+    // Requests made of applications, in order, whether they succeeded or not:
+    // accessibility sets ("set <target> <attribute> <value>", the value for
+    // booleans and texts, else "…"), actions ("<action> <target>") and the
+    // workspace's requests ("unhide <pid>", "hide <pid>", "activate <pid>",
+    // "open <bundle address> activates=<true|false>"). A target is a node's
+    // key (else "#<id>"), or "app <pid>" for an application element.
+    std::vector<std::string> requests() const;
+    void clearRequests();
     std::vector<PostedEvent> postedEvents() const;
     // Every point the pointer was warped to, in order.
     std::vector<Point> warps() const;

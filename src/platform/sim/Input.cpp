@@ -167,13 +167,27 @@ void Desktop::postToPid(Pid pid, const events::Event& event) {
 
 void Desktop::deliverKey(Pid pid, const events::Event& event) {
     std::function<bool(Desktop&, const events::Event&)> hook;
+    std::optional<Behaviour> chord;
+    NodeId chordOn = 0;
     {
         std::lock_guard lock(state_->mutex);
         App* app = state_->liveApp(pid);
         if (!app) return;
         hook = app->keyHook;
+        if (event.type() == events::Type::keyDown)
+            for (const auto& binding : app->spec.keyBindings)
+                if (binding.keyCode == event.keyCode() &&
+                    (event.flags() & events::modifierMask) == (binding.flags & events::modifierMask)) {
+                    chord = binding.behaviour;
+                    chordOn = app->focusedWindow ? app->focusedWindow : app->node;
+                    break;
+                }
     }
     if (hook && hook(*this, event)) return;
+    if (chord) {
+        runBehaviour(chordOn, *chord);
+        return;
+    }
     if (event.type() != events::Type::keyDown) return;
     {
         std::lock_guard lock(state_->mutex);

@@ -11,7 +11,8 @@
 // "accessible", "responseDelay", "callCost", "launching",
 // "manualAccessibility": {"delay": s, "setError": code}, "submitOnReturn", "focused": key,
 // "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),
-// "reopenWindow": node.
+// "reopenWindow": node, "keys": [{"code": n, "flags": ["command", "shift", ...], "do": behaviour}]
+// (chords it answers itself), "onOpenURL": behaviour (what opening an address makes it do).
 //
 // A node: "id", "role", "subrole", "title", "description", "value", "frame": [x, y, w, h],
 // "attributes": {name: value}, "settable": [names], "actions": {name: behaviour},
@@ -24,8 +25,9 @@
 //
 // A behaviour: [effect...] or {"after": seconds, "do": [effect...]}. An effect:
 // {"select": key}, {"show": pane, "in": host}, {"set": key, "attributes": {...}},
-// {"remove": key}, {"focus": key}, {"raise": key}; the key "self" (or "") names the node
-// the action belongs to.
+// {"remove": key}, {"focus": key}, {"raise": key},
+// {"cycle": key, "attribute": name, "values": [texts]}; the key "self" (or "") names the node
+// the action belongs to (for a chord or an open: the focused window).
 
 #include <nlohmann/json.hpp>
 
@@ -169,7 +171,33 @@ std::optional<Effect> parseEffect(const json& j) {
     if (auto t = target("remove")) return Effect::remove(*t);
     if (auto t = target("focus")) return Effect::focus(*t);
     if (auto t = target("raise")) return Effect::raise(*t);
+    if (auto t = target("cycle")) {
+        auto attribute = target("attribute");
+        auto it = j.find("values");
+        if (!attribute || it == j.end() || !it->is_array()) return std::nullopt;
+        std::vector<std::string> values;
+        for (const auto& v : *it)
+            if (v.is_string()) values.push_back(v.get<std::string>());
+        if (values.empty()) return std::nullopt;
+        return Effect::cycle(*t, *attribute, std::move(values));
+    }
     return std::nullopt;
+}
+
+// The modifier flags of a chord, by name; none for an unknown name.
+std::optional<events::Flags> parseFlags(const json& j) {
+    if (!j.is_array()) return std::nullopt;
+    events::Flags flags = 0;
+    for (const auto& name : j) {
+        if (!name.is_string()) return std::nullopt;
+        const std::string n = name.get<std::string>();
+        if (n == "command") flags |= events::commandFlag;
+        else if (n == "shift") flags |= events::shiftFlag;
+        else if (n == "control") flags |= events::controlFlag;
+        else if (n == "option") flags |= events::alternateFlag;
+        else return std::nullopt;
+    }
+    return flags;
 }
 
 std::optional<Behaviour> parseBehaviour(const json& j) {
@@ -320,6 +348,28 @@ std::optional<AppSpec> parseApp(const json& j) {
         }
     }
     if (auto it = j.find("reopenWindow"); it != j.end()) a.reopenWindow = parseNode(*it, 0);
+    if (auto it = j.find("keys"); it != j.end() && it->is_array()) {
+        for (const auto& k : *it) {
+            KeyBinding binding;
+            auto code = k.is_object() ? wholeAt(k, "code") : std::nullopt;
+            auto flags = k.is_object() && k.contains("flags") ? parseFlags(k["flags"]) : std::optional<events::Flags>(0);
+            auto does = k.is_object() && k.contains("do") ? parseBehaviour(k["do"]) : std::nullopt;
+            if (!code || *code < 0 || *code > 0xFFFF || !flags || !does) {
+                tileLog.log("desktop: a key chord of %{public}s was skipped", a.name.value_or("an application"));
+                continue;
+            }
+            binding.keyCode = static_cast<std::uint16_t>(*code);
+            binding.flags = *flags;
+            binding.behaviour = std::move(*does);
+            a.keyBindings.push_back(std::move(binding));
+        }
+    }
+    if (auto it = j.find("onOpenURL"); it != j.end()) {
+        if (auto b = parseBehaviour(*it))
+            a.onOpenURL = std::move(*b);
+        else
+            tileLog.log("desktop: what %{public}s does on an open was skipped", a.name.value_or("an application"));
+    }
     return a;
 }
 

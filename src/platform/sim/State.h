@@ -111,6 +111,10 @@ struct Desktop::State {
     bool dockSenderAvailable = true;
     bool windowListReadable = true;
     std::vector<std::string> dockNotifications;
+    std::vector<std::string> requests;
+
+    // How a request names the element it went to (see Desktop::requests).
+    std::string requestTarget(const SimObject& object) const;
 
     // --- lookups (locked) ---
     Node* node(NodeId id);
