@@ -167,6 +167,28 @@ struct Place {
 
     // --- (end of capture and identity) --------------------------------------------------
 
+    // --- finding a saved place again (places/PlaceFind.cpp) ------------------------------
+    // Main thread.
+
+    // Binds a saved place to a window of the first running application with its bundle
+    // identifier: the window showing the saved address (browsers), else the one holding
+    // the saved tab, else the one whose normalized title equals the saved one's, else
+    // one whose normalized title contains it, else an application's only window (not
+    // for browsers). With `needsField` the input field is looked for too (not for Kimi).
+    // Nothing when the application does not run, lists no window or none fits.
+    static std::optional<Place> find(const SavedPlace& saved, bool needsField);
+
+    // Whether the first running application with the bundle identifier lists a window.
+    static bool hasWindow(std::string_view bundleID);
+
+    // Finds the input field again after the application rebuilt its view: keeps a field
+    // that still is a text input, else looks under the tab, at the application's focus
+    // and at the window's lowest text input. A Kimi place takes the input of the page
+    // shown when it is the place's page.
+    void reviveField();
+
+    // --- (end of finding a saved place again) ---------------------------------------------
+
     // --- focusing (places/PlaceFocus.cpp) -------------------------------------------------
     // Main thread.
 
