@@ -3,6 +3,7 @@
 
 #include "places/Place.h"
 
+#include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
 #include "platform/sim/Desktop.h"
@@ -379,6 +380,197 @@ TEST_F(BuiltCaptureTest, AddressWalkLooksAtTwentyElements) {
         EXPECT_EQ(address.has_value(), groups == 18);
     }
     EXPECT_EQ(Place::pageURL(std::nullopt), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BuiltCaptureTest, TabSearchRunsOnARaisedBudgetAndPutsItBack) {
+    // The tab strip comes last in the walk, behind a large page: under the standing budget of 0.4 s
+    // the walk ends before it, under the capture's 1.2 s it gets there.
+    NodeSpec page = node("AXWebArea").id("page").title("Page");
+    for (int i = 0; i < 60; ++i) {
+        NodeSpec group = node("AXGroup");
+        for (int j = 0; j < 10; ++j)
+            group.child(node("AXGroup"));
+        page.child(std::move(group));
+    }
+    const auto pid = add(node("AXWindow")
+                             .id("w")
+                             .title("Docs - Browser")
+                             .child(std::move(page))
+                             .child(node("AXTabGroup")
+                                        .frame(0, 0, 800, 30)
+                                        .child(node("AXRadioButton").id("tab.docs").title("Docs").value(1.0).frame(
+                                            0, 0, 200, 30))
+                                        .child(node("AXRadioButton").title("Mail").value(0.0).frame(200, 0, 200, 30))),
+                         "com.google.Chrome", "page");
+    knownKeys = {"tab.docs", "page"};
+    desktop->setCallCost(pid, 0.0002);
+
+    const double before = elapsed();
+    EXPECT_EQ(Tabs::tab(std::nullopt, element("w")), std::nullopt); // the standing budget runs out
+    const double walk = elapsed() - before;
+    ASSERT_GT(walk, 0.4);
+
+    const auto place = Place::current(true);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(keyOf(place->tabElement), "tab.docs");
+    EXPECT_EQ(place->tab, "Docs");
+    EXPECT_EQ(keyOf(place->field), "page"); // a page without inputs stays the field
+    EXPECT_EQ(Tabs::budget, 0.4);
+
+    Tabs::budget = 0.3; // a caller's own budget comes back too
+    ASSERT_TRUE(Place::current(true));
+    EXPECT_EQ(Tabs::budget, 0.3);
+    ASSERT_TRUE(Place::current(false));
+    EXPECT_EQ(Tabs::budget, 0.3);
+}
+
+TEST_F(PlaceCaptureTest, FocusedSidebarRowSearchesWithoutTheField) {
+    load("messenger.json");
+    ASSERT_TRUE(Place::current(true)); // opens the tree
+    desktop->focus(desktop->find("slack.row.random"));
+    knownKeys = {"slack.row.general", "slack.row.random"};
+    ASSERT_EQ(keyOf(Tabs::tab(element("slack.row.random"), element("slack.window"))), "");
+    const auto place = Place::current(true);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(keyOf(place->field), "slack.row.random");
+    EXPECT_EQ(keyOf(place->tabElement), "slack.row.general");
+    EXPECT_EQ(place->tab, "general");
+}
+
+TEST_F(PlaceCaptureTest, TextInputOutsideEveryTabKeepsNoTabElement) {
+    load("messenger.json");
+    ASSERT_TRUE(Place::current(true));
+    // A search field left of the sidebar: no selected row stands left of it.
+    desktop->addChild(desktop->find("slack.web"),
+                      node("AXTextField").id("slack.search").description("Search").frame(82, 80, 50, 24));
+    desktop->focus(desktop->find("slack.search"));
+    knownKeys = {"slack.search", "slack.row.general"};
+    ASSERT_EQ(keyOf(Tabs::tab(std::nullopt, element("slack.window"))), "slack.row.general");
+    const auto place = Place::current(true);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(keyOf(place->field), "slack.search");
+    EXPECT_EQ(place->tabElement, std::nullopt);
+    EXPECT_EQ(place->tab, "general"); // named by the window title
+}
+
+TEST_F(PlaceCaptureTest, MessengerFieldOpensOnlyWithTheTab) {
+    load("messenger.json");
+    const auto first = Place::current(false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->field, std::nullopt); // the tree is still closed, and stays so
+    EXPECT_EQ(first->tab, std::nullopt);
+    ASSERT_TRUE(Place::current(false));
+    EXPECT_EQ(Place::current(false)->field, std::nullopt);
+
+    const auto pinned = Place::current(true); // sets the switch and leaves it set
+    ASSERT_TRUE(pinned);
+    EXPECT_EQ(pinned->tab, "general");
+    const auto later = Place::current(false);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->field, element("slack.field"));
+    EXPECT_EQ(later->host, "app.slack.com");
+}
+
+TEST_F(BuiltCaptureTest, ChatNameFromTheHeaderOfAMessenger) {
+    // No tab or row, and a window title that names no chat: a messenger names the chat from the
+    // header above its input; other applications take no name.
+    const auto window = [] {
+        return node("AXWindow").id("w").title("Slack").frame(0, 0, 1000, 800).child(
+            node("AXWebArea")
+                .id("web")
+                .frame(0, 0, 1000, 800)
+                .child(node("AXButton").title("design-team").frame(300, 20, 300, 30))
+                .child(node("AXTextArea").id("field").frame(300, 700, 600, 60)));
+    };
+    for (const auto& [bundleID, tab] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"com.tinyspeck.slackmacgap", "design-team"}, {"com.example.notes", std::nullopt}}) {
+        SCOPED_TRACE(bundleID);
+        add(window(), bundleID, "field");
+        const auto place = Place::current(true);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->tab, tab);
+        EXPECT_EQ(place->tabElement, std::nullopt);
+        EXPECT_FALSE(Place::current(false)->tab);
+    }
+}
+
+TEST_F(PlaceCaptureTest, TerminalMarkFromTheTitleAndTheTab) {
+    load("terminal.json");
+    const auto window = desktop->find("term.window");
+    struct Case {
+        std::string windowTitle, tabTitle;
+        std::optional<std::string> mark;
+    };
+    const std::vector<Case> cases = {
+        {"alice — zsh — 120×40", "✳ Fix the login flow — claude", "claude"}, // from the tab
+        {"alice — codex — 120×40", "~ — -zsh", "codex"},                          // from the title
+        {"alice — zsh — 120×40", "~ — -zsh", BrandIcons::key("Terminal", "com.apple.Terminal", "alice — zsh")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windowTitle + " / " + c.tabTitle);
+        desktop->rename(window, c.windowTitle);
+        desktop->rename(desktop->find("term.tab.claude"), c.tabTitle);
+        const auto place = Place::current(true);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->pinnedMark, c.mark);
+        EXPECT_EQ(Place::current(false)->pinnedMark, std::nullopt);
+    }
+}
+
+TEST_F(PlaceCaptureTest, WarpNameIsTheCleanedWindowTitle) {
+    load("warp.json");
+    const auto window = desktop->find("warp.window");
+    desktop->rename(window, "\u2807 Deploy the site \u2014 codex");
+    auto place = Place::current(true);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->tab, Tabs::base("\u2807 Deploy the site \u2014 codex"));
+    EXPECT_EQ(place->tab, "Deploy the site — codex");
+    EXPECT_EQ(place->pinnedMark, "codex");
+    EXPECT_EQ(place->tabElement, std::nullopt);
+    EXPECT_EQ(Place::current(false)->tab, std::nullopt);
+
+    desktop->set(window, "AXTitle", 5.0); // an unreadable title: no name
+    place = Place::current(true);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->tab, std::nullopt);
+    EXPECT_EQ(place->title, "");
+}
+
+TEST_F(PlaceCaptureTest, KimiChatPage) {
+    load("kimi.json");
+    desktop->press(desktop->find("kimi.work.toChat"));
+    loop().advance(1);
+    knownKeys = {"kimi.chat.input", "kimi.chat.trip"};
+    const auto place = Place::current(true);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->page, "chat:19a7c2e4");
+    EXPECT_EQ(place->tab, "Trip ideas for May");
+    EXPECT_EQ(keyOf(place->tabElement), "kimi.chat.trip");
+    EXPECT_EQ(keyOf(place->field), "kimi.chat.input");
+    EXPECT_EQ(place->url, std::nullopt);
+    EXPECT_EQ(place->host, std::nullopt);
+
+    // Without the tab the same window is a general capture.
+    const auto whole = Place::current(false);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->page, std::nullopt);
+    EXPECT_EQ(whole->tab, std::nullopt);
+}
+
+TEST_F(BuiltCaptureTest, KimiWindowShowingNoPageIsCapturedLikeAnyOther) {
+    add(node("AXWindow").id("w").title("Kimi").frame(0, 0, 800, 600).child(input("field", 400)),
+        std::string(Kimi::bundleID), "field");
+    knownKeys = {"field"};
+    const auto place = Place::current(true);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->page, std::nullopt);
+    EXPECT_EQ(place->tab, std::nullopt);
+    EXPECT_EQ(keyOf(place->field), "field");
+    EXPECT_EQ(place->title, "Kimi");
 }
 
 } // namespace
