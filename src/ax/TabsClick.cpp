@@ -52,8 +52,9 @@ void Tabs::click(Point at, platform::Pid pid) {
     Point home = at;
     const auto current = events::Event::create(from);
     if (current) {
-        home = pointerHome(current->location(), lastHome, platform::clock::now());
-        lastHome = Home{home, platform::clock::now()};
+        const platform::Date now = platform::clock::now();
+        home = pointerHome(current->location(), lastHome, now);
+        lastHome = Home{home, now};
     } else {
         lastHome.reset();
     }
