@@ -152,4 +152,22 @@ TEST_F(TabsWalkDesktops, SelectionFollowsAPressedRow) {
     }
 }
 
+TEST_F(TabsWalkDesktops, KimiLinkIsSelectedByItsPageTitle) {
+    // Kimi's window is titled "Kimi" whatever it shows; the chat page's own
+    // title names the open chat. The sidebar's "New Chat" and "History" links
+    // are rows of the list like the chats.
+    load("kimi.json");
+    desktop->press(desktop->find("kimi.work.toChat"));
+    loop().advance(1);
+    const auto chats = Tabs::all(window);
+    EXPECT_EQ(labels(chats), (std::vector<std::string>{"New Chat", "History", "Trip ideas for May",
+                                                       "Quarterly plan", "Kimi Agent"}));
+    std::vector<Element> selected;
+    for (const Element& chat : chats)
+        if (Tabs::isSelected(chat)) selected.push_back(chat);
+    EXPECT_EQ(labels(selected), std::vector<std::string>{"Trip ideas for May"});
+    const auto around = Tabs::tab(desktop->element("kimi.chat.input"), window);
+    EXPECT_EQ(around ? Tabs::label(*around) : std::nullopt, "Trip ideas for May");
+}
+
 } // namespace
