@@ -16,9 +16,9 @@ using platform::ax::Element;
 namespace {
 
 constexpr int headerElements = 6000;
-constexpr int headerDeepestLevel = 59;
+constexpr int headerWalkDeepestLevel = 59;
 // The clock is read at every 50th element only.
-constexpr int clockEvery = 50;
+constexpr int headerClockEvery = 50;
 constexpr double bandHeight = 60;
 constexpr double narrowestHeader = 100;
 
@@ -36,8 +36,8 @@ struct HeaderWalk {
             over = true;
             return;
         }
-        if (depth > headerDeepestLevel) return;
-        if (counted % clockEvery == 0 && !(platform::clock::continuous() < deadline)) {
+        if (depth > headerWalkDeepestLevel) return;
+        if (counted % headerClockEvery == 0 && !(platform::clock::continuous() < deadline)) {
             over = true;
             return;
         }

@@ -15,8 +15,8 @@ using platform::ax::Element;
 
 namespace {
 
-constexpr int walkElements = 6000;
-constexpr int walkDeepestLevel = 59;
+constexpr int windowWalkElements = 6000;
+constexpr int windowWalkDeepestLevel = 59;
 constexpr int kimiLookUp = 40;
 constexpr double edgeTolerance = 1;
 
@@ -91,11 +91,11 @@ std::vector<Element> Tabs::all(const Element& in) {
 
         void visit(const Element& element, int level) {
             if (over) return;
-            if (examined >= walkElements) {
+            if (examined >= windowWalkElements) {
                 over = true;
                 return;
             }
-            if (level > walkDeepestLevel) return;
+            if (level > windowWalkDeepestLevel) return;
             if (!(now() < deadline)) {
                 over = true;
                 return;
