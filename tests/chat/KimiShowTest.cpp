@@ -321,6 +321,7 @@ TEST_F(KimiFixture, EndsWithoutPressingWhatCannotBeFound) {
     };
     const Case cases[] = {
         {"no name: nothing to press", none, "work", nullptr, 0},
+        {"no name and no input: the input wait does not sleep", none, "work", "kimi.work.input", 0},
         {"no row of that name", "Write the memo", "work", nullptr, 0},
         {"no mode switch choice", "Quarterly plan", "chat:2b8e0f51", "kimi.work.modes", 0},
         // The pressed switch never brings the chat page: the row wait and the
@@ -342,6 +343,28 @@ TEST_F(KimiFixture, EndsWithoutPressingWhatCannotBeFound) {
         EXPECT_EQ(classes("kimi.task.parser.item"), openItem) << c.what << ": no task row was pressed";
         EXPECT_TRUE(log.lines().empty()) << c.what;
     }
+}
+
+TEST_F(KimiFixture, WaitsForTheInput) {
+    // The task is there but its input is not: fifteen passes of 0.1 s, then
+    // nothing.
+    desktop->remove(desktop->find("kimi.work.input"));
+    auto task = show("Refactor the parser", "work", element("kimi.task.parser"));
+    loop().advance(1.45);
+    EXPECT_FALSE(task.isDone());
+    loop().advance(0.1);
+    ASSERT_TRUE(task.isDone());
+    EXPECT_EQ(task.result(), none);
+
+    // An input that comes during the wait is found by the next pass.
+    auto again = show("Refactor the parser", "work", element("kimi.task.parser"));
+    loop().advance(0.35);
+    auto input = platform::sim::node("AXTextArea").id("kimi.work.lateInput").frame(400, 760, 900, 100);
+    desktop->addChild(desktop->find("kimi.work"), input);
+    loop().advance(0.1);
+    ASSERT_TRUE(again.isDone());
+    ASSERT_TRUE(again.result());
+    EXPECT_EQ(Kimi::input(*again.result()), element("kimi.work.lateInput"));
 }
 
 TEST_F(KimiFixture, TakesNoTimeWhenTheNameIsAbsentAndTheChatDiffers) {
