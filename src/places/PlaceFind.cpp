@@ -1,0 +1,150 @@
+// Binding a saved place to a live window again, the window check, and finding a
+// place's input field again after its application rebuilt the view.
+
+#include <utility>
+#include <vector>
+
+#include "ax/BrandIcons.h"
+#include "ax/Tabs.h"
+#include "chat/Kimi.h"
+#include "places/AXRead.h"
+#include "places/Place.h"
+#include "platform/ax/Value.h"
+#include "platform/log.h"
+
+namespace {
+
+using platform::ax::Element;
+
+// Messages to the application element of a binding wait at most this long.
+constexpr double applicationTimeout = 0.25;
+
+// The windows an application element lists; none when "AXWindows" cannot be read or holds
+// something other than a list of elements.
+std::optional<std::vector<Element>> windowsOf(const Element& application) {
+    auto value = application.copyAttribute("AXWindows");
+    if (!value) return std::nullopt;
+    return value->asElements();
+}
+
+bool isKimi(std::string_view bundleID) {
+    return bundleID == Kimi::bundleID;
+}
+
+} // namespace
+
+std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
+    const auto running = platform::RunningApplication::withBundleIdentifier(saved.bundleID);
+    if (running.empty()) return std::nullopt;
+    const platform::RunningApplication& app = running.front();
+    const platform::Pid pid = app.processIdentifier();
+
+    const Element application = Element::application(pid);
+    application.setMessagingTimeout(applicationTimeout);
+    (void)application.setAttribute("AXManualAccessibility", platform::ax::Value::boolean(true));
+
+    const auto windows = windowsOf(application);
+    if (!windows || windows->empty()) return std::nullopt;
+
+    const std::optional<std::string> bundleID = saved.bundleID;
+    const bool kimi = isKimi(saved.bundleID);
+    const bool browser = BrandIcons::isBrowser(bundleID);
+    const bool searchesTab = !kimi && saved.tab.has_value();
+    const std::string target = normalized(saved.title);
+    const auto normalizedTitle = [](const Element& window) {
+        return normalized(AXRead::string(window, "AXTitle").value_or(""));
+    };
+
+    // The tab search runs first; a window showing the saved address still wins over it.
+    std::optional<Element> byTab;
+    if (searchesTab) {
+        for (const auto& window : *windows) {
+            if (Tabs::find(*saved.tab, window)) {
+                byTab = window;
+                break;
+            }
+        }
+    }
+    std::optional<Element> byAddress;
+    if (browser && saved.url) {
+        for (const auto& window : *windows) {
+            const auto document = documentURL(window);
+            if (document && document->absoluteString() == *saved.url) {
+                byAddress = window;
+                break;
+            }
+        }
+    }
+
+    std::optional<Element> chosen = byAddress ? byAddress : byTab;
+    if (!chosen) {
+        for (const auto& window : *windows) {
+            if (normalizedTitle(window) == target) {
+                chosen = window;
+                break;
+            }
+        }
+    }
+    if (!chosen && !target.empty()) {
+        for (const auto& window : *windows) {
+            if (normalizedTitle(window).find(target) != std::string::npos) {
+                chosen = window;
+                break;
+            }
+        }
+    }
+    if (!chosen && windows->size() == 1 && !browser) chosen = windows->front();
+    if (!chosen) return std::nullopt;
+
+    // The tab element, searched again in the chosen window; the field below it.
+    std::optional<Element> tabElement;
+    if (searchesTab) tabElement = Tabs::find(*saved.tab, *chosen);
+    std::optional<Element> field;
+    if (needsField && !kimi) {
+        if (tabElement) field = Tabs::field(*tabElement, std::nullopt, *chosen);
+        if (!field) field = lowestTextArea(*chosen);
+    }
+
+    std::optional<platform::Url> url;
+    if (saved.url) url = platform::Url::parse(*saved.url);
+    std::string title = AXRead::string(*chosen, "AXTitle").value_or(saved.title);
+    std::string appName = app.localizedName().value_or(saved.appName);
+    std::optional<std::string> sessionID = browser ? std::nullopt : saved.session;
+
+    return Place(true, pid, std::move(appName), bundleID, iconOf(app), saved.host, *chosen, std::move(field),
+                 std::move(title), saved.tab, std::move(tabElement), saved.page, std::move(url),
+                 std::move(sessionID), std::nullopt);
+}
+
+bool Place::hasWindow(std::string_view bundleID) {
+    const auto running = platform::RunningApplication::withBundleIdentifier(bundleID);
+    if (running.empty()) return false;
+    const auto windows = windowsOf(Element::application(running.front().processIdentifier()));
+    return windows && !windows->empty();
+}
+
+void Place::reviveField() {
+    if (bundleID && isKimi(*bundleID)) {
+        const auto shown = Kimi::shown(window, pid);
+        if (!shown) return; // nothing recognisable: keep what there is
+        field = shown->matches(page, tab) ? Kimi::input(*shown) : std::nullopt;
+        return;
+    }
+    if (field && Tabs::isTextInput(AXRead::string(*field, "AXRole"))) return;
+
+    const auto found = [&](std::optional<Element> input) {
+        field = std::move(input);
+        tileLog.log("field of %{public}s was gone, found again: %{bool,public}d", appName, field.has_value());
+    };
+    if (tabElement && Tabs::isTab(*tabElement)) return found(Tabs::field(*tabElement, std::nullopt, window));
+
+    const Element application = Element::application(pid);
+    if (auto focused = AXRead::element(application, "AXFocusedUIElement")) {
+        const auto role = AXRead::string(*focused, "AXRole");
+        if (role == "AXTextArea" || role == "AXTextField") {
+            const auto focusedWindow = AXRead::element(*focused, "AXWindow");
+            if (focusedWindow && *focusedWindow == window) return found(focused);
+        }
+    }
+    found(lowestTextArea(window));
+}
