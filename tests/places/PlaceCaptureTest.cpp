@@ -574,3 +574,17 @@ TEST_F(BuiltCaptureTest, KimiWindowShowingNoPageIsCapturedLikeAnyOther) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlaceCaptureTest, AStalledApplicationIsGivenUpOnQuickly) {
+    load("terminal.json");
+    desktop->setStalled(desktop->frontPid(), true);
+    const double before = elapsed();
+    EXPECT_FALSE(Place::current(true)); // neither the focused nor the main window answers
+    // Two messages of 0.25 s each, not the process-wide six seconds.
+    EXPECT_NEAR(elapsed() - before, 0.5, 0.01);
+    EXPECT_EQ(Tabs::budget, 0.4);
+}
+
+} // namespace
