@@ -130,12 +130,13 @@ TEST_F(TabEventsTest, WatchBringsTheObservedSetInLine) {
     TabEvents events;
     listen(events);
 
-    events.watch({a, b});
+    // Pids that can name no process are passed over.
+    events.watch({a, b, 0, -5});
     EXPECT_EQ(events.watched(), (std::vector<Pid>{a, b}));
 
     // The same set again: no new observer, not one call into either application.
     desktop->resetCalls();
-    events.watch({a, b});
+    events.watch({a, b, 0, -5});
     EXPECT_EQ(desktop->calls(a), 0u);
     EXPECT_EQ(desktop->calls(b), 0u);
 
