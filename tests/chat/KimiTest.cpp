@@ -242,6 +242,19 @@ TEST_F(KimiPages, TheHitTestTriesThreePointsInOrder) {
     EXPECT_FALSE(Kimi::shown(desktop->element("bare"), pid));
 }
 
+TEST_F(KimiPages, TheHitTestWaitsAQuarterSecondForAnAnswer) {
+    auto w = window(web("Kimi Agent").frame(0, 0, 1000, 800));
+    // An application that takes 0.2 s to answer is waited for.
+    desktop->setResponseDelay(pid, 0.2);
+    EXPECT_TRUE(Kimi::shown(w, pid));
+    // One that takes 0.3 s answers the window's frame (two reads), but each
+    // point's hit-test gives up after 0.25 s.
+    desktop->setResponseDelay(pid, 0.3);
+    const double start = elapsed();
+    EXPECT_FALSE(Kimi::shown(w, pid));
+    EXPECT_NEAR(elapsed() - start, 2 * 0.3 + 3 * Kimi::hitTimeout, 1e-6);
+}
+
 TEST_F(KimiPages, TheClimbLooksAtFortyElements) {
     // A leaf `levels` below the web area, under groups without frames (so that
     // the hit-test goes down to the leaf).
