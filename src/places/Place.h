@@ -114,7 +114,8 @@ struct Place {
 
     // The page title of the nearest web area above the field that has one, else the
     // window's title, else the empty text. (A field holds the name `title`, hence `titleOf`.)
-    static std::string titleOf(const platform::ax::Element& window, const std::optional<platform::ax::Element>& field);
+    static std::string titleOf(const platform::ax::Element& window,
+                               const std::optional<platform::ax::Element>& field);
 
     // The address of the nearest web area above the field (within 20 elements),
     // without user name or password; nothing without one.

@@ -200,9 +200,9 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
             else if (shown->name)
                 tabElement = Kimi::row(shown->name, shown->key(), *shown);
             std::string title = AXRead::string(*window, "AXTitle").value_or(appName);
-            return Place(true, pid, appName, bundleID, iconOf(*app), std::nullopt, *window, Kimi::input(*shown),
-                         std::move(title), shown->name, std::move(tabElement), shown->key(), std::nullopt,
-                         std::nullopt, std::nullopt);
+            return Place(true, pid, appName, bundleID, iconOf(*app), std::nullopt, *window,
+                         Kimi::input(*shown), std::move(title), shown->name, std::move(tabElement),
+                         shown->key(), std::nullopt, std::nullopt, std::nullopt);
         }
     }
 
@@ -248,7 +248,8 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
     }
 
     Place place(true, pid, appName, bundleID, iconOf(*app), std::move(host), *window, std::move(field), title,
-                std::move(tab), std::move(tabElement), std::nullopt, std::move(url), std::nullopt, std::nullopt);
+                std::move(tab), std::move(tabElement), std::nullopt, std::move(url), std::nullopt,
+                std::nullopt);
 
     // A terminal's mark comes from the title and the tab found above, not from the Warp name.
     if (withTab && BrandIcons::isTerminal(bundleID))

@@ -23,7 +23,8 @@ bool isKimi(const std::optional<std::string>& bundleID) {
 std::string_view withoutLeadingSigns(std::string_view text) {
     std::size_t offset = 0;
     for (std::string_view character : platform::text::graphemes(text)) {
-        if (platform::text::characterIsLetter(character) || platform::text::characterIsNumber(character)) break;
+        if (platform::text::characterIsLetter(character) || platform::text::characterIsNumber(character))
+            break;
         offset += character.size();
     }
     return text.substr(offset);
@@ -39,7 +40,8 @@ bool Place::isShown(const Place& front, bool fresh) const {
     if (!sameWindow(front)) return false;
     if (isKimi(bundleID)) return Kimi::current(page, kimiName(), tabElement, window, pid, fresh).has_value();
     if (!tab) return true; // the window itself is the place
-    if (BrandIcons::isWarp(bundleID)) return Tabs::base(AXRead::string(window, "AXTitle").value_or("")) == *tab;
+    if (BrandIcons::isWarp(bundleID))
+        return Tabs::base(AXRead::string(window, "AXTitle").value_or("")) == *tab;
     if (!tabElement) return false;
     if (Tabs::isSelected(*tabElement)) return true;
     if (fresh) {

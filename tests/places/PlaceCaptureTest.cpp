@@ -81,10 +81,11 @@ struct Expected {
 
 TEST_F(PlaceCaptureTest, TypicalApplicationsCapturedWithTheirTab) {
     const std::vector<Expected> cases = {
-        {"chromium.json", "chrome.comment", "Pull requests · acme/tovira", "https://github.com/acme/tovira/pulls",
-         "github.com", "Pull requests · acme/tovira", "chrome.tab.pulls", std::nullopt, std::nullopt},
-        {"safari.json", "safari.feedback", "Release notes – Tovira", "https://tovira.app/releases", "tovira.app",
-         "Release notes – Tovira", "safari.tab.releases", std::nullopt, std::nullopt},
+        {"chromium.json", "chrome.comment", "Pull requests · acme/tovira",
+         "https://github.com/acme/tovira/pulls", "github.com", "Pull requests · acme/tovira",
+         "chrome.tab.pulls", std::nullopt, std::nullopt},
+        {"safari.json", "safari.feedback", "Release notes – Tovira", "https://tovira.app/releases",
+         "tovira.app", "Release notes – Tovira", "safari.tab.releases", std::nullopt, std::nullopt},
         {"messenger.json", "slack.field", "general (Channel) - Acme - Slack",
          "https://app.slack.com/client/T0ACME/C0GENERAL", "app.slack.com", "general", "slack.row.general",
          std::nullopt, std::nullopt, true},
@@ -95,9 +96,9 @@ TEST_F(PlaceCaptureTest, TypicalApplicationsCapturedWithTheirTab) {
         {"kimi.json", "kimi.work.input", "Kimi", std::nullopt, std::nullopt, "Refactor the parser",
          "kimi.task.parser", "work", std::nullopt},
     };
-    knownKeys = {"chrome.comment",   "chrome.tab.pulls", "safari.feedback", "safari.tab.releases",
-                 "slack.field",      "slack.row.general", "term.text.claude", "term.tab.claude",
-                 "warp.input",       "kimi.work.input",   "kimi.task.parser"};
+    knownKeys = {"chrome.comment", "chrome.tab.pulls",  "safari.feedback",  "safari.tab.releases",
+                 "slack.field",    "slack.row.general", "term.text.claude", "term.tab.claude",
+                 "warp.input",     "kimi.work.input",   "kimi.task.parser"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         load(c.fixture);
@@ -197,9 +198,16 @@ class BuiltCaptureTest : public PlaceCaptureTest {
 TEST_F(BuiltCaptureTest, FieldRule) {
     knownKeys = {"page", "top", "bottom", "other.field"};
     const auto window = [] {
-        return node("AXWindow").id("w").title("Window").frame(0, 0, 800, 800).child(
-            node("AXWebArea").id("page").title("Page").frame(0, 40, 800, 760).child(input("top", 100)).child(
-                node("AXGroup").child(input("bottom", 600, "AXTextField"))));
+        return node("AXWindow")
+            .id("w")
+            .title("Window")
+            .frame(0, 0, 800, 800)
+            .child(node("AXWebArea")
+                       .id("page")
+                       .title("Page")
+                       .frame(0, 40, 800, 760)
+                       .child(input("top", 100))
+                       .child(node("AXGroup").child(input("bottom", 600, "AXTextField"))));
     };
     struct Case {
         const char* name;
@@ -230,7 +238,8 @@ TEST_F(BuiltCaptureTest, FieldRule) {
 }
 
 TEST_F(BuiltCaptureTest, FocusedPageStaysTheFieldWhenThePageHasNoInput) {
-    add(node("AXWindow").id("w").child(node("AXWebArea").id("page").title("Page")), "com.google.Chrome", "page");
+    add(node("AXWindow").id("w").child(node("AXWebArea").id("page").title("Page")), "com.google.Chrome",
+        "page");
     knownKeys = {"page"};
     const auto place = Place::current(true);
     ASSERT_TRUE(place);
@@ -296,8 +305,12 @@ TEST_F(BuiltCaptureTest, TitleRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NodeSpec window = node("AXWindow").id("w").child(node("AXWebArea").title(c.outer).child(
-            node("AXGroup").child(node("AXWebArea").title(c.inner).child(input("field", 500)))));
+        NodeSpec window = node("AXWindow")
+                              .id("w")
+                              .child(node("AXWebArea")
+                                         .title(c.outer)
+                                         .child(node("AXGroup").child(
+                                             node("AXWebArea").title(c.inner).child(input("field", 500)))));
         if (c.window)
             window.title(*c.window);
         else
@@ -331,8 +344,8 @@ TEST_F(BuiltCaptureTest, PageAddressAndHost) {
          "https://other.org/", "other.org"},
         {"no user name or password", url("https://alice:secret@example.com/inbox"), std::nullopt, chrome,
          "https://example.com/inbox", "example.com"},
-        {"non-ASCII host", url("https://b\u00fccher.example/"), std::nullopt, chrome, "https://xn--bcher-kva.example/",
-         "xn--bcher-kva.example"},
+        {"non-ASCII host", url("https://b\u00fccher.example/"), std::nullopt, chrome,
+         "https://xn--bcher-kva.example/", "xn--bcher-kva.example"},
         {"document of a browser", std::nullopt, "https://docs.example.org/d/1", chrome,
          "https://docs.example.org/d/1", "docs.example.org"},
         {"file document", std::nullopt, "file:///Users/alice/notes.html", chrome,
@@ -353,8 +366,9 @@ TEST_F(BuiltCaptureTest, PageAddressAndHost) {
         if (c.document) window.attr("AXDocument", *c.document);
         if (c.pageURL) {
             // An outer web area with an address of its own: the walk ends at the first one.
-            window.child(node("AXWebArea").attr("AXURL", url("https://outer.example/")).child(
-                node("AXWebArea").attr("AXURL", *c.pageURL).child(std::move(field))));
+            window.child(node("AXWebArea")
+                             .attr("AXURL", url("https://outer.example/"))
+                             .child(node("AXWebArea").attr("AXURL", *c.pageURL).child(std::move(field))));
         } else {
             window.child(std::move(field));
         }
@@ -374,8 +388,11 @@ TEST_F(BuiltCaptureTest, AddressWalkLooksAtTwentyElements) {
         NodeSpec inner = input("field", 500);
         for (int i = 0; i < groups; ++i)
             inner = node("AXGroup").child(std::move(inner));
-        add(node("AXWindow").id("w").child(
-            node("AXWebArea").attr("AXURL", platform::sim::url("https://deep.example/")).child(std::move(inner))));
+        add(node("AXWindow")
+                .id("w")
+                .child(node("AXWebArea")
+                           .attr("AXURL", platform::sim::url("https://deep.example/"))
+                           .child(std::move(inner))));
         const auto address = Place::pageURL(element("field"));
         EXPECT_EQ(address.has_value(), groups == 18);
     }
@@ -396,16 +413,17 @@ TEST_F(BuiltCaptureTest, TabSearchRunsOnARaisedBudgetAndPutsItBack) {
             group.child(node("AXGroup"));
         page.child(std::move(group));
     }
-    const auto pid = add(node("AXWindow")
-                             .id("w")
-                             .title("Docs - Browser")
-                             .child(std::move(page))
-                             .child(node("AXTabGroup")
-                                        .frame(0, 0, 800, 30)
-                                        .child(node("AXRadioButton").id("tab.docs").title("Docs").value(1.0).frame(
-                                            0, 0, 200, 30))
-                                        .child(node("AXRadioButton").title("Mail").value(0.0).frame(200, 0, 200, 30))),
-                         "com.google.Chrome", "page");
+    const auto pid = add(
+        node("AXWindow")
+            .id("w")
+            .title("Docs - Browser")
+            .child(std::move(page))
+            .child(
+                node("AXTabGroup")
+                    .frame(0, 0, 800, 30)
+                    .child(node("AXRadioButton").id("tab.docs").title("Docs").value(1.0).frame(0, 0, 200, 30))
+                    .child(node("AXRadioButton").title("Mail").value(0.0).frame(200, 0, 200, 30))),
+        "com.google.Chrome", "page");
     knownKeys = {"tab.docs", "page"};
     desktop->setCallCost(pid, 0.0002);
 
@@ -479,12 +497,15 @@ TEST_F(BuiltCaptureTest, ChatNameFromTheHeaderOfAMessenger) {
     // No tab or row, and a window title that names no chat: a messenger names the chat from the
     // header above its input; other applications take no name.
     const auto window = [] {
-        return node("AXWindow").id("w").title("Slack").frame(0, 0, 1000, 800).child(
-            node("AXWebArea")
-                .id("web")
-                .frame(0, 0, 1000, 800)
-                .child(node("AXButton").title("design-team").frame(300, 20, 300, 30))
-                .child(node("AXTextArea").id("field").frame(300, 700, 600, 60)));
+        return node("AXWindow")
+            .id("w")
+            .title("Slack")
+            .frame(0, 0, 1000, 800)
+            .child(node("AXWebArea")
+                       .id("web")
+                       .frame(0, 0, 1000, 800)
+                       .child(node("AXButton").title("design-team").frame(300, 20, 300, 30))
+                       .child(node("AXTextArea").id("field").frame(300, 700, 600, 60)));
     };
     for (const auto& [bundleID, tab] : std::vector<std::pair<std::string, std::optional<std::string>>>{
              {"com.tinyspeck.slackmacgap", "design-team"}, {"com.example.notes", std::nullopt}}) {
@@ -507,8 +528,9 @@ TEST_F(PlaceCaptureTest, TerminalMarkFromTheTitleAndTheTab) {
     };
     const std::vector<Case> cases = {
         {"alice — zsh — 120×40", "✳ Fix the login flow — claude", "claude"}, // from the tab
-        {"alice — codex — 120×40", "~ — -zsh", "codex"},                          // from the title
-        {"alice — zsh — 120×40", "~ — -zsh", BrandIcons::key("Terminal", "com.apple.Terminal", "alice — zsh")},
+        {"alice — codex — 120×40", "~ — -zsh", "codex"},                     // from the title
+        {"alice — zsh — 120×40", "~ — -zsh",
+         BrandIcons::key("Terminal", "com.apple.Terminal", "alice — zsh")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windowTitle + " / " + c.tabTitle);

@@ -41,7 +41,8 @@ class PlaceIdentityTest : public VirtualLoopTest {
     }
 
     // A place of the given kind, built by hand.
-    static Place made(std::optional<std::string> bundleID, std::string title, std::optional<std::string> tab) {
+    static Place made(std::optional<std::string> bundleID, std::string title,
+                      std::optional<std::string> tab) {
         Place place(1, "Notes", std::move(bundleID), {}, Element{}, std::move(title));
         place.tab = std::move(tab);
         return place;
@@ -260,8 +261,12 @@ TEST(PlaceNames, ShownTitle) {
 
 TEST(PlaceNames, Normalized) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"✳ Fix The Login", "fix the login"}, {"  --Ünïcode ✳", "ünïcode ✳"}, {"½ cup", "½ cup"},
-        {"⠋⠙", ""},                           {"", ""},                        {"Straße", "straße"},
+        {"✳ Fix The Login", "fix the login"},
+        {"  --Ünïcode ✳", "ünïcode ✳"},
+        {"½ cup", "½ cup"},
+        {"⠋⠙", ""},
+        {"", ""},
+        {"Straße", "straße"},
         {"e\u0301t\u00e9", "\u00e9t\u00e9"},
     };
     for (const auto& [text, normalized] : cases)
@@ -292,13 +297,15 @@ TEST(PlaceNames, BrandKey) {
     };
     const std::vector<Case> cases = {
         {"session in a terminal", "com.apple.Terminal", "zsh", std::nullopt, "abc", "codex", "claudecode"},
-        {"session in an editor", "com.microsoft.VSCode", "x", std::nullopt, "abc", std::nullopt, "claudecode"},
-        {"session in a browser takes the mark", "com.google.Chrome", "x", std::nullopt, "abc", "codex", "codex"},
+        {"session in an editor", "com.microsoft.VSCode", "x", std::nullopt, "abc", std::nullopt,
+         "claudecode"},
+        {"session in a browser takes the mark", "com.google.Chrome", "x", std::nullopt, "abc", "codex",
+         "codex"},
         {"session in a browser takes the rules", "com.google.Chrome", "ChatGPT", std::nullopt, "abc",
          std::nullopt, "openai"},
         {"the mark", "com.apple.Terminal", "zsh", std::nullopt, std::nullopt, "gemini", "gemini"},
-        {"the tab joins the title", "com.apple.Terminal", "alice — zsh", "✳ claude", std::nullopt, std::nullopt,
-         "claudecode"},
+        {"the tab joins the title", "com.apple.Terminal", "alice — zsh", "✳ claude", std::nullopt,
+         std::nullopt, "claudecode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
