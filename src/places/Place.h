@@ -204,6 +204,25 @@ struct Place {
 
     // --- (end of focusing) -------------------------------------------------------------------
 
+    // --- showing the tab or chat (places/PlaceShow.cpp) -------------------------------------
+    // Main thread.
+
+    // The one road by which a pinned tab, sidebar chat row or assistant page is brought to
+    // the front of its window: revives a window that was closed and opened again, shows the
+    // Kimi page, steps Warp tabs, finds the tab or row (by name, by the session's titles,
+    // by paging a messenger's list when `userClick`, or by reopening a closed chat), presses
+    // it and, when the window still does not show it, clicks it at its centre once the
+    // application is in front and the mouse button is up. Then takes the input field below
+    // the tab, or the focused input of the place's window after a row opened.
+    //
+    // The answer says whether the caller may go on with this place; `shownVerified` says
+    // whether the tab or chat was proven on screen. It may change `shownVerified`,
+    // `window`, `tabElement`, `tab` and `field` of this place, so the place must outlive
+    // the task (a caller awaits it on its own copy).
+    platform::Task<bool> showTab(bool userClick = false);
+
+    // --- (end of showing the tab or chat) -------------------------------------------------------
+
   private:
     friend struct PlaceAccess;
     friend struct PlaceCaptureAccess;
