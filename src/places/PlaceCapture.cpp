@@ -148,8 +148,12 @@ std::optional<Element> Place::lowestTextArea(const Element& in) {
                 bestY = y;
             }
         }
-        for (auto& child : Tabs::children(element))
+        // Elements queued past the limit would never be looked at: a window with huge child
+        // lists does not fill the queue.
+        for (auto& child : Tabs::children(element)) {
+            if (static_cast<std::size_t>(count) + 1 + queue.size() >= std::size_t{lowestWalkLimit}) break;
             queue.push_back(std::move(child));
+        }
     }
     return best;
 }

@@ -102,7 +102,9 @@ TEST_F(PlaceCaptureTest, TypicalApplicationsCapturedWithTheirTab) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         load(c.fixture);
-        if (c.second) ASSERT_TRUE(Place::current(true));
+        if (c.second) {
+            ASSERT_TRUE(Place::current(true));
+        }
         const auto place = Place::current(true);
         ASSERT_TRUE(place);
         EXPECT_TRUE(place->shownVerified);
@@ -377,7 +379,9 @@ TEST_F(BuiltCaptureTest, PageAddressAndHost) {
         ASSERT_TRUE(place);
         EXPECT_EQ(place->url ? std::optional(place->url->absoluteString()) : std::nullopt, c.address);
         EXPECT_EQ(place->host, c.host);
-        if (c.pageURL && !c.document) EXPECT_EQ(Place::pageHost(element("field")), c.host);
+        if (c.pageURL && !c.document) {
+            EXPECT_EQ(Place::pageHost(element("field")), c.host);
+        }
     }
 }
 
@@ -607,6 +611,29 @@ TEST_F(PlaceCaptureTest, AStalledApplicationIsGivenUpOnQuickly) {
     // Two messages of 0.25 s each, not the process-wide six seconds.
     EXPECT_NEAR(elapsed() - before, 0.5, 0.01);
     EXPECT_EQ(Tabs::budget, 0.4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BuiltCaptureTest, LowestTextInputAmongHugeChildLists) {
+    // Wide groups: the walk looks at 3000 elements and queues no more than it can look at. Breadth
+    // first, the second group's child 995 is the 3000th element, its child 996 the 3001st.
+    for (const int at : {995, 996}) {
+        SCOPED_TRACE(at);
+        NodeSpec window = node("AXWindow").id("w");
+        for (int g = 0; g < 3; ++g) {
+            NodeSpec group = node("AXGroup");
+            for (int i = 0; i < 2000; ++i)
+                group.child(g == 1 && i == at ? input("late", 700) : node("AXStaticText"));
+            window.child(std::move(group));
+        }
+        add(std::move(window));
+        knownKeys = {"late"};
+        Tabs::budget = 1e6;
+        EXPECT_EQ(keyOf(PlaceCaptureAccess::lowestTextArea(element("w"))), at == 995 ? "late" : "");
+    }
 }
 
 } // namespace
