@@ -137,8 +137,11 @@ class LoopbackServer {
     void start() {
         port_ = server_->bind_to_any_port("127.0.0.1");
         check(port_ > 0, "bind");
-        // Connections made before the thread accepts wait in the socket's backlog.
         thread_ = std::thread([this] { server_->listen_after_bind(); });
+        // A stop before the server runs would be missed, and the thread would wait for ever.
+        for (int i = 0; i < 5000 && !server_->is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        check(server_->is_running(), "server start");
     }
 
     void stop() {
