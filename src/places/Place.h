@@ -27,9 +27,9 @@
 
 #include "places/SavedPlace.h"
 #include "platform/ax/Element.h"
-#include "platform/loop/Task.h"
 #include "platform/ax/Geometry.h"
 #include "platform/gfx/Image.h"
+#include "platform/loop/Task.h"
 #include "platform/text/Url.h"
 #include "platform/workspace.h"
 

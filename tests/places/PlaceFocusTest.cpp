@@ -46,8 +46,8 @@ class PlaceFocusTest : public VirtualLoopTest {
     }
 
     // A mail application with one window holding a text field; `tag` keeps keys apart.
-    platform::Pid addMail(platform::Pid pid, const std::string& name, Activation activation = Activation::immediate,
-                          double delay = 0) {
+    platform::Pid addMail(platform::Pid pid, const std::string& name,
+                          Activation activation = Activation::immediate, double delay = 0) {
         AppSpec mail;
         mail.pid = pid;
         mail.bundleID = "com.example." + name;
@@ -84,10 +84,13 @@ TEST_F(PlaceFocusTest, RequestsComeInTheirOrderAndNothingIsAskedAgainOnceInFront
         std::vector<std::string> requests;
     };
     const std::vector<Case> cases = {
-        {true, true,
-         {"unhide 501", "set Mail.window AXMinimized false", "AXRaise Mail.window", "set Mail.window AXMain true",
-          "set app 501 AXFrontmost true", "activate 501", "set Mail.field AXFocused true"}},
-        {false, false,
+        {true,
+         true,
+         {"unhide 501", "set Mail.window AXMinimized false", "AXRaise Mail.window",
+          "set Mail.window AXMain true", "set app 501 AXFrontmost true", "activate 501",
+          "set Mail.field AXFocused true"}},
+        {false,
+         false,
          {"set Mail.window AXMinimized false", "AXRaise Mail.window", "set Mail.window AXMain true",
           "set app 501 AXFrontmost true", "activate 501"}},
     };
@@ -159,9 +162,9 @@ TEST_F(PlaceFocusTest, AnApplicationWithoutWindowsIsReopenedOnceAndTheStaleWindo
     loop().advance(1);
     EXPECT_THAT(log.lines(), ElementsAre("focus: Mail has no open window, reopening it"));
     EXPECT_THAT(desktop->requests(),
-                ElementsAre("set Mail.window AXMinimized false", "open file:///Applications/Mail.app/ activates=true",
-                            "AXRaise Mail.window", "set Mail.window AXMain true", "set app 502 AXFrontmost true",
-                            "activate 502"));
+                ElementsAre("set Mail.window AXMinimized false",
+                            "open file:///Applications/Mail.app/ activates=true", "AXRaise Mail.window",
+                            "set Mail.window AXMain true", "set app 502 AXFrontmost true", "activate 502"));
     EXPECT_NE(desktop->find("Mail.new"), 0u);
     EXPECT_EQ(desktop->frontPid(), 502);
 }

@@ -129,7 +129,8 @@ TEST_F(PlaceWarpTest, GivesUpAfterTwelveSteps) {
     many.pid = 530;
     many.bundleID = "dev.warp.Warp-Stable";
     many.name = "Warp";
-    many.keyBindings.push_back({events::key::rightBracket, events::commandFlag | events::shiftFlag,
+    many.keyBindings.push_back({events::key::rightBracket,
+                                events::commandFlag | events::shiftFlag,
                                 {0, {platform::sim::Effect::cycle("many.window", "AXTitle", titles)}}});
     many.windows.push_back(node("AXWindow").id("many.window").title("tab 0").frame(0, 0, 800, 600));
     desktop->addApp(many);
@@ -142,7 +143,8 @@ TEST_F(PlaceWarpTest, GivesUpAfterTwelveSteps) {
     EXPECT_FALSE(task.result());
     EXPECT_EQ(steps(), 12);
     EXPECT_THAT(log.lines(), ElementsAre("warp tab tab 13: not found among the window's tabs"));
-    EXPECT_EQ(desktop->text(desktop->find("many.window"), "AXTitle"), "tab 12") << "left where the last step put it";
+    EXPECT_EQ(desktop->text(desktop->find("many.window"), "AXTitle"), "tab 12")
+        << "left where the last step put it";
 }
 
 TEST_F(PlaceWarpTest, WarpBehindIsFocusedFirst) {
@@ -204,7 +206,8 @@ TEST_F(PlaceWarpTest, ATitleThatBecameTheTabBeforeTheWalkCountsAsFound) {
     single.windows.push_back(node("AXWindow").id("single.window").title("build").frame(0, 0, 800, 600));
     desktop->addApp(single);
     desktop->activate(notes);
-    Place one(531, "Warp", std::string("dev.warp.Warp-Stable"), {}, desktop->element("single.window"), "build");
+    Place one(531, "Warp", std::string("dev.warp.Warp-Stable"), {}, desktop->element("single.window"),
+              "build");
 
     auto task = PlaceStepAccess::showWarpTab(one, "renamed");
     desktop->rename(desktop->find("single.window"), "renamed");

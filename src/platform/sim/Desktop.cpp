@@ -1418,7 +1418,8 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
                     if (auto* present = std::get_if<std::string>(&it->second)) {
                         auto at = std::find(effect.values.begin(), effect.values.end(), *present);
                         if (at != effect.values.end())
-                            next = (static_cast<std::size_t>(at - effect.values.begin()) + 1) % effect.values.size();
+                            next = (static_cast<std::size_t>(at - effect.values.begin()) + 1) %
+                                   effect.values.size();
                     }
                 st.applySetLocked(*n, effect.attribute, Stored(effect.values[next]), false);
                 break;
@@ -1567,7 +1568,8 @@ ax::Error Desktop::setAttribute(const ax::Element& e, std::string_view attribute
         std::string shown = "\u2026";
         if (auto* b = std::get_if<bool>(&stored)) shown = *b ? "true" : "false";
         if (auto* t = std::get_if<std::string>(&stored)) shown = *t;
-        st.requests.push_back("set " + st.requestTarget(object(e)) + " " + std::string(attribute) + " " + shown);
+        st.requests.push_back("set " + st.requestTarget(object(e)) + " " + std::string(attribute) + " " +
+                              shown);
     }
     ax::Error result = callInto<ax::Result<bool>>(st, e, [&](App& app, Node& n) -> ax::Result<bool> {
                            if (!n.settable.count(attribute)) return ax::Error::attributeUnsupported;

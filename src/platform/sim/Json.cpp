@@ -191,11 +191,16 @@ std::optional<events::Flags> parseFlags(const json& j) {
     for (const auto& name : j) {
         if (!name.is_string()) return std::nullopt;
         const std::string n = name.get<std::string>();
-        if (n == "command") flags |= events::commandFlag;
-        else if (n == "shift") flags |= events::shiftFlag;
-        else if (n == "control") flags |= events::controlFlag;
-        else if (n == "option") flags |= events::alternateFlag;
-        else return std::nullopt;
+        if (n == "command")
+            flags |= events::commandFlag;
+        else if (n == "shift")
+            flags |= events::shiftFlag;
+        else if (n == "control")
+            flags |= events::controlFlag;
+        else if (n == "option")
+            flags |= events::alternateFlag;
+        else
+            return std::nullopt;
     }
     return flags;
 }
@@ -352,10 +357,12 @@ std::optional<AppSpec> parseApp(const json& j) {
         for (const auto& k : *it) {
             KeyBinding binding;
             auto code = k.is_object() ? wholeAt(k, "code") : std::nullopt;
-            auto flags = k.is_object() && k.contains("flags") ? parseFlags(k["flags"]) : std::optional<events::Flags>(0);
+            auto flags = k.is_object() && k.contains("flags") ? parseFlags(k["flags"])
+                                                              : std::optional<events::Flags>(0);
             auto does = k.is_object() && k.contains("do") ? parseBehaviour(k["do"]) : std::nullopt;
             if (!code || *code < 0 || *code > 0xFFFF || !flags || !does) {
-                tileLog.log("desktop: a key chord of %{public}s was skipped", a.name.value_or("an application"));
+                tileLog.log("desktop: a key chord of %{public}s was skipped",
+                            a.name.value_or("an application"));
                 continue;
             }
             binding.keyCode = static_cast<std::uint16_t>(*code);
@@ -368,7 +375,8 @@ std::optional<AppSpec> parseApp(const json& j) {
         if (auto b = parseBehaviour(*it))
             a.onOpenURL = std::move(*b);
         else
-            tileLog.log("desktop: what %{public}s does on an open was skipped", a.name.value_or("an application"));
+            tileLog.log("desktop: what %{public}s does on an open was skipped",
+                        a.name.value_or("an application"));
     }
     return a;
 }

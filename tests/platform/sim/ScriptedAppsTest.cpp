@@ -120,10 +120,10 @@ TEST_F(ScriptedAppsTest, RequestsAreJournalledInOrderWhetherOrNotTheyTakeEffect)
     desktop->remove(desktop->find("warp.window"));
     window.performAction("AXRaise");
     EXPECT_THAT(desktop->requests(),
-                ElementsAre("set warp.window AXMinimized false", "AXRaise warp.window", "set app 521 AXFrontmost true",
-                            "set warp.input AXValue ls", "set warp.input AXPosition \u2026", "hide 522",
-                            "unhide 522", "activate 522", "open file:///Applications/Warp.app/ activates=true",
-                            "AXRaise warp.window"));
+                ElementsAre("set warp.window AXMinimized false", "AXRaise warp.window",
+                            "set app 521 AXFrontmost true", "set warp.input AXValue ls",
+                            "set warp.input AXPosition \u2026", "hide 522", "unhide 522", "activate 522",
+                            "open file:///Applications/Warp.app/ activates=true", "AXRaise warp.window"));
     desktop->clearRequests();
     EXPECT_TRUE(desktop->requests().empty());
 }
@@ -137,11 +137,13 @@ TEST_F(ScriptedAppsTest, BadChordsAndOpenBehavioursAreSkippedWithALogLine) {
         "windows": [{"id": "w", "role": "AXWindow", "title": "x"}]}]})");
     ASSERT_TRUE(d);
     const auto lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l == "desktop: a key chord of T was skipped"; }),
-              3);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l == "desktop: a key chord of T was skipped"; }),
+        3);
     EXPECT_TRUE(log.contains("desktop: what T does on an open was skipped"));
-    EXPECT_TRUE(log.contains(R"(desktop: an effect was skipped: {"attribute":"AXTitle","cycle":"w","values":[]})"));
+    EXPECT_TRUE(
+        log.contains(R"(desktop: an effect was skipped: {"attribute":"AXTitle","cycle":"w","values":[]})"));
 }
 
 } // namespace
