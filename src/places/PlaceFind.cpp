@@ -56,10 +56,10 @@ std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
     };
 
     // The tab search runs first; a window showing the saved address still wins over it.
-    std::optional<Element> byTab;
+    std::optional<Element> byTab, tabInWindow;
     if (searchesTab) {
         for (const auto& window : *windows) {
-            if (Tabs::find(*saved.tab, window)) {
+            if ((tabInWindow = Tabs::find(*saved.tab, window))) {
                 byTab = window;
                 break;
             }
@@ -96,9 +96,10 @@ std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
     if (!chosen && windows->size() == 1 && !browser) chosen = windows->front();
     if (!chosen) return std::nullopt;
 
-    // The tab element, searched again in the chosen window; the field below it.
+    // The tab element in the chosen window (the tab search's find when it chose the window);
+    // the field below it.
     std::optional<Element> tabElement;
-    if (searchesTab) tabElement = Tabs::find(*saved.tab, *chosen);
+    if (searchesTab) tabElement = chosen == byTab ? tabInWindow : Tabs::find(*saved.tab, *chosen);
     std::optional<Element> field;
     if (needsField && !kimi) {
         if (tabElement) field = Tabs::field(*tabElement, std::nullopt, *chosen);

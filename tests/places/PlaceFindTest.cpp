@@ -101,7 +101,8 @@ struct ChoiceCase {
 
 SavedPlace savedWith(std::string_view bundleID, std::string title, std::optional<std::string> tab = {},
                      std::optional<std::string> url = {}) {
-    return SavedPlace(std::string(bundleID), "App", std::move(title), std::nullopt, std::move(tab), std::move(url));
+    return SavedPlace(std::string(bundleID), "App", std::move(title), std::nullopt, std::move(tab),
+                      std::move(url));
 }
 
 TEST_F(PlaceFindTest, WindowChoice) {
@@ -109,7 +110,8 @@ TEST_F(PlaceFindTest, WindowChoice) {
     const std::vector<ChoiceCase> cases = {
         {"a window showing the saved address wins over one holding the saved tab",
          {app(chrome, "Google Chrome",
-              {tabbedWindow("a", "Docs - Google Chrome", {"Docs", "Pull requests"}, "https://docs.example.com/"),
+              {tabbedWindow("a", "Docs - Google Chrome", {"Docs", "Pull requests"},
+                            "https://docs.example.com/"),
                tabbedWindow("b", "Issues - Google Chrome", {"Issues"}, pulls)})},
          savedWith(chrome, "Pull requests", "Pull requests", pulls),
          "b",
@@ -142,7 +144,8 @@ TEST_F(PlaceFindTest, WindowChoice) {
          "b",
          ""},
         {"containment when no title is equal",
-         {app(editor, "Editor", {tabbedWindow("a", "Notes", {}), tabbedWindow("b", "· Fix the build •", {})})},
+         {app(editor, "Editor",
+              {tabbedWindow("a", "Notes", {}), tabbedWindow("b", "· Fix the build •", {})})},
          savedWith(editor, "Fix the build"),
          "b",
          ""},
@@ -321,10 +324,9 @@ TEST_F(PlaceFindTest, TheBoundPlaceTakesLiveAndSavedFields) {
 
 TEST_F(PlaceFindTest, AnElectronTreeIsOpenedBeforeTheTabSearch) {
     load("messenger.json");
-    const auto place =
-        Place::find(SavedPlace("com.tinyspeck.slackmacgap", "Slack", "general (Channel) - Acme - Slack",
-                               "app.slack.com", "general"),
-                    true);
+    const auto place = Place::find(SavedPlace("com.tinyspeck.slackmacgap", "Slack",
+                                              "general (Channel) - Acme - Slack", "app.slack.com", "general"),
+                                   true);
     ASSERT_TRUE(place);
     EXPECT_EQ(place->tabElement, desktop->element("slack.row.general"));
     EXPECT_EQ(place->field, desktop->element("slack.field"));
@@ -332,10 +334,9 @@ TEST_F(PlaceFindTest, AnElectronTreeIsOpenedBeforeTheTabSearch) {
 
 TEST_F(PlaceFindTest, AKimiPlaceIsBoundWithoutTabElementOrField) {
     load("kimi.json");
-    const auto place = Place::find(
-        SavedPlace(std::string(Kimi::bundleID), "Kimi", "Kimi", std::nullopt, "Refactor the parser", std::nullopt,
-                   std::nullopt, "work"),
-        true);
+    const auto place = Place::find(SavedPlace(std::string(Kimi::bundleID), "Kimi", "Kimi", std::nullopt,
+                                              "Refactor the parser", std::nullopt, std::nullopt, "work"),
+                                   true);
     ASSERT_TRUE(place);
     EXPECT_EQ(place->window, desktop->element("kimi.window"));
     EXPECT_EQ(place->tab, "Refactor the parser");
@@ -366,7 +367,8 @@ class ReviveFieldTest : public PlaceFindTest {
     }
 
     Place place() {
-        return Place(pid, "Editor", std::string(editor), platform::gfx::Image{}, desktop->element("w"), "Chat");
+        return Place(pid, "Editor", std::string(editor), platform::gfx::Image{}, desktop->element("w"),
+                     "Chat");
     }
 
     const std::vector<std::string> keys = {"w", "tab", "button", "under", "lowest", "elsewhere", "other"};
@@ -397,7 +399,8 @@ TEST_F(ReviveFieldTest, AGoneFieldIsFoundAgain) {
         {"no field at all: under the tab", std::nullopt, "tab", std::nullopt, false, "under"},
         {"a tab element that is no tab: the focused input of the window", "button", "button", "under", false,
          "under"},
-        {"a focused input of another window does not count", "button", std::nullopt, "elsewhere", false, "lowest"},
+        {"a focused input of another window does not count", "button", std::nullopt, "elsewhere", false,
+         "lowest"},
         {"a focused button does not count", std::nullopt, std::nullopt, "button", false, "lowest"},
         {"nothing left to find", std::nullopt, std::nullopt, std::nullopt, true, ""},
     };
@@ -448,8 +451,8 @@ TEST_F(PlaceFindTest, ReviveTheFieldOfAKimiPlace) {
         load("kimi.json");
         Kimi::forgetSeen();
         const auto pid = desktop->find("kimi.window") ? desktop->frontPid() : 0;
-        Place p(pid, "Kimi", std::string(Kimi::bundleID), platform::gfx::Image{}, desktop->element("kimi.window"),
-                "Kimi");
+        Place p(pid, "Kimi", std::string(Kimi::bundleID), platform::gfx::Image{},
+                desktop->element("kimi.window"), "Kimi");
         p.page = c.page;
         p.tab = c.tab;
         p.field = desktop->element("kimi.window"); // a stale stand-in: no input at all
