@@ -3,8 +3,8 @@
 // shows, fetched once per host over HTTPS and kept in memory for the run. The
 // bubble views observe `images` and redraw when an icon arrives.
 
-#include "platform/Observable.h"
 #include "platform/gfx/Image.h"
+#include "platform/Observable.h"
 
 #include <cstddef>
 #include <map>

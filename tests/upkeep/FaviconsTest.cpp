@@ -47,7 +47,8 @@ class FaviconsTest : public nettest::RealLoopNetTest {
             std::string host = req.get_header_value("Host");
             ++entered;
             if (host == "slow.test") server->waitForRelease();
-            if (host == "icons.test" || host == "ICONS.test" || host == "slow.test" || host == "xn--bcher-kva.test")
+            if (host == "icons.test" || host == "ICONS.test" || host == "slow.test" ||
+                host == "xn--bcher-kva.test")
                 res.set_content(pngIcon(16), "image/png");
             else if (host == "ico.test")
                 res.set_content(icoIcon(32), "image/x-icon");
@@ -60,7 +61,7 @@ class FaviconsTest : public nettest::RealLoopNetTest {
         });
         server->start();
         for (const auto& host : hosts)
-            server->route(host);
+            ASSERT_TRUE(server->route(host));
     }
 
     void TearDown() override {
@@ -69,7 +70,9 @@ class FaviconsTest : public nettest::RealLoopNetTest {
         server.reset();
     }
 
-    bool settled() { return runUntil([] { return platform::net::HttpClient::shared().inFlight() == 0; }); }
+    bool settled() {
+        return runUntil([] { return platform::net::HttpClient::shared().inFlight() == 0; });
+    }
 
     const std::vector<std::string> hosts = {"icons.test", "ico.test",  "missing.test",      "html.test",
                                             "huge.test",  "slow.test", "xn--bcher-kva.test"};

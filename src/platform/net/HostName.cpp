@@ -31,8 +31,8 @@ bool isAsciiHostName(std::string_view name) {
 std::optional<std::string> idnaAscii(std::string_view host) {
     static UIDNA* idna = [] {
         UErrorCode status = U_ZERO_ERROR;
-        UIDNA* made = uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI |
-                                          UIDNA_CHECK_CONTEXTJ,
+        UIDNA* made = uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                          UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
                                       &status);
         return U_SUCCESS(status) ? made : nullptr;
     }();
@@ -50,7 +50,8 @@ std::optional<std::string> idnaAscii(std::string_view host) {
 } // namespace
 
 std::optional<std::string> dnsHostName(std::string_view host) {
-    bool ascii = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii =
+        std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         if (!isAsciiHostName(host)) return std::nullopt;
         return std::string(host);

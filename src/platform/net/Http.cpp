@@ -317,8 +317,9 @@ std::unique_ptr<Transfer> prepare(Request& request, std::function<void(Result)>&
     std::string host = *url->host();
     int port = url->port().value_or(443);
     if (settings.sealed) {
-        bool routed = std::any_of(settings.routes.begin(), settings.routes.end(),
-                                  [&](const Route& r) { return equalsCaseless(r.host, host) && r.port == port; });
+        bool routed = std::any_of(settings.routes.begin(), settings.routes.end(), [&](const Route& r) {
+            return equalsCaseless(r.host, host) && r.port == port;
+        });
         if (!routed) {
             error = Error::cannotFindHost;
             why = "no test route for " + host;
@@ -348,8 +349,9 @@ std::unique_ptr<Transfer> prepare(Request& request, std::function<void(Result)>&
     curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent().c_str());
     double seconds = std::min(request.timeout, longestTimeout);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(
-                                                       request.maxBodyBytes, std::size_t(1) << 62)));
+    curl_easy_setopt(
+        e, CURLOPT_MAXFILESIZE_LARGE,
+        static_cast<curl_off_t>(std::min<std::size_t>(request.maxBodyBytes, std::size_t(1) << 62)));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);

@@ -43,7 +43,7 @@ TEST_F(HttpClientTest, GetGivesStatusHeadersAndBody) {
         res.set_content("not here", "text/plain");
     });
     server.start();
-    server.route("api.test");
+    ASSERT_TRUE(server.route("api.test"));
 
     Result ok = send(Request::get("https://api.test/hello"));
     ASSERT_TRUE(ok.ok()) << ok.message;
@@ -74,7 +74,7 @@ TEST_F(HttpClientTest, PostSendsJsonBodyAndHeaders) {
         res.set_content(req.body, "application/json");
     });
     server.start();
-    server.route("api.test");
+    ASSERT_TRUE(server.route("api.test"));
 
     std::string json = R"({"api_key":"k","batch":[{"event":"app_launched"}]})";
     Request request = Request::postJSON("https://api.test/batch/", json);
@@ -94,9 +94,10 @@ TEST_F(HttpClientTest, PostSendsJsonBodyAndHeaders) {
 
 TEST_F(HttpClientTest, TaskFormResumesOnTheMainThreadWithTheResult) {
     LoopbackServer server(authority(), {"api.test"});
-    server.http().Get("/n", [](const httplib::Request&, httplib::Response& res) { res.set_content("7", "text/plain"); });
+    server.http().Get(
+        "/n", [](const httplib::Request&, httplib::Response& res) { res.set_content("7", "text/plain"); });
     server.start();
-    server.route("api.test");
+    ASSERT_TRUE(server.route("api.test"));
 
     const auto mainId = std::this_thread::get_id();
     bool onMain = false;
@@ -121,17 +122,18 @@ TEST_F(HttpClientTest, ManyTransfersRunTogetherAndAnswerOnTheMainThread) {
         res.set_content("item " + req.matches[1].str(), "text/plain");
     });
     server.start();
-    server.route("api.test");
+    ASSERT_TRUE(server.route("api.test"));
 
     const auto mainId = std::this_thread::get_id();
     constexpr int count = 12;
     std::vector<std::optional<Result>> answers(count);
     int offMain = 0;
     for (int i = 0; i < count; ++i)
-        HttpClient::shared().start(Request::get("https://api.test/item/" + std::to_string(i)), [&, i](Result r) {
-            if (std::this_thread::get_id() != mainId) ++offMain;
-            answers[i] = std::move(r);
-        });
+        HttpClient::shared().start(Request::get("https://api.test/item/" + std::to_string(i)),
+                                   [&, i](Result r) {
+                                       if (std::this_thread::get_id() != mainId) ++offMain;
+                                       answers[i] = std::move(r);
+                                   });
     EXPECT_EQ(HttpClient::shared().inFlight(), static_cast<std::size_t>(count));
     bool allWaiting = runUntil([&] { return waiting == count; });
     server.release();
@@ -146,16 +148,18 @@ TEST_F(HttpClientTest, ManyTransfersRunTogetherAndAnswerOnTheMainThread) {
 
 TEST_F(HttpClientTest, RedirectsAreFollowedOnlyOverHttps) {
     LoopbackServer server(authority(), {"api.test"});
-    server.http().Get("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
+    server.http().Get("/old",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
     server.http().Get("/new", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("moved here", "text/plain");
     });
     server.http().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("http://api.test/new");
     });
-    server.http().Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    server.http().Get("/loop",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     server.start();
-    server.route("api.test");
+    ASSERT_TRUE(server.route("api.test"));
 
     Result moved = send(Request::get("https://api.test/old"));
     ASSERT_TRUE(moved.ok()) << moved.message;
@@ -217,9 +221,10 @@ TEST_F(HttpClientTest, RequestsRefusedBeforeTheyStart) {
 TEST_F(HttpClientTest, CertificatesAreVerified) {
     nettest::Authority stranger("Someone Else");
     LoopbackServer unknownIssuer(stranger, {"api.test"});
-    unknownIssuer.http().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    unknownIssuer.http().Get(
+        "/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     unknownIssuer.start();
-    unknownIssuer.route("api.test");
+    ASSERT_TRUE(unknownIssuer.route("api.test"));
     Result r = send(Request::get("https://api.test/x"));
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.error, Error::secureConnection) << r.message;
@@ -227,9 +232,10 @@ TEST_F(HttpClientTest, CertificatesAreVerified) {
 
     // Trusted issuer, but the certificate names another host.
     LoopbackServer otherName(authority(), {"api.test"});
-    otherName.http().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    otherName.http().Get(
+        "/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     otherName.start();
-    otherName.route("impostor.test");
+    ASSERT_TRUE(otherName.route("impostor.test"));
     Result wrongHost = send(Request::get("https://impostor.test/x"));
     EXPECT_FALSE(wrongHost.ok());
     EXPECT_EQ(wrongHost.error, Error::secureConnection) << wrongHost.message;
@@ -251,7 +257,7 @@ TEST_F(HttpClientTest, BodyOverTheCapFails) {
         });
     });
     server.start();
-    server.route("api.test");
+    ASSERT_TRUE(server.route("api.test"));
 
     struct Case {
         const char* path;
@@ -259,8 +265,8 @@ TEST_F(HttpClientTest, BodyOverTheCapFails) {
         bool fits;
     };
     const Case cases[] = {
-        {"/sized", big.size(), true},     {"/sized", big.size() - 1, false},
-        {"/chunked", big.size(), true},   {"/chunked", big.size() - 1, false},
+        {"/sized", big.size(), true},   {"/sized", big.size() - 1, false},
+        {"/chunked", big.size(), true}, {"/chunked", big.size() - 1, false},
         {"/chunked", 1000, false},
     };
     for (const auto& c : cases) {
@@ -284,7 +290,7 @@ TEST_F(HttpClientTest, TimeOutsAndRefusedConnectionsAreErrors) {
         res.set_content("late", "text/plain");
     });
     server.start();
-    server.route("api.test");
+    ASSERT_TRUE(server.route("api.test"));
 
     Request slow = Request::get("https://api.test/slow");
     slow.timeout = 0.3;
@@ -325,11 +331,16 @@ TEST(HttpTestRoutes, OnlyLoopbackTargetsAreAccepted) {
         bool accepted;
     };
     const Case cases[] = {
-        {"a.test", 443, "127.0.0.1", 8443, true},   {"a.test", 443, "127.5.6.7", 8443, true},
-        {"a.test", 443, "::1", 8443, true},         {"a.test", 443, "10.0.0.1", 8443, false},
-        {"a.test", 443, "192.168.1.1", 8443, false}, {"a.test", 443, "localhost", 8443, false},
-        {"a.test", 443, "::ffff:8.8.8.8", 8443, false}, {"", 443, "127.0.0.1", 8443, false},
-        {"a.test:1", 443, "127.0.0.1", 8443, false}, {"a.test", 0, "127.0.0.1", 8443, false},
+        {"a.test", 443, "127.0.0.1", 8443, true},
+        {"a.test", 443, "127.5.6.7", 8443, true},
+        {"a.test", 443, "::1", 8443, true},
+        {"a.test", 443, "10.0.0.1", 8443, false},
+        {"a.test", 443, "192.168.1.1", 8443, false},
+        {"a.test", 443, "localhost", 8443, false},
+        {"a.test", 443, "::ffff:8.8.8.8", 8443, false},
+        {"", 443, "127.0.0.1", 8443, false},
+        {"a.test:1", 443, "127.0.0.1", 8443, false},
+        {"a.test", 0, "127.0.0.1", 8443, false},
         {"a.test", 443, "127.0.0.1", 70000, false},
     };
     for (const auto& c : cases)
