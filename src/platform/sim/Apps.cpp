@@ -145,7 +145,7 @@ bool Desktop::activate(std::uint64_t launch, unsigned) {
         std::lock_guard lock(state_->mutex);
         auto& st = *state_;
         auto it = st.apps.find(launch);
-        if (it != st.apps.end()) st.requests.push_back("activate " + std::to_string(it->second.pid));
+        if (it != st.apps.end()) st.journalLocked("activate " + std::to_string(it->second.pid));
         if (it == st.apps.end() || it->second.terminated) return false;
         App& app = it->second;
         switch (app.spec.activation) {
@@ -173,7 +173,7 @@ bool Desktop::setHidden(std::uint64_t launch, bool hidden) {
         std::lock_guard lock(state_->mutex);
         auto it = state_->apps.find(launch);
         if (it != state_->apps.end())
-            state_->requests.push_back((hidden ? "hide " : "unhide ") + std::to_string(it->second.pid));
+            state_->journalLocked((hidden ? "hide " : "unhide ") + std::to_string(it->second.pid));
         if (it == state_->apps.end() || it->second.terminated) return false;
         state_->setHiddenLocked(it->second, hidden);
     }
@@ -291,8 +291,8 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
     {
         std::lock_guard lock(state_->mutex);
         auto& st = *state_;
-        st.requests.push_back("open " + std::string(appURL) +
-                              (configuration.activates ? " activates=true" : " activates=false"));
+        st.journalLocked("open " + std::string(appURL) +
+                         (configuration.activates ? " activates=true" : " activates=false"));
         auto [found, launched] = findOrLaunch(st, appURL);
         if (found) {
             App& app = st.apps[found];

@@ -1240,7 +1240,7 @@ std::vector<std::string> Desktop::sent(Pid pid) const {
 
 std::vector<std::string> Desktop::requests() const {
     std::lock_guard lock(state_->mutex);
-    return state_->requests;
+    return {state_->requests.begin(), state_->requests.end()};
 }
 
 void Desktop::clearRequests() {
@@ -1568,8 +1568,7 @@ ax::Error Desktop::setAttribute(const ax::Element& e, std::string_view attribute
         std::string shown = "\u2026";
         if (auto* b = std::get_if<bool>(&stored)) shown = *b ? "true" : "false";
         if (auto* t = std::get_if<std::string>(&stored)) shown = *t;
-        st.requests.push_back("set " + st.requestTarget(object(e)) + " " + std::string(attribute) + " " +
-                              shown);
+        st.journalLocked("set " + st.requestTarget(object(e)) + " " + std::string(attribute) + " " + shown);
     }
     ax::Error result = callInto<ax::Result<bool>>(st, e, [&](App& app, Node& n) -> ax::Result<bool> {
                            if (!n.settable.count(attribute)) return ax::Error::attributeUnsupported;
@@ -1625,7 +1624,7 @@ ax::Error Desktop::performAction(const ax::Element& e, std::string_view action) 
     if (isSystemWide(*e.object())) return ax::Error::actionUnsupported;
     {
         std::lock_guard lock(st.mutex);
-        st.requests.push_back(std::string(action) + " " + st.requestTarget(object(e)));
+        st.journalLocked(std::string(action) + " " + st.requestTarget(object(e)));
     }
     Behaviour behaviour;
     NodeId self = 0;

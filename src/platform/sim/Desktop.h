@@ -317,7 +317,8 @@ class Desktop final : public ax::Backend,
     // booleans and texts, else "…"), actions ("<action> <target>") and the
     // workspace's requests ("unhide <pid>", "hide <pid>", "activate <pid>",
     // "open <bundle address> activates=<true|false>"). A target is a node's
-    // key (else "#<id>"), or "app <pid>" for an application element.
+    // key (else "#<id>"), or "app <pid>" for an application element. The
+    // latest 65536 are kept.
     std::vector<std::string> requests() const;
     void clearRequests();
     std::vector<PostedEvent> postedEvents() const;

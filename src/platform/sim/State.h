@@ -111,10 +111,17 @@ struct Desktop::State {
     bool dockSenderAvailable = true;
     bool windowListReadable = true;
     std::vector<std::string> dockNotifications;
-    std::vector<std::string> requests;
+    std::deque<std::string> requests;
+    // The journal keeps this many of the latest requests (a desktop the
+    // application runs on for days must not grow without end).
+    static constexpr std::size_t requestsKept = 65536;
 
     // How a request names the element it went to (see Desktop::requests).
     std::string requestTarget(const SimObject& object) const;
+    void journalLocked(std::string request) {
+        if (requests.size() >= requestsKept) requests.pop_front();
+        requests.push_back(std::move(request));
+    }
 
     // --- lookups (locked) ---
     Node* node(NodeId id);

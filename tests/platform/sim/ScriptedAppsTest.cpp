@@ -128,6 +128,18 @@ TEST_F(ScriptedAppsTest, RequestsAreJournalledInOrderWhetherOrNotTheyTakeEffect)
     EXPECT_TRUE(desktop->requests().empty());
 }
 
+TEST_F(ScriptedAppsTest, TheJournalKeepsTheLatestRequests) {
+    load("warp-tabs.json");
+    Element window = element("warp.window");
+    for (int i = 0; i < 65536; ++i)
+        window.performAction("AXRaise");
+    window.setAttribute("AXMain", Value::boolean(true));
+    const auto requests = desktop->requests();
+    ASSERT_EQ(requests.size(), 65536u);
+    EXPECT_EQ(requests.front(), "AXRaise warp.window");
+    EXPECT_EQ(requests.back(), "set warp.window AXMain true");
+}
+
 TEST_F(ScriptedAppsTest, BadChordsAndOpenBehavioursAreSkippedWithALogLine) {
     platform::CapturedLog log;
     auto d = sim::Desktop::fromJSON(R"({"applications": [{"name": "T",
