@@ -253,7 +253,8 @@ platform::Task<Choice> choose(Place& place, const std::string& wanted, bool user
     }
 
     std::optional<Element> found = Tabs::find(wanted, place.window);
-    if (!found && BrandIcons::chatInTitle("x - Kimi", place.bundleID)) found = Tabs::findAny(wanted, place.window);
+    if (!found && BrandIcons::chatInTitle("x - Kimi", place.bundleID))
+        found = Tabs::findAny(wanted, place.window);
     if (found) co_return Choice{found, std::nullopt};
 
     // A coding agent's chat whose title changed since it was pinned.
@@ -317,7 +318,8 @@ platform::Task<bool> showChosen(Place& place, const Element& element, const std:
     const std::string title = AXRead::string(place.window, "AXTitle").value_or("-");
     bool slack = false;
     if (run.row() && !run.open() && platform::text::hasSuffix(title, slackEnding) &&
-        (platform::text::hasPrefix(title, wanted + " (") || platform::text::hasPrefix(title, wanted + " - "))) {
+        (platform::text::hasPrefix(title, wanted + " (") ||
+         platform::text::hasPrefix(title, wanted + " - "))) {
         tileLog.log("tab %{public}s: Slack's tree is behind, its title names the chat", wanted);
         slack = true;
     }
@@ -326,9 +328,10 @@ platform::Task<bool> showChosen(Place& place, const Element& element, const std:
     const bool opened = slack || openNow;
     const bool onScreen = run.onScreen();
     place.shownVerified = opened && (run.bareEmpty() || onScreen);
-    tileLog.log("tab %{public}s: selected before=%{bool,public}d after=%{bool,public}d clicked=%{bool,public}d "
-                "on screen=%{bool,public}d title=%{public}s",
-                wanted, before, opened, clicked, onScreen, title);
+    tileLog.log(
+        "tab %{public}s: selected before=%{bool,public}d after=%{bool,public}d clicked=%{bool,public}d "
+        "on screen=%{bool,public}d title=%{public}s",
+        wanted, before, opened, clicked, onScreen, title);
 
     if (!run.row()) {
         if (auto input = Tabs::field(run.element(), place.field, place.window)) place.field = *input;
