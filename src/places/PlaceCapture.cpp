@@ -14,6 +14,7 @@
 #include "platform/ax/Value.h"
 #include "platform/loop/Clock.h"
 #include "platform/text/Text.h"
+#include "upkeep/Favicons.h"
 
 namespace {
 
@@ -69,13 +70,6 @@ template <class Visit> void climb(const Element& from, int limit, Visit&& visit)
         if (visit(*at)) return;
         at = AXRead::element(*at, "AXParent");
     }
-}
-
-// Asks the site-icon store for the icon of a captured host.
-void requestSiteIcon(const std::string& host) {
-    // SITE ICON: hand the host to `Favicons::shared.load(host)` (upkeep/Favicons.h) once that
-    // store is in the tree; until then the capture asks for no site icon.
-    (void)host;
 }
 
 } // namespace
@@ -244,7 +238,7 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
         if (!tabName && BrandIcons::isMessenger(bundleID)) tabName = Tabs::headerName(field, *window);
     }
 
-    if (host) requestSiteIcon(*host);
+    if (host) Favicons::shared().load(*host); // once per host and run; a failure stays unseen
 
     std::optional<std::string> tab = tabName;
     if (withTab && !tab && BrandIcons::isWarp(bundleID)) {

@@ -6,8 +6,10 @@
 #include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
+#include "platform/net/HttpTesting.h"
 #include "platform/sim/Desktop.h"
 #include "support/VirtualLoopTest.h"
+#include "upkeep/Favicons.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,12 @@ TEST_F(PlaceCaptureTest, TypicalApplicationsCapturedWithTheirTab) {
         EXPECT_EQ(place->pinnedMark, c.pinnedMark);
         EXPECT_EQ(place->sessionID, std::nullopt);
         EXPECT_EQ(Tabs::budget, 0.4);
+        if (c.host) {
+            EXPECT_TRUE(Favicons::shared().wasAsked(*c.host));
+        }
     }
+    // The site icons were asked for, and nothing left this machine.
+    EXPECT_EQ(platform::net::testing::transfersStarted(), 0u);
 }
 
 TEST_F(PlaceCaptureTest, WithoutTheTabTheWindowAloneIsCaptured) {
