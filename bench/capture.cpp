@@ -8,13 +8,22 @@
 
 #include "ax/Tabs.h"
 #include "places/Place.h"
+#include "platform/net/HttpTesting.h"
 #include "platform/sim/Desktop.h"
 
 namespace {
 
 namespace sim = platform::sim;
 
+// Captures ask for the site icons of their hosts: the client is sealed so that no request leaves
+// this machine (a host without a test route is refused before any lookup).
+void sealNetwork() {
+    static const bool sealed = platform::net::testing::connectHost("sealed.invalid", 443, "127.0.0.1", 9);
+    (void)sealed;
+}
+
 std::shared_ptr<sim::Desktop> fixture(const std::string& name) {
+    sealNetwork();
     auto d = sim::Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + name);
     sim::Desktop::install(d);
     return d;
@@ -44,6 +53,7 @@ BENCHMARK(BM_Capture)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}});
 
 // A window with `rows` rows of a static text and a text area each, in groups of ten.
 void BM_LowestTextArea(benchmark::State& state) {
+    sealNetwork();
     auto d = sim::Desktop::make();
     sim::Desktop::install(d);
     const int rows = static_cast<int>(state.range(0));
