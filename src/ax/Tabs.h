@@ -94,6 +94,11 @@ class Tabs {
     // Whether a tab stands for a chat or page rather than a view of the
     // application, an icon-only button or one of a strip of shortcut tabs.
     static bool isChatOrPage(const platform::ax::Element& tab);
+    // Within one window walk the strip test is the same for every tab of a
+    // strip: the walk keeps each parent's answer (whether any of its tabs shows
+    // a shortcut hint) so a strip of n tabs costs n sibling scans less.
+    using StripHints = std::unordered_map<platform::ax::Element, bool>;
+    static bool isChatOrPage(const platform::ax::Element& tab, StripHints& strips);
 
     // --- Sidebar chat lists, the window walk, selection, headers -----------------
     // (TabsLists.cpp, TabsWalk.cpp, TabsHeader.cpp)
@@ -184,6 +189,9 @@ class Tabs {
     // Whether the element's own raw text (description, else title) carries a
     // shortcut hint such as "(⌘1)".
     static bool hasShortcut(const platform::ax::Element& element);
+    // The chat-or-page test, keeping strip answers in `strips` when given.
+    static bool chatOrPage(const platform::ax::Element& tab, StripHints* strips);
+    static bool stripHasShortcut(const platform::ax::Element& parent);
 
     // --- Finding by name, input fields, stop buttons, synthetic clicks -----------
     // (TabsFind.cpp, TabsFields.cpp, TabsClick.cpp)

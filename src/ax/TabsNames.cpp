@@ -212,15 +212,27 @@ bool Tabs::hasShortcut(const Element& element) {
     return shortcutHint().matchesAnywhere(ownText(element));
 }
 
-bool Tabs::isChatOrPage(const Element& tab) {
+// Whether any tab among the parent's children shows a shortcut hint.
+bool Tabs::stripHasShortcut(const Element& parent) {
+    for (const Element& sibling : children(parent)) {
+        if (isTab(sibling) && hasShortcut(sibling)) return true;
+    }
+    return false;
+}
+
+bool Tabs::chatOrPage(const Element& tab, StripHints* strips) {
     if (auto name = label(tab); name && isViewName(*name)) return false;
     if (auto box = frame(tab); box && box->size.width < 60 && box->size.width < box->size.height)
         return false;
     if (hasShortcut(tab)) return false;
     const auto parent = AXRead::element(tab, "AXParent");
     if (!parent) return true;
-    for (const Element& sibling : children(*parent)) {
-        if (isTab(sibling) && hasShortcut(sibling)) return false;
-    }
-    return true;
+    if (!strips) return !stripHasShortcut(*parent);
+    auto known = strips->find(*parent);
+    if (known == strips->end()) known = strips->emplace(*parent, stripHasShortcut(*parent)).first;
+    return !known->second;
 }
+
+bool Tabs::isChatOrPage(const Element& tab) { return chatOrPage(tab, nullptr); }
+
+bool Tabs::isChatOrPage(const Element& tab, StripHints& strips) { return chatOrPage(tab, &strips); }

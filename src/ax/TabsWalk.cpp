@@ -88,6 +88,7 @@ std::vector<Element> Tabs::all(const Element& in) {
         int examined = 0;
         bool over = false; // a limit was met: every later visit would return at once
         std::vector<Element> found;
+        Tabs::StripHints strips;
 
         void visit(const Element& element, int level) {
             if (over) return;
@@ -102,7 +103,7 @@ std::vector<Element> Tabs::all(const Element& in) {
             }
             ++examined;
             const std::string role = AXRead::string(element, "AXRole").value_or("");
-            if (isTabWithRole(element, role) && Tabs::isChatOrPage(element)) found.push_back(element);
+            if (isTabWithRole(element, role) && Tabs::isChatOrPage(element, strips)) found.push_back(element);
             // Texts and pictures hold no chats.
             if (role == "AXStaticText" || role == "AXImage") return;
             const auto inside = Tabs::children(element);

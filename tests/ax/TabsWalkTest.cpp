@@ -128,6 +128,40 @@ TEST_F(TabsWalk, GathersChatTabsAndSidebarRowsInWalkOrder) {
               (std::vector<std::string>{"Inbox", "Notes", "Ana", "Bo", "Cy", "In a group"}));
 }
 
+TEST_F(TabsWalk, AShortcutHintAnywhereInAStripDropsEveryTabOfItAndIsReadOncePerStrip) {
+    // Two strips: in the first only the last tab carries a hint, so none of its
+    // tabs is a chat; the second has no hint and all of its tabs are chats.
+    const int n = 12;
+    std::vector<NodeSpec> hinted, plain;
+    for (int i = 0; i < n; ++i) {
+        std::string title = "Tab " + std::to_string(i);
+        if (i == n - 1) title += " (⌘9)";
+        hinted.push_back(chatTab("h" + std::to_string(i), title, 300 + 60.0 * i, 0));
+        plain.push_back(chatTab("p" + std::to_string(i), "Chat " + std::to_string(i), 300 + 60.0 * i, 40));
+    }
+    NodeSpec window = windowNamed("Chat");
+    window.child(tabStrip(300, 0, 900, std::move(hinted)));
+    window.child(tabStrip(300, 40, 900, std::move(plain)));
+    Element win = show(std::move(window));
+
+    const std::uint64_t before = desktop->calls(pid);
+    const auto found = Tabs::all(win);
+    const std::uint64_t walkCalls = desktop->calls(pid) - before;
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(labels(found).front(), "Chat 0");
+    EXPECT_EQ(labels(found).back(), "Chat 11");
+    // Scanning every sibling again for every tab would cost n reads of the
+    // strip's children and n·n sibling tests; reading each strip once keeps the
+    // walk linear in the tabs.
+    std::uint64_t quadratic = 0;
+    for (const Element& tab : found) {
+        const std::uint64_t start = desktop->calls(pid);
+        EXPECT_TRUE(Tabs::isChatOrPage(tab));
+        quadratic += desktop->calls(pid) - start;
+    }
+    EXPECT_LT(walkCalls, quadratic);
+}
+
 TEST_F(TabsWalk, ExaminesNothingBelowLevel59) {
     for (int level : {59, 60}) {
         NodeSpec inner = node("AXTab").description("Deep");
