@@ -526,6 +526,12 @@ void trustAuthority(const std::string& pem) {
     settings.authority = pem;
 }
 
+void seal() {
+    auto& settings = testSettings();
+    std::lock_guard lock(settings.mutex);
+    settings.sealed = true;
+}
+
 void reset() {
     auto& settings = testSettings();
     std::lock_guard lock(settings.mutex);

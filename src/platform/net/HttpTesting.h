@@ -22,6 +22,10 @@ bool connectHost(const std::string& host, int port, const std::string& loopbackA
 // From now on only this certificate authority (PEM text) is trusted.
 void trustAuthority(const std::string& pem);
 
+// Seals the client without a route: every host is refused until routed.
+// A test program that may capture web places calls this first.
+void seal();
+
 // Forgets routes and trust; the client is no longer sealed.
 void reset();
 

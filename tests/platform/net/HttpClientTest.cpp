@@ -216,6 +216,13 @@ TEST_F(HttpClientTest, RequestsRefusedBeforeTheyStart) {
         EXPECT_FALSE(got->message.empty()) << c.what;
     }
     EXPECT_EQ(platform::net::testing::transfersStarted(), 0u);
+
+    // Sealed with no setting at all.
+    platform::net::testing::reset();
+    platform::net::testing::seal();
+    Result unrouted = send(Request::get("https://example.com/favicon.ico"));
+    EXPECT_EQ(unrouted.error, Error::cannotFindHost) << unrouted.message;
+    EXPECT_EQ(platform::net::testing::transfersStarted(), 0u);
 }
 
 TEST_F(HttpClientTest, CertificatesAreVerified) {
