@@ -263,9 +263,15 @@ TEST_F(BuiltCaptureTest, LowestTextInput) {
             .child(node("AXGroup").child(node("AXGroup").child(input("deep", 500))))
             .child(input("shallow", 500, "AXTextField"))
             .child(node("AXTextArea").id("nowhere"))
-            .child(node("AXStaticText").id("label").frame(0, 900, 10, 10)));
-    knownKeys = {"deep", "shallow", "nowhere"};
+            .child(node("AXStaticText").id("label").frame(0, 900, 10, 10))
+            .child(node("AXGroup")
+                       .id("odd")
+                       .child(node("AXTextField").id("above").frame(0, -20, 10, 10))
+                       .child(node("AXTextArea").id("worded").attr("AXPosition", std::string("low")))));
+    knownKeys = {"deep", "shallow", "nowhere", "worded"};
     EXPECT_EQ(keyOf(PlaceCaptureAccess::lowestTextArea(element("w"))), "shallow");
+    // A position of another kind counts as the top of the screen, below an input above it.
+    EXPECT_EQ(keyOf(PlaceCaptureAccess::lowestTextArea(element("odd"))), "worded");
     EXPECT_EQ(keyOf(PlaceCaptureAccess::lowestTextArea(element("nowhere"))), "nowhere");
     EXPECT_EQ(PlaceCaptureAccess::lowestTextArea(element("label")), std::nullopt);
 }
