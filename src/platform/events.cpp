@@ -1,35 +1,22 @@
 #include "platform/events.h"
 
-#include <mutex>
-
+#include "platform/BackendSlot.h"
 #include "platform/loop/Clock.h"
 
 namespace platform::events {
 
 namespace {
 
-std::mutex& backendMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<Backend>& installed() {
-    static std::shared_ptr<Backend> b;
-    return b;
-}
+using Slot = BackendSlot<Backend, makeDefaultBackend>;
 
 } // namespace
 
 std::shared_ptr<Backend> backend() {
-    std::lock_guard lock(backendMutex());
-    auto& b = installed();
-    if (!b) b = makeDefaultBackend();
-    return b;
+    return Slot::get();
 }
 
 void setBackend(std::shared_ptr<Backend> b) {
-    std::lock_guard lock(backendMutex());
-    installed() = std::move(b);
+    Slot::set(std::move(b));
 }
 
 std::optional<Source> Source::create(SourceState state) {

@@ -3,21 +3,14 @@
 #include <map>
 #include <mutex>
 
+#include "platform/BackendSlot.h"
 #include "platform/loop/RunLoop.h"
 
 namespace platform {
 
 namespace {
 
-std::mutex& backendMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<WorkspaceBackend>& installed() {
-    static std::shared_ptr<WorkspaceBackend> b;
-    return b;
-}
+using Slot = BackendSlot<WorkspaceBackend, makeDefaultWorkspaceBackend>;
 
 struct Observers {
     std::mutex mutex;
@@ -34,15 +27,11 @@ Observers& observers() {
 } // namespace
 
 std::shared_ptr<WorkspaceBackend> workspaceBackend() {
-    std::lock_guard lock(backendMutex());
-    auto& b = installed();
-    if (!b) b = makeDefaultWorkspaceBackend();
-    return b;
+    return Slot::get();
 }
 
 void setWorkspaceBackend(std::shared_ptr<WorkspaceBackend> backend) {
-    std::lock_guard lock(backendMutex());
-    installed() = std::move(backend);
+    Slot::set(std::move(backend));
 }
 
 void postWorkspaceEvent(WorkspaceEvent event, const RunningApplication& app) {

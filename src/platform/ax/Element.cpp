@@ -1,8 +1,8 @@
 #include "platform/ax/Element.h"
 
 #include <atomic>
-#include <mutex>
 
+#include "platform/BackendSlot.h"
 #include "platform/ax/Backend.h"
 
 namespace platform::ax {
@@ -14,28 +14,16 @@ std::atomic<double>& globalTimeout() {
     return seconds;
 }
 
-std::mutex& backendMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<Backend>& installedBackend() {
-    static std::shared_ptr<Backend> b;
-    return b;
-}
+using Slot = BackendSlot<Backend, makeDefaultBackend>;
 
 } // namespace
 
 std::shared_ptr<Backend> backend() {
-    std::lock_guard lock(backendMutex());
-    auto& b = installedBackend();
-    if (!b) b = makeDefaultBackend();
-    return b;
+    return Slot::get();
 }
 
 void setBackend(std::shared_ptr<Backend> b) {
-    std::lock_guard lock(backendMutex());
-    installedBackend() = std::move(b);
+    Slot::set(std::move(b));
 }
 
 void restoreDefaults() {
