@@ -1,6 +1,6 @@
 #include "chat/AgentContext.h"
 
-#include "chat/ContextHome.h"
+#include "support/TempHome.h"
 #include "support/VirtualLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +116,7 @@ TEST(AgentContextTest, CodexSessionPicksTheLatestUpdate) {
 }
 
 TEST(AgentContextTest, CodexTokenCountFromTheNewestLine) {
-    const std::string sample = ContextHome::fixture("codex/rollout.jsonl");
+    const std::string sample = TempHome::fixture("context", "codex/rollout.jsonl");
     std::vector<std::string> sampleLines;
     for (std::size_t start = 0, end; start < sample.size(); start = end + 1) {
         end = sample.find('\n', start);
@@ -161,15 +161,15 @@ class AgentContextFilesTest : public VirtualLoopTest {
         return home.write(".codex/sessions/2026/03/01/rollout-2026-03-01T09-00-00-" + id + ".jsonl", bytes);
     }
 
-    ContextHome home;
+    TempHome home;
 };
 
 TEST_F(AgentContextFilesTest, CodexLogFromTheIndex) {
-    home.copyFixture("codex/session_index.jsonl", ".codex/session_index.jsonl");
+    home.copyFixture("context", "codex/session_index.jsonl", ".codex/session_index.jsonl");
     EXPECT_EQ(AgentContext::codexLog("Fix login", home.home()), std::nullopt) << "no logs folder";
 
     log(firstID, tokenCount(1000, 272000) + "\n");
-    const std::string second = log(secondID, ContextHome::fixture("codex/rollout.jsonl"));
+    const std::string second = log(secondID, TempHome::fixture("context", "codex/rollout.jsonl"));
     home.write(".codex/sessions/2026/03/02/notes.txt", "");
 
     EXPECT_EQ(AgentContext::codexLog("Fix login", home.home()), second);

@@ -1,6 +1,6 @@
 #include "chat/ChatContext.h"
 
-#include "chat/ContextHome.h"
+#include "support/TempHome.h"
 #include "support/VirtualLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +214,7 @@ TEST(ChatContextTest, CatalogsMergeByFetchTime) {
 // --- settings ---------------------------------------------------------------------
 
 TEST(ChatContextTest, CompactWindowFromSettings) {
-    const std::string settings = ContextHome::fixture("settings.json");
+    const std::string settings = TempHome::fixture("context", "settings.json");
     struct Case {
         const char* name;
         std::optional<std::string> model;
@@ -288,7 +288,7 @@ TEST(ChatContextTest, ReadingTranscriptLines) {
          {assistant(haiku, 1, 70000, 0), boundary(6100), R"({"type":"user","message":{"content":"go on"}})"},
          ChatContext(6100, 200000)},
         {"a boundary without postTokens voids the reading",
-         {assistant(50000), ContextHome::fixture("old-boundary.jsonl")},
+         {assistant(50000), TempHome::fixture("context", "old-boundary.jsonl")},
          std::nullopt},
         {"a boundary that does not parse voids the reading",
          {assistant(50000),
@@ -346,8 +346,8 @@ class ChatContextFilesTest : public VirtualLoopTest {
   protected:
     void SetUp() override {
         VirtualLoopTest::SetUp();
-        home.copyFixture("catalog-older.json", ".claude/cache/model-catalog/a.json");
-        home.copyFixture("catalog-newer.json", ".claude/cache/model-catalog/b.json");
+        home.copyFixture("context", "catalog-older.json", ".claude/cache/model-catalog/a.json");
+        home.copyFixture("context", "catalog-newer.json", ".claude/cache/model-catalog/b.json");
     }
 
     std::string transcript(const std::string& bytes) {
@@ -355,11 +355,11 @@ class ChatContextFilesTest : public VirtualLoopTest {
                           bytes);
     }
 
-    ContextHome home;
+    TempHome home;
 };
 
 TEST_F(ChatContextFilesTest, SettingsConfigurationAndCatalogsOfTheHomeFolder) {
-    const std::string sample = ContextHome::fixture("transcript.jsonl");
+    const std::string sample = TempHome::fixture("context", "transcript.jsonl");
     struct Case {
         const char* name;
         bool settings;
@@ -372,10 +372,10 @@ TEST_F(ChatContextFilesTest, SettingsConfigurationAndCatalogsOfTheHomeFolder) {
         {"the model's compaction window", true, false, sample, ChatContext(49505, 200000, 150000)},
         {"auto-compaction off in the global configuration", true, true, sample,
          ChatContext(49505, 200000, 150000, false)},
-        {"after a compaction", true, false, sample + ContextHome::fixture("boundary.jsonl"),
+        {"after a compaction", true, false, sample + TempHome::fixture("context", "boundary.jsonl"),
          ChatContext(6100, 200000, 150000)},
         {"after a compaction of an older version", true, false,
-         sample + ContextHome::fixture("old-boundary.jsonl"), std::nullopt},
+         sample + TempHome::fixture("context", "old-boundary.jsonl"), std::nullopt},
         {"the newer catalog's window", false, false,
          sample + assistant("claude-sonnet-4-5-20250929", 1, 300000, 0) + "\n", ChatContext(300001, 1000000)},
         {"an empty transcript", true, true, "", std::nullopt},
@@ -384,8 +384,8 @@ TEST_F(ChatContextFilesTest, SettingsConfigurationAndCatalogsOfTheHomeFolder) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(home.path(".claude/settings.json"));
         std::filesystem::remove(home.path(".claude.json"));
-        if (c.settings) home.copyFixture("settings.json", ".claude/settings.json");
-        if (c.config) home.copyFixture("claude.json", ".claude.json");
+        if (c.settings) home.copyFixture("context", "settings.json", ".claude/settings.json");
+        if (c.config) home.copyFixture("context", "claude.json", ".claude.json");
         EXPECT_EQ(ChatContext::measure(transcript(c.transcript)), c.expected);
     }
 }
@@ -393,7 +393,7 @@ TEST_F(ChatContextFilesTest, SettingsConfigurationAndCatalogsOfTheHomeFolder) {
 TEST_F(ChatContextFilesTest, UnreadableCatalogEntriesAreSkipped) {
     home.write(".claude/cache/model-catalog/0-broken.json", "{\"catalog\":");
     std::filesystem::create_directories(home.path(".claude/cache/model-catalog/folder.json"));
-    const std::string path = transcript(ContextHome::fixture("transcript.jsonl"));
+    const std::string path = transcript(TempHome::fixture("context", "transcript.jsonl"));
     EXPECT_EQ(ChatContext::measure(path), ChatContext(49505, 200000));
 
     // Without the catalog folder no model has a window, so there is no bar.
@@ -478,8 +478,8 @@ TEST_F(ChatContextFilesTest, TailsOfLargeTranscripts) {
 }
 
 TEST_F(ChatContextFilesTest, NowReadsInTheBackground) {
-    home.copyFixture("settings.json", ".claude/settings.json");
-    auto task = ChatContext::now(transcript(ContextHome::fixture("transcript.jsonl")));
+    home.copyFixture("context", "settings.json", ".claude/settings.json");
+    auto task = ChatContext::now(transcript(TempHome::fixture("context", "transcript.jsonl")));
     loop().drain();
     ASSERT_TRUE(task.isDone());
     EXPECT_EQ(task.result(), ChatContext(49505, 200000, 150000));

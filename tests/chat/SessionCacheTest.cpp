@@ -221,7 +221,7 @@ TEST_F(SessionCacheTest, failedTitlesReadKeepsOwnTitles) {
 TEST_F(SessionCacheTest, workingReadings) {
     const std::string path = home.addFixture("p", "run", "running.jsonl", now() - 5);
     const auto session = sessionAt(path);
-    const std::string ended = TranscriptHome::fixtureBytes("running.jsonl") +
+    const std::string ended = TempHome::fixture("transcripts", "running.jsonl") +
                               R"({"type":"assistant","message":{"stop_reason":"end_turn"}})"
                               "\n";
     EXPECT_EQ(SessionCache::working(session), std::nullopt) << "no reading finished yet";
