@@ -18,8 +18,7 @@ namespace sim = platform::sim;
 // Captures ask for the site icons of their hosts: the client is sealed so that no request leaves
 // this machine (a host without a test route is refused before any lookup).
 void sealNetwork() {
-    static const bool sealed = platform::net::testing::connectHost("sealed.invalid", 443, "127.0.0.1", 9);
-    (void)sealed;
+    platform::net::testing::seal();
 }
 
 std::shared_ptr<sim::Desktop> fixture(const std::string& name) {

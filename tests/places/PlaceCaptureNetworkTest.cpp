@@ -1,7 +1,4 @@
 // Capturing a page asks for its site icon: against a loopback HTTPS server, never a real host.
-//
-// Every capture of a page with a host asks for the site icon, so this binary keeps the HTTP client
-// sealed from the start: a host without a test route is refused before any name is looked up.
 
 #include "places/Place.h"
 
@@ -19,17 +16,6 @@ namespace {
 using platform::sim::AppSpec;
 using platform::sim::Desktop;
 using platform::sim::node;
-
-// Seals the client for the whole program with a route that leads nowhere.
-void seal() {
-    platform::net::testing::connectHost("sealed.invalid", 443, "127.0.0.1", 9);
-}
-
-class SealedNetwork : public ::testing::Environment {
-  public:
-    void SetUp() override { seal(); }
-};
-const auto* const sealedNetwork = ::testing::AddGlobalTestEnvironment(new SealedNetwork);
 
 std::string pngIcon() {
     auto image = platform::gfx::Image::bitmap(8, 8);
@@ -63,7 +49,6 @@ class PlaceCaptureNetworkTest : public nettest::RealLoopNetTest {
         server->release();
         RealLoopNetTest::TearDown();
         server.reset();
-        seal(); // the tests after this one stay off the network too
     }
 
     // A browser window whose page has an address and an input.
