@@ -4,7 +4,7 @@
 
 #include "ax/TabEvents.h"
 
-#include "platform/ax/AxTestSupport.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 

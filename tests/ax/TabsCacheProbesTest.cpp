@@ -4,7 +4,7 @@
 #include "ax/Tabs.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +55,8 @@ TEST(TabsTerminalWorking, TitlesThatShowABusyAgent) {
         EXPECT_EQ(Tabs::terminalWorking(c.title), c.busy) << c.title;
 }
 
-class TabsProbes : public VirtualLoopTest {
+class TabsProbes : public DesktopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
-    }
-
     // One application with one window holding `content`; returns its window.
     Element add(NodeSpec content) {
         platform::sim::AppSpec app;
@@ -78,7 +72,6 @@ class TabsProbes : public VirtualLoopTest {
 
     Element at(const std::string& key) { return desktop->element(key); }
 
-    std::shared_ptr<Desktop> desktop;
     Pid pid = 0;
     int apps = 0;
 };

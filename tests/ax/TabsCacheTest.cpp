@@ -6,7 +6,7 @@
 
 #include "platform/loop/Clock.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +72,11 @@ TEST(TabsCacheRule, ChatSwitchingKeys) {
 
 // A messenger: a sidebar of chat rows left, a header naming the open chat above
 // the focused message field.
-class TabsCache : public VirtualLoopTest {
+class TabsCache : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
+        DesktopTest::SetUp();
         Tabs::resetOpenCache();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
 
         platform::sim::AppSpec app;
         app.bundleID = "com.example.messenger";
@@ -103,7 +101,7 @@ class TabsCache : public VirtualLoopTest {
 
     void TearDown() override {
         Tabs::resetOpenCache();
-        VirtualLoopTest::TearDown();
+        DesktopTest::TearDown();
     }
 
     bool cached(const std::string& key, std::string_view label) {
@@ -120,7 +118,6 @@ class TabsCache : public VirtualLoopTest {
         return desktop->calls(pid);
     }
 
-    std::shared_ptr<Desktop> desktop;
     Pid pid = 0;
     Element window;
 };

@@ -5,7 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +51,11 @@ TEST(TabsClickPlan, PointerHome) {
         EXPECT_EQ(Tabs::pointerHome(current, c.last, c.now), c.home) << c.why;
 }
 
-class TabsClick : public VirtualLoopTest {
+class TabsClick : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
+        DesktopTest::SetUp();
         Tabs::resetProbesAndClicks();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
         // The chat application in front: a window at 0,0 of 600 by 400 with a
         // button that selects itself when pressed.
         platform::sim::AppSpec chat;
@@ -85,7 +83,7 @@ class TabsClick : public VirtualLoopTest {
 
     void TearDown() override {
         Tabs::resetProbesAndClicks();
-        VirtualLoopTest::TearDown();
+        DesktopTest::TearDown();
     }
 
     // The points the pointer was moved home to by the posted clicks.
@@ -96,7 +94,6 @@ class TabsClick : public VirtualLoopTest {
         return homes;
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::Pid chatPid = 0;
     platform::Pid otherPid = 0;
 };

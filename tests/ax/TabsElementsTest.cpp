@@ -4,7 +4,7 @@
 #include "ax/Tabs.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,8 @@ using platform::sim::Desktop;
 using platform::sim::node;
 using platform::sim::NodeSpec;
 
-class TabsElements : public VirtualLoopTest {
+class TabsElements : public DesktopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
-    }
-
     // Adds one window holding `content` and gives the element of `key`.
     platform::ax::Element add(NodeSpec content, const std::string& key) {
         NodeSpec window = node("AXWindow").id("window" + std::to_string(++windows)).title("Window");
@@ -38,7 +32,6 @@ class TabsElements : public VirtualLoopTest {
         return desktop->element(key);
     }
 
-    std::shared_ptr<Desktop> desktop;
     int windows = 0;
 };
 

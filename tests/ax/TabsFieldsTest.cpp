@@ -5,7 +5,7 @@
 
 #include "platform/loop/Clock.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +21,16 @@ using platform::sim::Desktop;
 using platform::sim::node;
 using platform::sim::NodeSpec;
 
-class TabsFields : public VirtualLoopTest {
+class TabsFields : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
+        DesktopTest::SetUp();
         Tabs::resetProbesAndClicks();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
     }
 
     void TearDown() override {
         Tabs::resetProbesAndClicks();
-        VirtualLoopTest::TearDown();
+        DesktopTest::TearDown();
     }
 
     // Adds an application with one window holding `content`; gives its pid.
@@ -48,9 +46,6 @@ class TabsFields : public VirtualLoopTest {
         return desktop->addApp(std::move(app));
     }
 
-    platform::ax::Element element(const std::string& key) { return desktop->element(key); }
-
-    std::shared_ptr<Desktop> desktop;
     int windows = 0;
 };
 

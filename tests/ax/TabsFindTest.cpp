@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,8 @@ using platform::sim::Desktop;
 using platform::sim::node;
 using platform::sim::NodeSpec;
 
-class TabsFind : public VirtualLoopTest {
+class TabsFind : public DesktopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
-    }
-
     // Installs a fresh desktop with one application showing `content` in a
     // window keyed "window"; gives the window.
     Element show(NodeSpec content, double callCost = 0) {
@@ -50,8 +44,6 @@ class TabsFind : public VirtualLoopTest {
             if (desktop->find(key) && desktop->element(key) == *element) return std::string(key);
         return std::string("<unexpected element>");
     }
-
-    std::shared_ptr<Desktop> desktop;
 };
 
 // A browser-style tab strip whose tabs carry these titles; the first tab is

@@ -4,7 +4,7 @@
 #include "ax/Tabs.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ NodeSpec text(const std::string& value, double x, double y, double width, double
 constexpr double fieldLeft = 400, fieldTop = 500, fieldWidth = 400;
 const platform::Rect fieldBox{{fieldLeft, fieldTop}, {fieldWidth, 60}};
 
-class TabsHeader : public VirtualLoopTest {
+class TabsHeader : public DesktopTest {
   protected:
     // A window (key "window") holding these elements and the field (key "field").
     Element show(std::vector<NodeSpec> content, double callCost = 0, double fieldWidthNow = fieldWidth) {
@@ -55,7 +55,6 @@ class TabsHeader : public VirtualLoopTest {
         return Tabs::headerNames(label, fieldBox, desktop->element("window"), budget);
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::Pid pid = 0;
 };
 

@@ -5,7 +5,7 @@
 #include "ax/Tabs.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -70,14 +70,8 @@ std::vector<NodeSpec> operator+(std::vector<NodeSpec> a, std::vector<NodeSpec> b
     return a;
 }
 
-class TabsLists : public VirtualLoopTest {
+class TabsLists : public DesktopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
-    }
-
     // A window holding a container with these children; gives the container.
     Element container(std::vector<NodeSpec> children, std::string role = "AXGroup") {
         const std::string key = "container" + std::to_string(++added);
@@ -108,7 +102,6 @@ class TabsLists : public VirtualLoopTest {
         return names;
     }
 
-    std::shared_ptr<Desktop> desktop;
     int added = 0;
 };
 

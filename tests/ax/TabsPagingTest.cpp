@@ -4,7 +4,7 @@
 #include "ax/Tabs.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,8 @@ NodeSpec chatList(int rows, int page, double right = 250, const std::string& key
     return list;
 }
 
-class TabsPaging : public VirtualLoopTest {
+class TabsPaging : public DesktopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
-    }
-
     // A messenger window with the given sidebar content and a message field
     // whose left edge is at x = 300.
     Element add(NodeSpec sidebar) {
@@ -87,7 +81,6 @@ class TabsPaging : public VirtualLoopTest {
         return at(list + ".bar").copyAttribute("AXValue")->asNumber().value_or(-1);
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::Pid pid = 0;
     int apps = 0;
 };

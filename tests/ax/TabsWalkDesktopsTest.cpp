@@ -5,7 +5,7 @@
 
 #include "platform/sim/Desktop.h"
 #include "platform/workspace.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,13 @@ using platform::ax::Element;
 using platform::ax::Value;
 namespace sim = platform::sim;
 
-class TabsWalkDesktops : public VirtualLoopTest {
+class TabsWalkDesktops : public DesktopTest {
   protected:
     // Loads a fixture and turns on the web trees of Electron-style
     // applications, as the system does before it reads a chat list.
     void load(const std::string& file) {
-        desktop = sim::Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + file);
-        ASSERT_TRUE(desktop) << file;
-        sim::Desktop::install(desktop);
+        loadDesktop(file);
+        if (HasFatalFailure()) return;
         auto front = platform::Workspace::frontmostApplication();
         ASSERT_TRUE(front) << file;
         pid = front->processIdentifier();
@@ -51,7 +50,6 @@ class TabsWalkDesktops : public VirtualLoopTest {
         return names;
     }
 
-    std::shared_ptr<sim::Desktop> desktop;
     platform::Pid pid = 0;
     Element app;
     Element window;

@@ -4,7 +4,7 @@
 #include "ax/Tabs.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +64,8 @@ NodeSpec windowNamed(const std::string& title) {
     return node("AXWindow").id("window").title(title).frame(0, 0, 1400, 900);
 }
 
-class TabsWalk : public VirtualLoopTest {
+class TabsWalk : public DesktopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
-    }
-
     // Installs a desktop with one application showing this window (key
     // "window"); gives the window.
     Element show(NodeSpec window, std::string focused = {}, double callCost = 0) {
@@ -105,7 +99,6 @@ class TabsWalk : public VirtualLoopTest {
         return "another element";
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::Pid pid = 0;
 };
 

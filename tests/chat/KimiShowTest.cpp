@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +25,15 @@ using Outcome = std::optional<Kimi::Shown>;
 constexpr auto none = std::nullopt;
 constexpr platform::Pid kimiPid = 512;
 
-class KimiFixture : public VirtualLoopTest {
+class KimiFixture : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
+        DesktopTest::SetUp();
         Kimi::forgetSeen();
-        desktop = Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/kimi.json");
-        ASSERT_TRUE(desktop);
-        Desktop::install(desktop);
+        loadDesktop("kimi.json");
+        if (HasFatalFailure()) return;
         window = desktop->element("kimi.window");
     }
-
-    Element element(const char* key) { return desktop->element(key); }
 
     // Presses an element as the user would, and lets its effect land.
     void userPress(const char* key, double wait = 0.5) {
@@ -62,7 +59,6 @@ class KimiFixture : public VirtualLoopTest {
         desktop->set(desktop->find(web), "AXTitle", std::string(isLoading ? "" : title));
     }
 
-    std::shared_ptr<Desktop> desktop;
     Element window;
     platform::CapturedLog log;
 };

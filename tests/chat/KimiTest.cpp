@@ -6,7 +6,7 @@
 #include "chat/Kimi.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -158,13 +158,11 @@ TEST(KimiRules, ClassListsMarkTheOpenRow) {
 
 // --- Readers on simulated pages ------------------------------------------------------------
 
-class KimiPages : public VirtualLoopTest {
+class KimiPages : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
+        DesktopTest::SetUp();
         Kimi::forgetSeen();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
     }
 
     // A window at (0, 0, 1000, 800) holding `content`; the three hit-test points
@@ -185,7 +183,6 @@ class KimiPages : public VirtualLoopTest {
         return {p, desktop->element(key), none, none};
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::Pid pid = 0;
 };
 

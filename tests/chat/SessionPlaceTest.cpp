@@ -6,7 +6,7 @@
 #include "places/Place.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,10 @@ using platform::sim::node;
 
 const std::string sessionID = "7f9c2b1e-0000-4000-8000-000000000001";
 
-class SessionPlaceTest : public VirtualLoopTest {
+class SessionPlaceTest : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
+        DesktopTest::SetUp();
         AppSpec app;
         app.name = "Code";
         // A tab strip with a real tab, and a button that is no tab.
@@ -51,7 +49,6 @@ class SessionPlaceTest : public VirtualLoopTest {
         return *platform::RunningApplication::withProcessIdentifier(launched);
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::Pid pid = 0;
 };
 

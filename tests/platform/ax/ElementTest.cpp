@@ -4,7 +4,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "platform/ax/AxTestSupport.h"
+#include "support/DesktopTest.h"
 #include "platform/ax/Element.h"
 
 using platform::Point;

@@ -1,7 +1,7 @@
 // Accessibility observers on the simulated desktop.
 
 #include "platform/ax/Observer.h"
-#include "platform/ax/AxTestSupport.h"
+#include "support/DesktopTest.h"
 
 using platform::Mode;
 using platform::ax::Element;

@@ -1,6 +1,6 @@
 // Desktops described in JSON, hostile values, paged lists.
 
-#include "platform/ax/AxTestSupport.h"
+#include "support/DesktopTest.h"
 #include "platform/log.h"
 
 using platform::ax::Element;

@@ -1,6 +1,6 @@
 // The typical applications of tests/fixtures/desktops behave like the real ones.
 
-#include "platform/ax/AxTestSupport.h"
+#include "support/DesktopTest.h"
 #include "platform/ax/Observer.h"
 #include "platform/log.h"
 
@@ -14,12 +14,6 @@ namespace {
 
 class FixturesTest : public DesktopTest {
   protected:
-    void load(const std::string& name) {
-        desktop = sim::Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + name);
-        ASSERT_TRUE(desktop) << name;
-        sim::Desktop::install(desktop);
-    }
-
     std::optional<std::string> text(std::string_view key, const char* attribute) {
         auto r = element(key).copyAttribute(attribute);
         return r.ok() ? r->asText() : std::nullopt;
@@ -60,7 +54,7 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
           Case{"assistant.json", "com.anthropic.claudefordesktop"},
           Case{"editor.json", "com.microsoft.VSCode"}, Case{"iterm2.json", "com.googlecode.iterm2"}}) {
         platform::CapturedLog log;
-        load(c.file);
+        loadDesktop(c.file);
         EXPECT_TRUE(log.lines().empty()) << c.file << ": " << (log.lines().empty() ? "" : log.lines()[0]);
         auto front = platform::Workspace::frontmostApplication();
         ASSERT_TRUE(front) << c.file;
@@ -72,7 +66,7 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
 }
 
 TEST_F(FixturesTest, ChromiumTabPressSelectsItAfterThreeTenthsOfASecond) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     auto events = listen(501, {"AXTitleChanged", "AXValueChanged", "AXSelectedChildrenChanged"});
 
     // Tabs are radio buttons without subrole under the tab strip.
@@ -103,7 +97,7 @@ TEST_F(FixturesTest, ChromiumTabPressSelectsItAfterThreeTenthsOfASecond) {
 }
 
 TEST_F(FixturesTest, ChromiumTabInsideAGroupSelectsAcrossTheStrip) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     auto docs = element("chrome.tab.docs");
     EXPECT_EQ(docs.copyAttribute("AXParent")->asElement()->copyAttribute("AXRole")->asText(), "AXGroup");
     ASSERT_EQ(docs.performAction("AXPress"), Error::success);
@@ -113,7 +107,7 @@ TEST_F(FixturesTest, ChromiumTabInsideAGroupSelectsAcrossTheStrip) {
 }
 
 TEST_F(FixturesTest, ChromiumClosingATabRemovesItsElements) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     auto tab = element("chrome.tab.gmail");
     auto close = children(tab).at(0);
     ASSERT_EQ(close.copyAttribute("AXDescription")->asText(), "Close");
@@ -124,7 +118,7 @@ TEST_F(FixturesTest, ChromiumClosingATabRemovesItsElements) {
 }
 
 TEST_F(FixturesTest, SafariTabBarIsAGroupWithTabs) {
-    load("safari.json");
+    loadDesktop("safari.json");
     auto bar = element("safari.tabbar");
     EXPECT_EQ(bar.copyAttribute("AXRole")->asText(), "AXGroup");
     auto tabs = bar.copyAttribute("AXTabs")->asElements().value();
@@ -139,7 +133,7 @@ TEST_F(FixturesTest, SafariTabBarIsAGroupWithTabs) {
 }
 
 TEST_F(FixturesTest, TerminalTabsArePressableAndTheSessionIsATextArea) {
-    load("terminal.json");
+    loadDesktop("terminal.json");
     auto tabs = element("term.tabs").copyAttribute("AXTabs")->asElements().value();
     ASSERT_EQ(tabs.size(), 2u);
     ASSERT_EQ(tabs[1].performAction("AXPress"), Error::success); // at once
@@ -151,7 +145,7 @@ TEST_F(FixturesTest, TerminalTabsArePressableAndTheSessionIsATextArea) {
 }
 
 TEST_F(FixturesTest, ITermTabsAreNamedByTheirDescriptionAndCloseWithTheirButton) {
-    load("iterm2.json");
+    loadDesktop("iterm2.json");
     auto tab = element("iterm.tab.build");
     EXPECT_EQ(tab.copyAttribute("AXSubrole").error(), Error::attributeUnsupported);
     EXPECT_EQ(tab.copyAttribute("AXDescription")->asText(), "make — build");
@@ -166,7 +160,7 @@ TEST_F(FixturesTest, ITermTabsAreNamedByTheirDescriptionAndCloseWithTheirButton)
 }
 
 TEST_F(FixturesTest, MessengerTreeAppearsOnlyAfterManualAccessibility) {
-    load("messenger.json");
+    loadDesktop("messenger.json");
     auto app = Element::application(504);
     auto window = element("slack.window");
     EXPECT_TRUE(children(window).empty());
@@ -209,7 +203,7 @@ TEST_F(FixturesTest, GateCanOpenLaterAndItsSetCanReportAnError) {
 }
 
 TEST_F(FixturesTest, AssistantPromptSubmitsAndSidebarLinksOpenChats) {
-    load("assistant.json");
+    loadDesktop("assistant.json");
     ASSERT_EQ(Element::application(505).setAttribute("AXManualAccessibility", Value::boolean(true)),
               Error::success);
     auto prompt = element("claude.prompt");
@@ -229,7 +223,7 @@ TEST_F(FixturesTest, AssistantPromptSubmitsAndSidebarLinksOpenChats) {
 }
 
 TEST_F(FixturesTest, EditorTabsCarryTheirEditorGroup) {
-    load("editor.json");
+    loadDesktop("editor.json");
     ASSERT_EQ(Element::application(506).setAttribute("AXManualAccessibility", Value::boolean(true)),
               Error::success);
     auto tabs = children(element("code.tabs"));

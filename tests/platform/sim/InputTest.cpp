@@ -1,6 +1,6 @@
 // Posted keyboard and mouse events on the simulated desktop.
 
-#include "platform/ax/AxTestSupport.h"
+#include "support/DesktopTest.h"
 #include "platform/events.h"
 
 using platform::Point;

@@ -1,7 +1,7 @@
 // Applications that answer a key chord themselves, that act when asked to open
 // an address, and the journal of requests made of applications.
 
-#include "platform/ax/AxTestSupport.h"
+#include "support/DesktopTest.h"
 #include "platform/events.h"
 #include "platform/log.h"
 
@@ -17,12 +17,6 @@ namespace {
 
 class ScriptedAppsTest : public DesktopTest {
   protected:
-    void load(const std::string& name) {
-        desktop = sim::Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + name);
-        ASSERT_TRUE(desktop) << name;
-        sim::Desktop::install(desktop);
-    }
-
     std::string title(std::string_view key) {
         return desktop->text(desktop->find(key), "AXTitle").value_or("<none>");
     }
@@ -41,7 +35,7 @@ class ScriptedAppsTest : public DesktopTest {
 };
 
 TEST_F(ScriptedAppsTest, WarpChordStepsThroughTheTabTitlesOnlyWhileWarpGetsTheKeys) {
-    load("warp-tabs.json");
+    loadDesktop("warp-tabs.json");
     EXPECT_EQ(title("warp.window"), "~/tovira");
     chord(events::key::rightBracket, commandShift);
     EXPECT_EQ(title("warp.window"), "\u2733 Fix the login flow");
@@ -77,7 +71,7 @@ TEST_F(ScriptedAppsTest, CycleEffectStartsAtTheFirstValueFromAnUnlistedOne) {
 }
 
 TEST_F(ScriptedAppsTest, EditorOpensTheChatTabASecondAfterTheLinkAndStaysBehind) {
-    load("editor-reopen.json");
+    loadDesktop("editor-reopen.json");
     ASSERT_EQ(desktop->frontPid(), 532);
     std::optional<bool> completed;
     platform::OpenConfiguration behind;
@@ -103,7 +97,7 @@ TEST_F(ScriptedAppsTest, EditorOpensTheChatTabASecondAfterTheLinkAndStaysBehind)
 }
 
 TEST_F(ScriptedAppsTest, RequestsAreJournalledInOrderWhetherOrNotTheyTakeEffect) {
-    load("warp-tabs.json");
+    loadDesktop("warp-tabs.json");
     Element window = element("warp.window");
     window.setAttribute("AXMinimized", Value::boolean(false));
     window.performAction("AXRaise");
@@ -129,7 +123,7 @@ TEST_F(ScriptedAppsTest, RequestsAreJournalledInOrderWhetherOrNotTheyTakeEffect)
 }
 
 TEST_F(ScriptedAppsTest, TheJournalKeepsTheLatestRequests) {
-    load("warp-tabs.json");
+    loadDesktop("warp-tabs.json");
     Element window = element("warp.window");
     for (int i = 0; i < 65536; ++i)
         window.performAction("AXRaise");

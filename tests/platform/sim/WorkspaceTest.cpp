@@ -3,7 +3,7 @@
 
 #include "platform/workspace.h"
 #include "app/Desktop.h"
-#include "platform/ax/AxTestSupport.h"
+#include "support/DesktopTest.h"
 #include "platform/log.h"
 
 using platform::RunningApplication;

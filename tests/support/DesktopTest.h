@@ -2,6 +2,7 @@
 // A virtual-clock test with a fresh simulated desktop installed.
 
 #include <memory>
+#include <string>
 
 #include "platform/sim/Desktop.h"
 #include "support/VirtualLoopTest.h"
@@ -34,6 +35,13 @@ class DesktopTest : public VirtualLoopTest {
     }
 
     platform::ax::Element element(std::string_view key) { return desktop->element(key); }
+
+    // Loads and installs the named desktop of tests/fixtures/desktops in place of the empty one.
+    void loadDesktop(const std::string& name) {
+        desktop = platform::sim::Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + name);
+        ASSERT_TRUE(desktop) << name;
+        platform::sim::Desktop::install(desktop);
+    }
 
     std::shared_ptr<platform::sim::Desktop> desktop;
 };
