@@ -634,6 +634,39 @@ TEST_F(PlaceShowTest, ATerminalTabKeptAcrossARenameIsPressedAndProvenByItsRole) 
                             "title=alice — -zsh — 120×40"));
 }
 
+TEST_F(PlaceShowTest, ANameOfNothingButAnEllipsisSkipsTheTitleTest) {
+    AppSpec app;
+    app.pid = built;
+    app.bundleID = "com.example.Viewer";
+    app.name = "Viewer";
+    app.windows.push_back(
+        node("AXWindow")
+            .id("window")
+            .title("First - Viewer")
+            .frame(0, 0, 1000, 800)
+            .child(
+                node("AXTabGroup")
+                    .frame(0, 30, 600, 30)
+                    .child(node("AXRadioButton").id("first").title("First").value(1.0).frame(0, 30, 200, 30))
+                    .child(node("AXRadioButton")
+                               .id("cut")
+                               .title("\u2026")
+                               .value(0.0)
+                               .frame(200, 30, 200, 30)
+                               .action("AXPress", Behaviour{0, {Effect::select()}}))));
+    desktop->addApp(app);
+    desktop->activate(built);
+    Place place = placeOf(built, "Viewer", "com.example.Viewer", "window", " \u2026 ");
+
+    EXPECT_TRUE(run(place).result);
+    // The window title cannot name an empty bare name: the tab's opening alone proves it.
+    EXPECT_TRUE(place.shownVerified);
+    EXPECT_EQ(clicks(), 0);
+    EXPECT_THAT(log.lines(),
+                ElementsAre("tab  \u2026 : selected before=false after=true clicked=false on screen=false "
+                            "title=First - Viewer"));
+}
+
 // --- Rows ----------------------------------------------------------------------------------------
 
 // A chat application whose sidebar rows open in different ways, and a second
