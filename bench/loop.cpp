@@ -5,6 +5,7 @@
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/loop/Task.h"
+#include "support/MainLoop.h"
 
 #include <benchmark/benchmark.h>
 #include <thread>
@@ -15,27 +16,9 @@ using platform::Task;
 
 namespace {
 
-RunLoop& virtualLoop() {
-    platform::clock::useVirtual();
-    auto& loop = RunLoop::main();
-    loop.adoptCurrentThread();
-    loop.reset();
-    loop.setBackgroundInline(true);
-    return loop;
-}
-
-RunLoop& realLoop() {
-    platform::clock::useReal();
-    auto& loop = RunLoop::main();
-    loop.adoptCurrentThread();
-    loop.reset();
-    loop.setBackgroundInline(false);
-    return loop;
-}
-
 // One repeating timer; each iteration moves the virtual clock one interval.
 void BM_TimerFireVirtual(benchmark::State& state) {
-    auto& loop = virtualLoop();
+    auto& loop = useVirtualMainLoop();
     std::int64_t fired = 0;
     loop.addTimer(0.001, true, [&] { ++fired; });
     for (auto _ : state)
@@ -48,7 +31,7 @@ BENCHMARK(BM_TimerFireVirtual);
 
 // The same with other timers waiting further ahead in the schedule.
 void BM_TimerFireVirtualAmongMany(benchmark::State& state) {
-    auto& loop = virtualLoop();
+    auto& loop = useVirtualMainLoop();
     for (int i = 0; i < state.range(0); ++i)
         loop.addTimer(1e6 + i, false, [] {});
     std::int64_t fired = 0;
@@ -62,7 +45,7 @@ BENCHMARK(BM_TimerFireVirtualAmongMany)->Arg(100)->Arg(10000);
 
 // Adding a one-shot timer and firing it.
 void BM_OneShotTimerVirtual(benchmark::State& state) {
-    auto& loop = virtualLoop();
+    auto& loop = useVirtualMainLoop();
     std::int64_t fired = 0;
     for (auto _ : state) {
         loop.addTimer(0.001, false, [&] { ++fired; });
@@ -82,7 +65,7 @@ Task<void> sleeper(std::int64_t& resumes, double step) {
 
 // A task resuming from sleep(0.001) as the virtual clock moves.
 void BM_TaskSleepResumeVirtual(benchmark::State& state) {
-    auto& loop = virtualLoop();
+    auto& loop = useVirtualMainLoop();
     std::int64_t resumes = 0;
     auto task = sleeper(resumes, 0.001);
     for (auto _ : state)
@@ -103,7 +86,7 @@ Task<void> zeroSleeper(std::int64_t& resumes, int count) {
 // turning until the task is done, so each iteration runs a task through 1000
 // resumes.
 void BM_TaskSleepZeroResume(benchmark::State& state) {
-    auto& loop = virtualLoop();
+    auto& loop = useVirtualMainLoop();
     std::int64_t resumes = 0;
     for (auto _ : state) {
         auto task = zeroSleeper(resumes, 1000);
@@ -122,7 +105,7 @@ Task<void> backgroundLoop(std::int64_t& resumes, int count) {
 // A posted resume: background work run inline, the task resumed by the loop;
 // 1000 resumes per iteration.
 void BM_TaskPostedResume(benchmark::State& state) {
-    auto& loop = virtualLoop();
+    auto& loop = useVirtualMainLoop();
     std::int64_t resumes = 0;
     for (auto _ : state) {
         auto task = backgroundLoop(resumes, 1000);
@@ -135,7 +118,7 @@ BENCHMARK(BM_TaskPostedResume);
 
 // Posting and running one function.
 void BM_PostAndDrain(benchmark::State& state) {
-    auto& loop = virtualLoop();
+    auto& loop = useVirtualMainLoop();
     std::int64_t ran = 0;
     for (auto _ : state) {
         loop.post([&] { ++ran; });
@@ -148,7 +131,7 @@ BENCHMARK(BM_PostAndDrain);
 
 // Real clock: a chain of posted functions on a running loop, 1000 per iteration.
 void BM_PostChainReal(benchmark::State& state) {
-    auto& loop = realLoop();
+    auto& loop = useRealMainLoop();
     std::int64_t ran = 0;
     for (auto _ : state) {
         int left = 1000;
@@ -169,7 +152,7 @@ BENCHMARK(BM_PostChainReal)->UseRealTime();
 
 // Real clock: a repeating timer of 0.1 ms firing on a blocked, waking loop.
 void BM_TimerFireReal(benchmark::State& state) {
-    auto& loop = realLoop();
+    auto& loop = useRealMainLoop();
     std::int64_t fired = 0;
     for (auto _ : state) {
         int left = 100;
@@ -188,7 +171,7 @@ BENCHMARK(BM_TimerFireReal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Real threads: the main loop answers postAndWait from another thread.
 void BM_PostAndWaitRoundTrip(benchmark::State& state) {
-    auto& loop = realLoop();
+    auto& loop = useRealMainLoop();
     std::int64_t answered = 0;
     for (auto _ : state) {
         std::thread caller([&] {

@@ -12,6 +12,7 @@
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
+#include "support/MainLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,11 +43,7 @@ platform::CapturedLog& quiet() {
 
 void useVirtualLoop() {
     quiet().clear();
-    platform::clock::useVirtual();
-    auto& loop = platform::RunLoop::main();
-    loop.adoptCurrentThread();
-    loop.reset();
-    loop.setBackgroundInline(true);
+    useVirtualMainLoop();
 }
 
 // A window with `fields` text areas, so that the application is not trivially small.

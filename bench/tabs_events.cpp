@@ -12,21 +12,13 @@
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
+#include "support/MainLoop.h"
 
 namespace {
 
 using platform::Pid;
 using platform::ax::Element;
 namespace sim = platform::sim;
-
-// The virtual clock and the main loop on this thread, background work inline.
-void virtualLoop() {
-    platform::clock::useVirtual();
-    auto& loop = platform::RunLoop::main();
-    loop.adoptCurrentThread();
-    loop.reset();
-    loop.setBackgroundInline(true);
-}
 
 // A messenger: `rows` sidebar rows (drawn `page` at a time when paged), a
 // header above the focused field, and `filler` more elements in the message
@@ -69,7 +61,7 @@ Messenger messenger(int rows, int page = 0, int filler = 0) {
 
 // A cached answer that is not due: the one read is the element's role.
 void BM_IsOpenCachedKnown(benchmark::State& state) {
-    virtualLoop();
+    useVirtualMainLoop();
     Tabs::resetOpenCache();
     auto m = messenger(20, 0, 200);
     auto row = m.desktop->element("chat1");
@@ -86,7 +78,7 @@ BENCHMARK(BM_IsOpenCachedKnown);
 // A key never seen: the open state is computed at once (selection, then the
 // header walk above the focused field through a pane of `filler` elements).
 void BM_IsOpenCachedFirst(benchmark::State& state) {
-    virtualLoop();
+    useVirtualMainLoop();
     auto m = messenger(20, 0, static_cast<int>(state.range(0)));
     auto row = m.desktop->element("chat2");
     m.desktop->resetCalls();
@@ -104,7 +96,7 @@ BENCHMARK(BM_IsOpenCachedFirst)->Arg(200)->Arg(2000);
 // plus the header walk of the refresh, which runs inline here (on a worker in
 // the application), so this is the whole cost of one refresh.
 void BM_IsOpenCachedDueRefresh(benchmark::State& state) {
-    virtualLoop();
+    useVirtualMainLoop();
     Tabs::resetOpenCache();
     auto m = messenger(20, 0, 200);
     auto row = m.desktop->element("chat2");
@@ -125,7 +117,7 @@ BENCHMARK(BM_IsOpenCachedDueRefresh);
 // The dialog probe over a window of `range` elements without a dialog: the
 // whole walk, up to its bound of 4000 elements.
 void BM_DialogOverNoDialog(benchmark::State& state) {
-    virtualLoop();
+    useVirtualMainLoop();
     auto m = messenger(20, 0, static_cast<int>(state.range(0)) / 3);
     auto field = m.desktop->element("field");
     m.desktop->resetCalls();
@@ -138,7 +130,7 @@ void BM_DialogOverNoDialog(benchmark::State& state) {
 BENCHMARK(BM_DialogOverNoDialog)->Arg(300)->Arg(3000)->Arg(12000);
 
 void BM_PressableInside(benchmark::State& state) {
-    virtualLoop();
+    useVirtualMainLoop();
     auto desktop = sim::Desktop::make();
     sim::Desktop::install(desktop);
     auto row = sim::node("AXRow").id("row");
@@ -160,7 +152,7 @@ BENCHMARK(BM_PressableInside);
 // Paging a 300-row list drawn 5 rows at a time to a row on the 20th page; the
 // waits pass on the virtual clock, so this is the CPU cost of the passes.
 void BM_RevealRowTwentyPages(benchmark::State& state) {
-    virtualLoop();
+    useVirtualMainLoop();
     auto m = messenger(300, 5);
     auto field = m.desktop->element("field");
     auto& loop = platform::RunLoop::main();
@@ -187,7 +179,7 @@ BENCHMARK(BM_RevealRowTwentyPages);
 // A window title change, from the application's notification to the change
 // handler, through the filter's role read.
 void BM_TabEventsTitleChange(benchmark::State& state) {
-    virtualLoop();
+    useVirtualMainLoop();
     auto m = messenger(20);
     TabEvents events;
     std::int64_t heard = 0;
@@ -207,7 +199,7 @@ BENCHMARK(BM_TabEventsTitleChange);
 
 // Bringing the watched set in line when nothing changed (the timers' call).
 void BM_TabEventsWatchUnchanged(benchmark::State& state) {
-    virtualLoop();
+    useVirtualMainLoop();
     auto desktop = sim::Desktop::make();
     sim::Desktop::install(desktop);
     std::set<Pid> pids;

@@ -6,17 +6,14 @@
 
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
+#include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
 
 class VirtualLoopTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform::clock::useVirtual();
-        auto& mainLoop = platform::RunLoop::main();
-        mainLoop.adoptCurrentThread();
-        mainLoop.reset();
-        mainLoop.setBackgroundInline(true);
+        useVirtualMainLoop();
     }
 
     void TearDown() override {
