@@ -1,5 +1,6 @@
 #include "platform/loop/RunLoop.h"
 #include "platform/loop/Clock.h"
+#include "support/RealLoopTest.h"
 #include "support/VirtualLoopTest.h"
 
 #include <atomic>
@@ -194,18 +195,6 @@ TEST_F(RunLoopTest, VirtualRunForStopsEarlyOnStop) {
 }
 
 // --- real clock and real threads ------------------------------------------------
-
-class RealLoopTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        platform::clock::useReal();
-        loop().adoptCurrentThread();
-        loop().reset();
-        loop().setBackgroundInline(false);
-    }
-    void TearDown() override { loop().reset(); }
-    static RunLoop& loop() { return RunLoop::main(); }
-};
 
 TEST_F(RealLoopTest, PostAndWaitFromOtherThreadsRunsOnTheMainThread) {
     const auto mainId = std::this_thread::get_id();

@@ -1,4 +1,5 @@
 #include "platform/loop/Task.h"
+#include "support/RealLoopTest.h"
 #include "support/VirtualLoopTest.h"
 
 #include <atomic>
@@ -258,17 +259,7 @@ TEST(TaskDeathTest, AnExceptionEscapingATaskEndsTheProgramWithAMessage) {
 
 // --- real threads ---------------------------------------------------------------
 
-class TaskThreadTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        platform::clock::useReal();
-        loop().adoptCurrentThread();
-        loop().reset();
-        loop().setBackgroundInline(false);
-    }
-    void TearDown() override { loop().reset(); }
-    static platform::RunLoop& loop() { return platform::RunLoop::main(); }
-};
+using TaskThreadTest = RealLoopTest;
 
 TEST_F(TaskThreadTest, BackgroundResultComesBackOnTheMainThread) {
     const auto mainId = std::this_thread::get_id();
