@@ -497,6 +497,48 @@ TEST_F(PlaceShowTest, AnAgentChatRenamedSincePinningIsFoundByItsSessionTitles) {
                             "title=Fix the login redirect loop — tovira"));
 }
 
+TEST_F(PlaceShowTest, AKimiIdentifierInAnotherLetterCaseLooksForAnyElementByName) {
+    struct Case {
+        const char* bundleID;
+        bool found;
+    };
+    for (const auto& c : {Case{"com.moonshot.KimiChat", true}, Case{"com.example.Notes", false}}) {
+        SetUp();
+        TranscriptHome home;
+        AppSpec app;
+        app.pid = built;
+        app.bundleID = c.bundleID;
+        app.name = "Kimi";
+        // A lone button is no tab and no list row: only the search for any element finds it.
+        app.windows.push_back(
+            node("AXWindow")
+                .id("window")
+                .title("Kimi")
+                .frame(0, 0, 1000, 800)
+                .child(node("AXWebArea")
+                           .frame(0, 30, 1000, 770)
+                           .child(node("AXButton")
+                                      .id("task")
+                                      .title("Plan the offsite")
+                                      .frame(20, 100, 240, 30)
+                                      .action("AXPress",
+                                              Behaviour{0, {Effect::set({}, {{"AXSelected", true}})}}))));
+        desktop->addApp(app);
+        desktop->activate(built);
+        Place place = placeOf(built, "Kimi", c.bundleID, "window", "Plan the offsite");
+
+        EXPECT_EQ(run(place).result, c.found) << c.bundleID;
+        EXPECT_EQ(place.tabElement, c.found ? std::optional<Element>(element("task")) : std::nullopt)
+            << c.bundleID;
+        EXPECT_EQ(presses("task"), c.found ? 1 : 0) << c.bundleID;
+        if (!c.found)
+            EXPECT_THAT(log.lines(),
+                        ElementsAre("tab Plan the offsite: closed, and no chat history to open it from"));
+        log.clear();
+        TearDown();
+    }
+}
+
 // --- Pressing and clicking a tab -------------------------------------------------------------
 
 TEST_F(PlaceShowTest, ABrowserTabIsPressedOrClickedAtItsCentre) {
