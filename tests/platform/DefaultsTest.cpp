@@ -1,6 +1,7 @@
 #include "platform/defaults.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,10 +22,7 @@ namespace {
 class DefaultsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(TOVIRA_TEST_OUTPUT) / "defaults" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestFolder("defaults");
         file = dir / "defaults.json";
     }
     void TearDown() override {
@@ -33,10 +31,6 @@ class DefaultsTest : public ::testing::Test {
     }
     void put(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string slurp(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::vector<std::string> asideFiles() const {
         std::vector<std::string> names;

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ namespace {
 // A fresh, empty folder per test under the build's test output.
 class FilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(TOVIRA_TEST_OUTPUT) / "files" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = freshTestFolder("files"); }
     void TearDown() override {
         files::setHomeForTesting(std::nullopt);
         files::setTemporaryForTesting(std::nullopt);
@@ -32,10 +28,6 @@ class FilesTest : public ::testing::Test {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
-    }
-    static std::string slurp(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     fs::path dir;
 };

@@ -1,0 +1,25 @@
+#pragma once
+// A fresh, empty folder for the running test, and whole-file reading.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+// TOVIRA_TEST_OUTPUT/<area>/<name of the running test>, emptied and made.
+inline std::filesystem::path freshTestFolder(std::string_view area) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto dir = std::filesystem::path(TOVIRA_TEST_OUTPUT) / std::string(area) / info->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// All the bytes of a file; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
