@@ -16,6 +16,7 @@
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
+#include "support/MainLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,11 +35,7 @@ platform::CapturedLog& quiet() {
 
 void useVirtualLoop() {
     quiet().clear();
-    platform::clock::useVirtual();
-    auto& loop = platform::RunLoop::main();
-    loop.adoptCurrentThread();
-    loop.reset();
-    loop.setBackgroundInline(true);
+    useVirtualMainLoop();
     Tabs::resetOpenCache();
     Tabs::resetProbesAndClicks();
 }
