@@ -4,6 +4,7 @@
 
 #include "chat/ChatHistory.h"
 
+#include "chat/ContextFiles.h"
 #include "platform/files.h"
 #include "platform/text/Text.h"
 
@@ -15,7 +16,10 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using ContextFiles::contains;
+using ContextFiles::Json;
+using ContextFiles::lines;
+using ContextFiles::member;
 
 // `"type":"<type>"`, as Claude Code writes it (no blank after the colon).
 std::string typeMarker(std::string_view type) {
@@ -42,35 +46,12 @@ std::size_t lastOccurrence(std::string_view haystack, std::string_view needle) {
     return last;
 }
 
-bool contains(std::string_view haystack, std::string_view needle) {
-    if (needle.empty()) return true;
-    return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
-}
-
 // Parses one line as a JSON object; anything else (a parse error, another kind
 // of value) is none. Invalid UTF-8 inside strings fails the parse.
 std::optional<Json> parseObject(std::string_view line) {
     Json value = Json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
-}
-
-// The non-empty pieces of a block split at newlines, at most `limit` of them.
-std::vector<std::string_view> lines(std::string_view block, std::size_t limit = SIZE_MAX) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start < block.size() && out.size() < limit) {
-        std::size_t end = block.find('\n', start);
-        if (end == std::string_view::npos) end = block.size();
-        if (end > start) out.push_back(block.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
-const Json* member(const Json& object, const char* key) {
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
 }
 
 // The text of a message's "content": the string itself, or the "text" strings

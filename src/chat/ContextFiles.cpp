@@ -61,10 +61,10 @@ std::optional<std::string> Tail::lastLines(std::uint64_t size, std::uint64_t win
     return bytes.substr(firstBreak + 1);
 }
 
-std::vector<std::string_view> lines(std::string_view block) {
+std::vector<std::string_view> lines(std::string_view block, std::size_t limit) {
     std::vector<std::string_view> out;
     std::size_t start = 0;
-    while (start < block.size()) {
+    while (start < block.size() && out.size() < limit) {
         std::size_t end = block.find('\n', start);
         if (end == std::string_view::npos) end = block.size();
         if (end > start) out.push_back(block.substr(start, end - start));

@@ -6,6 +6,7 @@
 //
 // Nothing here logs or throws; every failure is an absent answer.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,8 +42,8 @@ class Tail {
     int fd_ = -1;
 };
 
-// The non-empty pieces of a block split at line feeds.
-std::vector<std::string_view> lines(std::string_view block);
+// The non-empty pieces of a block split at line feeds, at most `limit` of them.
+std::vector<std::string_view> lines(std::string_view block, std::size_t limit = SIZE_MAX);
 
 bool contains(std::string_view text, std::string_view marker);
 
