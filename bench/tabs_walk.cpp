@@ -100,27 +100,28 @@ void BM_AllOverLargeWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_AllOverLargeWindow)->Arg(100)->Arg(500)->Arg(1200)->Arg(3000)->Unit(benchmark::kMillisecond);
 
-void BM_TabAroundField(benchmark::State& state) {
+// One read from the message field of the window, without a time limit, run
+// over and over; `counter` is the calls into the application per read.
+template <class Read> void readFromField(benchmark::State& state, const char* counter, Read read) {
     Window w = build(static_cast<int>(state.range(0)));
     Tabs::BudgetScope unlimited(1e9);
     const auto field = w.desktop->element("field");
     w.desktop->resetCalls();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Tabs::tab(field, w.window));
-    state.counters["calls_per_search"] =
+        benchmark::DoNotOptimize(read(field, w.window));
+    state.counters[counter] =
         static_cast<double>(w.desktop->calls(w.pid)) / static_cast<double>(state.iterations());
+}
+
+void BM_TabAroundField(benchmark::State& state) {
+    readFromField(state, "calls_per_search",
+                  [](const auto& field, const auto& window) { return Tabs::tab(field, window); });
 }
 BENCHMARK(BM_TabAroundField)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_HeaderNameAboveField(benchmark::State& state) {
-    Window w = build(static_cast<int>(state.range(0)));
-    Tabs::BudgetScope unlimited(1e9);
-    const auto field = w.desktop->element("field");
-    w.desktop->resetCalls();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Tabs::headerName(field, w.window));
-    state.counters["calls_per_read"] =
-        static_cast<double>(w.desktop->calls(w.pid)) / static_cast<double>(state.iterations());
+    readFromField(state, "calls_per_read",
+                  [](const auto& field, const auto& window) { return Tabs::headerName(field, window); });
 }
 BENCHMARK(BM_HeaderNameAboveField)->Arg(500)->Unit(benchmark::kMillisecond);
 
