@@ -45,6 +45,16 @@ void uncounted(void* pointer) noexcept {
     heapNow.fetch_sub(*reinterpret_cast<std::size_t*>(block));
     std::free(block);
 }
+
+// Runs `read` and gives its answer; `peak` becomes the larger of itself and the
+// most the heap grew by during the read.
+template <class Read> auto withPeakHeap(std::size_t& peak, Read read) {
+    const std::size_t before = heapNow.load();
+    heapPeak.store(before);
+    auto found = read();
+    peak = std::max(peak, heapPeak.load() - before);
+    return found;
+}
 } // namespace
 
 void* operator new(std::size_t size) {
@@ -168,10 +178,7 @@ void BM_pastTitles(benchmark::State& state) {
     std::size_t titles = 0;
     std::size_t peak = 0;
     for (auto _ : state) {
-        const std::size_t before = heapNow.load();
-        heapPeak.store(before);
-        auto found = ChatHistory::pastTitles(path);
-        peak = std::max(peak, heapPeak.load() - before);
+        auto found = withPeakHeap(peak, [&] { return ChatHistory::pastTitles(path); });
         titles = found.size();
         benchmark::DoNotOptimize(found);
     }
@@ -187,10 +194,7 @@ void BM_readTitles200MiB(benchmark::State& state) {
     const std::string& path = files().big;
     std::size_t peak = 0;
     for (auto _ : state) {
-        const std::size_t before = heapNow.load();
-        heapPeak.store(before);
-        auto found = ChatHistory::readTitles(path);
-        peak = std::max(peak, heapPeak.load() - before);
+        auto found = withPeakHeap(peak, [&] { return ChatHistory::readTitles(path); });
         benchmark::DoNotOptimize(found);
     }
     state.counters["peak_heap_KiB"] = static_cast<double>(peak) / 1024;
