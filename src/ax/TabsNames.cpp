@@ -3,6 +3,7 @@
 
 #include "ax/Tabs.h"
 
+#include "ax/TabRole.h"
 #include "places/AXRead.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
@@ -136,13 +137,16 @@ std::optional<platform::Rect> Tabs::frame(const Element& of) {
     return rect;
 }
 
-bool Tabs::isTab(const Element& element) {
-    const std::string role = AXRead::string(element, "AXRole").value_or("");
+bool TabRole::isTab(const Element& element, std::string_view role) {
     if (role == "AXTab") return true;
     if (role != "AXRadioButton") return false;
     if (AXRead::string(element, "AXSubrole") == "AXTabButton") return true;
     const auto parent = AXRead::element(element, "AXParent");
     return parent && AXRead::string(*parent, "AXRole") == "AXTabGroup";
+}
+
+bool Tabs::isTab(const Element& element) {
+    return TabRole::isTab(element, AXRead::string(element, "AXRole").value_or(""));
 }
 
 // --- Names -----------------------------------------------------------------------

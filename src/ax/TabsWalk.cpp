@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ax/TabRole.h"
 #include "ax/Tabs.h"
 #include "places/AXRead.h"
 #include "platform/loop/Clock.h"
@@ -69,15 +70,6 @@ std::optional<std::string> windowTitle(const Element& element) {
     return AXRead::string(*window, "AXTitle");
 }
 
-// The tab test of `Tabs::isTab` for an element whose role is already known.
-bool isTabWithRole(const Element& element, std::string_view role) {
-    if (role == "AXTab") return true;
-    if (role != "AXRadioButton") return false;
-    if (AXRead::string(element, "AXSubrole") == "AXTabButton") return true;
-    const auto parent = AXRead::element(element, "AXParent");
-    return parent && AXRead::string(*parent, "AXRole") == "AXTabGroup";
-}
-
 } // namespace
 
 std::vector<Element> Tabs::all(const Element& in) {
@@ -103,7 +95,7 @@ std::vector<Element> Tabs::all(const Element& in) {
             }
             ++examined;
             const std::string role = AXRead::string(element, "AXRole").value_or("");
-            if (isTabWithRole(element, role) && Tabs::isChatOrPage(element, strips)) found.push_back(element);
+            if (TabRole::isTab(element, role) && Tabs::isChatOrPage(element, strips)) found.push_back(element);
             // Texts and pictures hold no chats.
             if (role == "AXStaticText" || role == "AXImage") return;
             const auto inside = Tabs::children(element);
