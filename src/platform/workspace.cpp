@@ -60,51 +60,53 @@ void postWorkspaceEvent(WorkspaceEvent event, const RunningApplication& app) {
 
 // --- RunningApplication ---------------------------------------------------------
 
+namespace {
+
+// The launch's properties now; none without a backend, as for a launch that is gone.
+std::optional<AppSnapshot> snapshotOf(const std::shared_ptr<WorkspaceBackend>& backend, std::uint64_t launch) {
+    if (!backend) return std::nullopt;
+    return backend->snapshot(launch);
+}
+
+} // namespace
+
 std::optional<std::string> RunningApplication::bundleIdentifier() const {
-    if (!backend_) return std::nullopt;
-    auto s = backend_->snapshot(launch_);
+    auto s = snapshotOf(backend_, launch_);
     return s ? s->bundleID : std::nullopt;
 }
 
 std::optional<std::string> RunningApplication::localizedName() const {
-    if (!backend_) return std::nullopt;
-    auto s = backend_->snapshot(launch_);
+    auto s = snapshotOf(backend_, launch_);
     return s ? s->name : std::nullopt;
 }
 
 std::optional<std::string> RunningApplication::iconPNG() const {
-    if (!backend_) return std::nullopt;
-    auto s = backend_->snapshot(launch_);
+    auto s = snapshotOf(backend_, launch_);
     return s ? s->iconPNG : std::nullopt;
 }
 
 std::optional<std::string> RunningApplication::bundleURL() const {
-    if (!backend_) return std::nullopt;
-    auto s = backend_->snapshot(launch_);
+    auto s = snapshotOf(backend_, launch_);
     return s ? s->bundleURL : std::nullopt;
 }
 
 std::optional<BundleInfo> RunningApplication::bundleInfo() const {
-    if (!backend_) return std::nullopt;
-    auto s = backend_->snapshot(launch_);
+    auto s = snapshotOf(backend_, launch_);
     return s ? s->info : std::nullopt;
 }
 
 bool RunningApplication::isHidden() const {
-    if (!backend_) return false;
-    auto s = backend_->snapshot(launch_);
+    auto s = snapshotOf(backend_, launch_);
     return s && s->hidden;
 }
 
 bool RunningApplication::isTerminated() const {
-    if (!backend_) return true;
-    auto s = backend_->snapshot(launch_);
+    auto s = snapshotOf(backend_, launch_);
     return !s || s->terminated;
 }
 
 bool RunningApplication::isActive() const {
-    if (!backend_) return false;
-    auto s = backend_->snapshot(launch_);
+    auto s = snapshotOf(backend_, launch_);
     return s && s->active;
 }
 
