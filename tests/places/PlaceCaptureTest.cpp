@@ -129,6 +129,27 @@ TEST_F(PlaceCaptureTest, TypicalApplicationsCapturedWithTheirTab) {
     EXPECT_EQ(platform::net::testing::transfersStarted(), 0u);
 }
 
+TEST_F(PlaceCaptureTest, ATabSwitchedToAndBackIsCapturedWithItsTab) {
+    // The keyboard focus follows the page a tab shows, so after switching to
+    // another tab and back the capture finds the tab around the focused field.
+    load("chromium.json");
+    knownKeys = {"chrome.tab.pulls", "chrome.tab.gmail", "chrome.comment", "chrome.page.gmail"};
+    ASSERT_EQ(element("chrome.tab.gmail").performAction("AXPress"), platform::ax::Error::success);
+    loop().advance(0.3);
+    auto away = Place::current(true);
+    ASSERT_TRUE(away);
+    EXPECT_EQ(keyOf(away->tabElement), "chrome.tab.gmail");
+    EXPECT_EQ(away->tab, "Inbox (3) - alice@example.com - Gmail");
+
+    ASSERT_EQ(element("chrome.tab.pulls").performAction("AXPress"), platform::ax::Error::success);
+    loop().advance(0.3);
+    auto back = Place::current(true);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(keyOf(back->tabElement), "chrome.tab.pulls");
+    EXPECT_EQ(keyOf(back->field), "chrome.comment");
+    EXPECT_EQ(back->tab, "Pull requests · acme/tovira");
+}
+
 TEST_F(PlaceCaptureTest, WithoutTheTabTheWindowAloneIsCaptured) {
     load("chromium.json");
     const auto place = Place::current(false);
