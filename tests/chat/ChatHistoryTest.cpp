@@ -391,9 +391,9 @@ TEST(ChatHistorySearch, transcriptById) {
         << "the default root is below the home folder";
 
     // Identifiers that are no session id find nothing, even where the path they would make exists.
-    TempHome::writeFile(root + "/escape.jsonl", "{}\n");
+    writeFile(root + "/escape.jsonl", "{}\n");
     std::filesystem::create_directories(root + "/b-project/x");
-    TempHome::writeFile(root + "/b-project/x/y.jsonl", "{}\n");
+    writeFile(root + "/b-project/x/y.jsonl", "{}\n");
     for (const std::string& id : std::vector<std::string>{"../escape", "x/y", "", std::string("other\0", 6),
                                                           "other.", "a b", std::string(65, 'a'), "caf\u00e9"})
         EXPECT_EQ(ChatHistory::transcript(id, root), std::nullopt) << id;

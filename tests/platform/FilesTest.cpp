@@ -25,8 +25,7 @@ class FilesTest : public ::testing::Test {
     }
     fs::path put(const fs::path& relative, const std::string& bytes) {
         fs::path path = dir / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        writeFile(path, bytes);
         return path;
     }
     fs::path dir;

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/loop/Clock.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,14 +58,6 @@ class TempHome {
         std::ifstream in(path, std::ios::binary);
         EXPECT_TRUE(in.good()) << path;
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    // Writes `bytes` to a full path, making its folders.
-    static void writeFile(const std::string& path, std::string_view bytes) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good()) << path;
     }
 
     // Gives a file the access and modification date `modified`.

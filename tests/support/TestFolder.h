@@ -1,5 +1,5 @@
 #pragma once
-// A fresh, empty folder for the running test, and whole-file reading.
+// A fresh, empty folder for the running test, and whole-file reading and writing.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,14 @@ inline std::filesystem::path freshTestFolder(std::string_view area) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// Writes `bytes` to `path`, making its folders.
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
 }
 
 // All the bytes of a file; empty when it cannot be read.

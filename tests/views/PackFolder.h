@@ -6,6 +6,7 @@
 #include "ax/BrandIcons.h"
 #include "platform/files.h"
 #include "platform/gfx/Image.h"
+#include "support/TestFolder.h"
 #include "views/SimpleIcons.h"
 #include "views/SVGLogos.h"
 
@@ -42,9 +43,7 @@ class PackFolder {
     const std::filesystem::path& root() const { return root_; }
 
     void write(const std::string& relative, const std::string& content) const {
-        auto path = root_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        writeFile(root_ / relative, content);
     }
     void writePNG(const std::string& relative, const platform::gfx::Image& image) const {
         auto path = root_ / relative;
