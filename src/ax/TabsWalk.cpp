@@ -95,7 +95,8 @@ std::vector<Element> Tabs::all(const Element& in) {
             }
             ++examined;
             const std::string role = AXRead::string(element, "AXRole").value_or("");
-            if (TabRole::isTab(element, role) && Tabs::isChatOrPage(element, strips)) found.push_back(element);
+            if (TabRole::isTab(element, role) && Tabs::isChatOrPage(element, strips))
+                found.push_back(element);
             // Texts and pictures hold no chats.
             if (role == "AXStaticText" || role == "AXImage") return;
             const auto inside = Tabs::children(element);

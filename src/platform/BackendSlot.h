@@ -7,9 +7,8 @@ namespace platform {
 
 // The one process-wide backend of kind B: the one installed with set(), else the one makeDefault gives,
 // made on first use and kept. Both calls are safe from any thread.
-template <class B, std::shared_ptr<B> (*makeDefault)()>
-class BackendSlot {
-public:
+template <class B, std::shared_ptr<B> (*makeDefault)()> class BackendSlot {
+  public:
     static std::shared_ptr<B> get() {
         auto& s = state();
         std::lock_guard lock(s.mutex);
@@ -23,7 +22,7 @@ public:
         s.backend = std::move(backend);
     }
 
-private:
+  private:
     struct State {
         std::mutex mutex;
         std::shared_ptr<B> backend;

@@ -63,7 +63,8 @@ void postWorkspaceEvent(WorkspaceEvent event, const RunningApplication& app) {
 namespace {
 
 // The launch's properties now; none without a backend, as for a launch that is gone.
-std::optional<AppSnapshot> snapshotOf(const std::shared_ptr<WorkspaceBackend>& backend, std::uint64_t launch) {
+std::optional<AppSnapshot> snapshotOf(const std::shared_ptr<WorkspaceBackend>& backend,
+                                      std::uint64_t launch) {
     if (!backend) return std::nullopt;
     return backend->snapshot(launch);
 }

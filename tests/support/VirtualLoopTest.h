@@ -12,9 +12,7 @@
 
 class VirtualLoopTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        useVirtualMainLoop();
-    }
+    void SetUp() override { useVirtualMainLoop(); }
 
     void TearDown() override {
         auto& mainLoop = platform::RunLoop::main();

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/BackendSlot.h"
 #include "platform/ax/Backend.h"
+#include "platform/BackendSlot.h"
 
 namespace platform::ax {
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <unordered_set>
 
-#include "support/DesktopTest.h"
 #include "platform/ax/Element.h"
+#include "support/DesktopTest.h"
 
 using platform::Point;
 using platform::Range;

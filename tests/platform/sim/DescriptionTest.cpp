@@ -1,7 +1,7 @@
 // Desktops described in JSON, hostile values, paged lists.
 
-#include "support/DesktopTest.h"
 #include "platform/log.h"
+#include "support/DesktopTest.h"
 
 using platform::ax::Element;
 using platform::ax::Error;

@@ -1,8 +1,8 @@
 // The typical applications of tests/fixtures/desktops behave like the real ones.
 
-#include "support/DesktopTest.h"
 #include "platform/ax/Observer.h"
 #include "platform/log.h"
+#include "support/DesktopTest.h"
 
 using platform::ax::Element;
 using platform::ax::Error;

@@ -1,7 +1,7 @@
 // Posted keyboard and mouse events on the simulated desktop.
 
-#include "support/DesktopTest.h"
 #include "platform/events.h"
+#include "support/DesktopTest.h"
 
 using platform::Point;
 using platform::ax::Element;

@@ -1,9 +1,9 @@
 // Applications that answer a key chord themselves, that act when asked to open
 // an address, and the journal of requests made of applications.
 
-#include "support/DesktopTest.h"
 #include "platform/events.h"
 #include "platform/log.h"
+#include "support/DesktopTest.h"
 
 #include <gmock/gmock.h>
 

@@ -3,8 +3,8 @@
 
 #include "platform/workspace.h"
 #include "app/Desktop.h"
-#include "support/DesktopTest.h"
 #include "platform/log.h"
+#include "support/DesktopTest.h"
 
 using platform::RunningApplication;
 using platform::Workspace;
