@@ -1,6 +1,7 @@
 #include "platform/defaults.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -322,24 +323,12 @@ TEST_F(DefaultsTest, ConcurrentWritersNeverLoseTheNewestState) {
 }
 
 TEST_F(DefaultsTest, TheStandardStoreLivesInTheConfigurationFolder) {
-    struct Env {
-        const char* name;
-        std::optional<std::string> old;
-        Env(const char* n, const char* value) : name(n) {
-            if (const char* o = std::getenv(n)) old = o;
-            if (value)
-                ::setenv(n, value, 1);
-            else
-                ::unsetenv(n);
-        }
-        ~Env() { old ? (void)::setenv(name, old->c_str(), 1) : (void)::unsetenv(name); }
-    };
     {
-        Env xdg("XDG_CONFIG_HOME", "/conf");
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/conf");
         EXPECT_EQ(Defaults::folder(), fs::path("/conf/tovira"));
     }
     {
-        Env xdg("XDG_CONFIG_HOME", "relative");
+        ScopedEnv xdg("XDG_CONFIG_HOME", "relative");
         platform::files::setHomeForTesting(dir / "home");
         EXPECT_EQ(Defaults::folder(), dir / "home" / ".config" / "tovira");
         EXPECT_EQ(Defaults::standardFile(), dir / "home" / ".config" / "tovira" / "defaults.json");

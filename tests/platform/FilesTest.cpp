@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,28 +30,6 @@ class FilesTest : public ::testing::Test {
         return path;
     }
     fs::path dir;
-};
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 } // namespace
