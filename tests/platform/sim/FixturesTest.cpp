@@ -3,6 +3,8 @@
 #include "platform/ax/Observer.h"
 #include "platform/log.h"
 #include "support/DesktopTest.h"
+#include <filesystem>
+#include <set>
 
 using platform::ax::Element;
 using platform::ax::Error;
@@ -48,11 +50,32 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
         const char* file;
         const char* bundleID;
     };
-    for (auto c :
-         {Case{"chromium.json", "com.google.Chrome"}, Case{"safari.json", "com.apple.Safari"},
-          Case{"terminal.json", "com.apple.Terminal"}, Case{"messenger.json", "com.tinyspeck.slackmacgap"},
-          Case{"assistant.json", "com.anthropic.claudefordesktop"},
-          Case{"editor.json", "com.microsoft.VSCode"}, Case{"iterm2.json", "com.googlecode.iterm2"}}) {
+    const std::vector<Case> cases = {
+        {"chromium.json", "com.google.Chrome"},
+        {"safari.json", "com.apple.Safari"},
+        {"terminal.json", "com.apple.Terminal"},
+        {"messenger.json", "com.tinyspeck.slackmacgap"},
+        {"assistant.json", "com.anthropic.claudefordesktop"},
+        {"editor.json", "com.microsoft.VSCode"},
+        {"iterm2.json", "com.googlecode.iterm2"},
+        {"discord.json", "com.hnc.Discord"},
+        {"kimi.json", "com.moonshot.kimichat"},
+        {"warp.json", "dev.warp.Warp-Stable"},
+        {"warp-tabs.json", "dev.warp.Warp-Stable"},
+        {"editor-reopen.json", "com.apple.Notes"},
+    };
+    // Every desktop in the fixtures folder is in the table.
+    std::set<std::string> listed;
+    for (const auto& c : cases)
+        listed.insert(c.file);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TOVIRA_FIXTURES) + "/desktops")) {
+        if (entry.path().extension() == ".json") {
+            EXPECT_TRUE(listed.contains(entry.path().filename().string()))
+                << entry.path() << " is not checked";
+        }
+    }
+    for (const auto& c : cases) {
         platform::CapturedLog log;
         loadDesktop(c.file);
         EXPECT_TRUE(log.lines().empty()) << c.file << ": " << (log.lines().empty() ? "" : log.lines()[0]);
