@@ -3,6 +3,7 @@
 #include "platform/ax/Observer.h"
 #include "platform/log.h"
 #include "support/DesktopTest.h"
+
 #include <filesystem>
 #include <set>
 
