@@ -6,9 +6,9 @@
 #include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
+#include "places/PlaceDesktopTest.h"
 #include "platform/net/HttpTesting.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
 #include "upkeep/Favicons.h"
 
 #include <gtest/gtest.h>
@@ -25,42 +25,15 @@ namespace {
 
 using platform::ax::Element;
 using platform::sim::AppSpec;
-using platform::sim::Desktop;
 using platform::sim::node;
 using platform::sim::NodeSpec;
 
-class PlaceCaptureTest : public VirtualLoopTest {
+class PlaceCaptureTest : public PlaceDesktopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        Place::icons.clear();
-        Tabs::resetOpenCache();
-        Kimi::forgetSeen();
-        Tabs::budget = 0.4;
-    }
+    using PlaceDesktopTest::keyOf;
+    // The key of the node an element stands for among the known keys.
+    std::string keyOf(const std::optional<Element>& e) { return keyOf(e, knownKeys); }
 
-    void load(const std::string& name) {
-        desktop = Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + name);
-        ASSERT_TRUE(desktop) << name;
-        Desktop::install(desktop);
-    }
-
-    void make() {
-        desktop = Desktop::make();
-        Desktop::install(desktop);
-    }
-
-    Element element(std::string_view key) { return desktop->element(key); }
-
-    // The key of the node an element stands for ("" for nothing, "?" for an unknown node).
-    std::string keyOf(const std::optional<Element>& e) {
-        if (!e) return "";
-        for (const auto& key : knownKeys)
-            if (desktop->find(key) && desktop->element(key) == *e) return key;
-        return "?";
-    }
-
-    std::shared_ptr<Desktop> desktop;
     std::vector<std::string> knownKeys;
 };
 
@@ -103,7 +76,7 @@ TEST_F(PlaceCaptureTest, TypicalApplicationsCapturedWithTheirTab) {
                  "warp.input",     "kimi.work.input",   "kimi.task.parser"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
-        load(c.fixture);
+        loadDesktop(c.fixture);
         if (c.second) {
             ASSERT_TRUE(Place::current(true));
         }
@@ -132,7 +105,7 @@ TEST_F(PlaceCaptureTest, TypicalApplicationsCapturedWithTheirTab) {
 TEST_F(PlaceCaptureTest, ATabSwitchedToAndBackIsCapturedWithItsTab) {
     // The keyboard focus follows the page a tab shows, so after switching to
     // another tab and back the capture finds the tab around the focused field.
-    load("chromium.json");
+    loadDesktop("chromium.json");
     knownKeys = {"chrome.tab.pulls", "chrome.tab.gmail", "chrome.comment", "chrome.omnibox"};
     ASSERT_EQ(element("chrome.tab.gmail").performAction("AXPress"), platform::ax::Error::success);
     loop().advance(0.3);
@@ -142,7 +115,8 @@ TEST_F(PlaceCaptureTest, ATabSwitchedToAndBackIsCapturedWithItsTab) {
     EXPECT_EQ(away->tab, "Inbox (3) - alice@example.com - Gmail");
     // The page itself has the focus; with the tab asked for, the field is the
     // window's lowest text input.
-    const auto focused = platform::ax::Element::application(desktop->frontPid()).copyAttribute("AXFocusedUIElement");
+    const auto focused =
+        platform::ax::Element::application(desktop->frontPid()).copyAttribute("AXFocusedUIElement");
     ASSERT_TRUE(focused.ok());
     EXPECT_EQ(focused.value().asElement(), element("chrome.page.gmail"));
     EXPECT_EQ(keyOf(away->field), "chrome.omnibox");
@@ -157,7 +131,7 @@ TEST_F(PlaceCaptureTest, ATabSwitchedToAndBackIsCapturedWithItsTab) {
 }
 
 TEST_F(PlaceCaptureTest, WithoutTheTabTheWindowAloneIsCaptured) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     const auto place = Place::current(false);
     ASSERT_TRUE(place);
     EXPECT_EQ(place->tab, std::nullopt);
@@ -170,7 +144,7 @@ TEST_F(PlaceCaptureTest, WithoutTheTabTheWindowAloneIsCaptured) {
 }
 
 TEST_F(PlaceCaptureTest, NothingToCapture) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     // Our own process in front, with a window and a focused field.
     const auto own = desktop->ownPid();
     const auto window = desktop->addWindow(own, node("AXWindow").id("own.window").title("Tiles"));
@@ -184,7 +158,7 @@ TEST_F(PlaceCaptureTest, NothingToCapture) {
     // Another application given by name is still captured.
     EXPECT_TRUE(Place::current(false, platform::RunningApplication::withProcessIdentifier(501)));
 
-    make();
+    freshDesktop();
     AppSpec bare; // an application without a window
     bare.bundleID = "com.example.empty";
     bare.name = "Empty";
@@ -195,7 +169,7 @@ TEST_F(PlaceCaptureTest, NothingToCapture) {
 }
 
 TEST_F(PlaceCaptureTest, AnApplicationWithoutNameIsCalledApp) {
-    make();
+    freshDesktop();
     AppSpec app;
     app.windows.push_back(node("AXWindow").id("w").title("Untitled"));
     const auto pid = desktop->addApp(std::move(app));
@@ -215,7 +189,7 @@ namespace {
 class BuiltCaptureTest : public PlaceCaptureTest {
   protected:
     platform::Pid add(NodeSpec window, std::string bundleID = "com.google.Chrome", std::string focused = "") {
-        make();
+        freshDesktop();
         AppSpec app;
         app.bundleID = std::move(bundleID);
         app.name = "Browser";
@@ -491,7 +465,7 @@ TEST_F(BuiltCaptureTest, TabSearchRunsOnARaisedBudgetAndPutsItBack) {
 }
 
 TEST_F(PlaceCaptureTest, FocusedSidebarRowSearchesWithoutTheField) {
-    load("messenger.json");
+    loadDesktop("messenger.json");
     ASSERT_TRUE(Place::current(true)); // opens the tree
     desktop->focus(desktop->find("slack.row.random"));
     knownKeys = {"slack.row.general", "slack.row.random"};
@@ -504,7 +478,7 @@ TEST_F(PlaceCaptureTest, FocusedSidebarRowSearchesWithoutTheField) {
 }
 
 TEST_F(PlaceCaptureTest, TextInputOutsideEveryTabKeepsNoTabElement) {
-    load("messenger.json");
+    loadDesktop("messenger.json");
     ASSERT_TRUE(Place::current(true));
     // A search field left of the sidebar: no selected row stands left of it.
     desktop->addChild(desktop->find("slack.web"),
@@ -520,7 +494,7 @@ TEST_F(PlaceCaptureTest, TextInputOutsideEveryTabKeepsNoTabElement) {
 }
 
 TEST_F(PlaceCaptureTest, MessengerFieldOpensOnlyWithTheTab) {
-    load("messenger.json");
+    loadDesktop("messenger.json");
     const auto first = Place::current(false);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->field, std::nullopt); // the tree is still closed, and stays so
@@ -564,7 +538,7 @@ TEST_F(BuiltCaptureTest, ChatNameFromTheHeaderOfAMessenger) {
 }
 
 TEST_F(PlaceCaptureTest, TerminalMarkFromTheTitleAndTheTab) {
-    load("terminal.json");
+    loadDesktop("terminal.json");
     const auto window = desktop->find("term.window");
     struct Case {
         std::string windowTitle, tabTitle;
@@ -588,7 +562,7 @@ TEST_F(PlaceCaptureTest, TerminalMarkFromTheTitleAndTheTab) {
 }
 
 TEST_F(PlaceCaptureTest, WarpNameIsTheCleanedWindowTitle) {
-    load("warp.json");
+    loadDesktop("warp.json");
     const auto window = desktop->find("warp.window");
     desktop->rename(window, "\u2807 Deploy the site \u2014 codex");
     auto place = Place::current(true);
@@ -607,7 +581,7 @@ TEST_F(PlaceCaptureTest, WarpNameIsTheCleanedWindowTitle) {
 }
 
 TEST_F(PlaceCaptureTest, KimiChatPage) {
-    load("kimi.json");
+    loadDesktop("kimi.json");
     desktop->press(desktop->find("kimi.work.toChat"));
     loop().advance(1);
     knownKeys = {"kimi.chat.input", "kimi.chat.trip"};
@@ -644,7 +618,7 @@ TEST_F(BuiltCaptureTest, KimiWindowShowingNoPageIsCapturedLikeAnyOther) {
 namespace {
 
 TEST_F(PlaceCaptureTest, AStalledApplicationIsGivenUpOnQuickly) {
-    load("terminal.json");
+    loadDesktop("terminal.json");
     desktop->setStalled(desktop->frontPid(), true);
     const double before = elapsed();
     EXPECT_FALSE(Place::current(true)); // neither the focused nor the main window answers

@@ -5,10 +5,10 @@
 
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
+#include "places/PlaceDesktopTest.h"
 #include "platform/ax/Value.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,7 @@
 
 namespace {
 
-using platform::ax::Element;
 using platform::sim::AppSpec;
-using platform::sim::Desktop;
 using platform::sim::node;
 using platform::sim::NodeSpec;
 
@@ -55,38 +53,7 @@ AppSpec app(std::string_view bundleID, std::string name, std::vector<NodeSpec> w
     return spec;
 }
 
-class PlaceFindTest : public VirtualLoopTest {
-  protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        Place::icons.clear();
-        Tabs::resetOpenCache();
-        Kimi::forgetSeen();
-        Tabs::budget = 0.4;
-        fresh();
-    }
-
-    void fresh() {
-        desktop = Desktop::make();
-        Desktop::install(desktop);
-    }
-
-    void load(const std::string& name) {
-        desktop = Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + name);
-        ASSERT_TRUE(desktop) << name;
-        Desktop::install(desktop);
-    }
-
-    // The key of the node an element stands for: "" for nothing, "?" for none of the keys.
-    std::string keyOf(const std::optional<Element>& e, const std::vector<std::string>& keys) {
-        if (!e) return "";
-        for (const auto& key : keys)
-            if (desktop->find(key) && desktop->element(key) == *e) return key;
-        return "?";
-    }
-
-    std::shared_ptr<Desktop> desktop;
-};
+using PlaceFindTest = PlaceDesktopTest;
 
 // --- choosing the window ----------------------------------------------------------------------
 
@@ -189,7 +156,7 @@ TEST_F(PlaceFindTest, WindowChoice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh();
+        freshDesktop();
         std::vector<std::string> keys;
         std::vector<platform::Pid> pids;
         for (const auto& spec : c.apps) {
@@ -323,7 +290,7 @@ TEST_F(PlaceFindTest, TheBoundPlaceTakesLiveAndSavedFields) {
 }
 
 TEST_F(PlaceFindTest, AnElectronTreeIsOpenedBeforeTheTabSearch) {
-    load("messenger.json");
+    loadDesktop("messenger.json");
     const auto place = Place::find(SavedPlace("com.tinyspeck.slackmacgap", "Slack",
                                               "general (Channel) - Acme - Slack", "app.slack.com", "general"),
                                    true);
@@ -333,7 +300,7 @@ TEST_F(PlaceFindTest, AnElectronTreeIsOpenedBeforeTheTabSearch) {
 }
 
 TEST_F(PlaceFindTest, AKimiPlaceIsBoundWithoutTabElementOrField) {
-    load("kimi.json");
+    loadDesktop("kimi.json");
     const auto place = Place::find(SavedPlace(std::string(Kimi::bundleID), "Kimi", "Kimi", std::nullopt,
                                               "Refactor the parser", std::nullopt, std::nullopt, "work"),
                                    true);
@@ -448,7 +415,7 @@ TEST_F(PlaceFindTest, ReviveTheFieldOfAKimiPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        load("kimi.json");
+        loadDesktop("kimi.json");
         Kimi::forgetSeen();
         const auto pid = desktop->find("kimi.window") ? desktop->frontPid() : 0;
         Place p(pid, "Kimi", std::string(Kimi::bundleID), platform::gfx::Image{},

@@ -4,9 +4,9 @@
 
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
+#include "places/PlaceDesktopTest.h"
 #include "platform/sim/Desktop.h"
 #include "platform/text/Text.h"
-#include "support/VirtualLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +15,10 @@
 namespace {
 
 using platform::ax::Element;
-using platform::sim::Desktop;
 using platform::sim::node;
 
-class PlaceIdentityTest : public VirtualLoopTest {
+class PlaceIdentityTest : public PlaceDesktopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        Place::icons.clear();
-        Tabs::resetOpenCache();
-        Kimi::forgetSeen();
-        Tabs::budget = 0.4;
-    }
-
-    void load(const std::string& name) {
-        desktop = Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + name);
-        ASSERT_TRUE(desktop) << name;
-        Desktop::install(desktop);
-    }
-
     Place capture(bool withTab) {
         auto place = Place::current(withTab);
         EXPECT_TRUE(place);
@@ -47,12 +32,10 @@ class PlaceIdentityTest : public VirtualLoopTest {
         place.tab = std::move(tab);
         return place;
     }
-
-    std::shared_ptr<Desktop> desktop;
 };
 
 TEST_F(PlaceIdentityTest, SameWindow) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     const Place whole = capture(false);
     const Place pinned = capture(true);
     EXPECT_TRUE(pinned.sameWindow(whole)); // whatever their tabs
@@ -67,7 +50,7 @@ TEST_F(PlaceIdentityTest, SameWindow) {
 }
 
 TEST_F(PlaceIdentityTest, ShownInABrowser) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     const Place pinned = capture(true);
     ASSERT_TRUE(pinned.tabElement);
     const Place front = capture(false);
@@ -94,7 +77,7 @@ TEST_F(PlaceIdentityTest, ShownInABrowser) {
 }
 
 TEST_F(PlaceIdentityTest, ShownSidebarRowOpenInTheHeader) {
-    load("messenger.json");
+    loadDesktop("messenger.json");
     capture(true); // opens the messenger's tree
     const Place pinned = capture(true);
     ASSERT_EQ(pinned.tabElement, desktop->element("slack.row.general"));
@@ -115,7 +98,7 @@ TEST_F(PlaceIdentityTest, ShownSidebarRowOpenInTheHeader) {
 }
 
 TEST_F(PlaceIdentityTest, ShownWarpTabByTheCleanedWindowTitle) {
-    load("warp.json");
+    loadDesktop("warp.json");
     const Place pinned = capture(true);
     ASSERT_EQ(pinned.tab, "Fix the login flow — claude");
     ASSERT_FALSE(pinned.tabElement);
@@ -129,7 +112,7 @@ TEST_F(PlaceIdentityTest, ShownWarpTabByTheCleanedWindowTitle) {
 }
 
 TEST_F(PlaceIdentityTest, ShownKimiPage) {
-    load("kimi.json");
+    loadDesktop("kimi.json");
     const Place pinned = capture(true);
     ASSERT_EQ(pinned.page, "work");
     const Place front = capture(false);
@@ -143,7 +126,7 @@ TEST_F(PlaceIdentityTest, ShownKimiPage) {
 }
 
 TEST_F(PlaceIdentityTest, WindowGone) {
-    load("terminal.json");
+    loadDesktop("terminal.json");
     const Place place = capture(false);
     EXPECT_FALSE(place.windowGone());
 
@@ -167,7 +150,7 @@ TEST_F(PlaceIdentityTest, WindowGone) {
 }
 
 TEST_F(PlaceIdentityTest, RefreshInABrowserKeepsTheAddressOfThePinnedTab) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     Place place = capture(true);
     place.field.reset(); // no web area to ask: the window's document is the address
     const std::string pulls = "https://github.com/acme/tovira/pulls";
@@ -203,7 +186,7 @@ TEST_F(PlaceIdentityTest, RefreshInABrowserKeepsTheAddressOfThePinnedTab) {
 }
 
 TEST_F(PlaceIdentityTest, RefreshFollowsThePageAroundTheField) {
-    load("chromium.json");
+    loadDesktop("chromium.json");
     Place place = capture(false);
     const auto page = desktop->find("chrome.page.pulls");
     desktop->set(page, "AXTitle", std::string("Issues · acme/tovira"));
@@ -215,7 +198,7 @@ TEST_F(PlaceIdentityTest, RefreshFollowsThePageAroundTheField) {
 }
 
 TEST_F(PlaceIdentityTest, RefreshRenamesAKimiTask) {
-    load("kimi.json");
+    loadDesktop("kimi.json");
     Place place = capture(true);
     ASSERT_EQ(place.tab, "Refactor the parser");
     const std::string title = place.title;

@@ -11,8 +11,7 @@ class DesktopTest : public VirtualLoopTest {
   protected:
     void SetUp() override {
         VirtualLoopTest::SetUp();
-        desktop = platform::sim::Desktop::make();
-        platform::sim::Desktop::install(desktop);
+        freshDesktop();
     }
 
     void TearDown() override {
@@ -35,6 +34,12 @@ class DesktopTest : public VirtualLoopTest {
     }
 
     platform::ax::Element element(std::string_view key) { return desktop->element(key); }
+
+    // Installs a fresh, empty desktop in place of the test's current one.
+    void freshDesktop() {
+        desktop = platform::sim::Desktop::make();
+        platform::sim::Desktop::install(desktop);
+    }
 
     // Loads and installs the named desktop of tests/fixtures/desktops in place of the empty one.
     void loadDesktop(const std::string& name) {
