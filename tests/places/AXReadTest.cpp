@@ -3,21 +3,18 @@
 #include "places/AXRead.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using platform::sim::Desktop;
 using platform::sim::node;
 
-class AXReadTest : public VirtualLoopTest {
+class AXReadTest : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
+        DesktopTest::SetUp();
         platform::sim::AppSpec app;
         app.bundleID = "com.example.notes";
         app.name = "Notes";
@@ -37,7 +34,6 @@ class AXReadTest : public VirtualLoopTest {
         button = desktop->element("button");
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::ax::Element button;
 };
 

@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,17 +19,14 @@ namespace {
 
 using platform::sim::Activation;
 using platform::sim::AppSpec;
-using platform::sim::Desktop;
 using platform::sim::node;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class PlaceFocusTest : public VirtualLoopTest {
+class PlaceFocusTest : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
+        DesktopTest::SetUp();
         // Another application is in front to begin with.
         AppSpec finder;
         finder.pid = 400;
@@ -38,11 +35,6 @@ class PlaceFocusTest : public VirtualLoopTest {
         finder.windows.push_back(node("AXWindow").id("finder.window").title("Desktop").frame(0, 0, 500, 400));
         desktop->addApp(finder);
         desktop->activate(400);
-    }
-
-    void TearDown() override {
-        Desktop::install(Desktop::make());
-        VirtualLoopTest::TearDown();
     }
 
     // A mail application with one window holding a text field; `tag` keeps keys apart.
@@ -73,7 +65,6 @@ class PlaceFocusTest : public VirtualLoopTest {
         return std::count(lines.begin(), lines.end(), line);
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::CapturedLog log;
 };
 

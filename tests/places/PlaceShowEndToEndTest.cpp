@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,20 +52,15 @@ std::shared_ptr<Desktop> merged(const std::vector<std::string>& names) {
     return Desktop::fromJSON(desktop.dump());
 }
 
-class PlaceShowEndToEndTest : public VirtualLoopTest {
+class PlaceShowEndToEndTest : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
+        DesktopTest::SetUp();
         Tabs::resetOpenCache();
         Tabs::resetProbesAndClicks();
         desktop = merged({"chromium", "messenger", "terminal"});
         ASSERT_TRUE(desktop);
         Desktop::install(desktop);
-    }
-
-    void TearDown() override {
-        Desktop::install(Desktop::make());
-        VirtualLoopTest::TearDown();
     }
 
     // The user brings an application forward and presses one of its tabs or rows.
@@ -87,7 +82,6 @@ class PlaceShowEndToEndTest : public VirtualLoopTest {
         return task.isDone() && task.result();
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::CapturedLog log;
 };
 

@@ -10,7 +10,7 @@
 #include "platform/events.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,31 +45,22 @@ constexpr platform::Pid finder = 690;
 // The wait of the click: the application in front (10 x 0.05 s).
 constexpr double frontWait = 0.5;
 
-class PlaceShowTest : public VirtualLoopTest {
+class PlaceShowTest : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
+        DesktopTest::SetUp();
         Tabs::resetOpenCache();
         Tabs::resetProbesAndClicks();
         Kimi::forgetSeen();
         SessionCache::resetForTesting();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
     }
 
     void TearDown() override {
-        Desktop::install(Desktop::make());
         SessionCache::resetForTesting();
-        VirtualLoopTest::TearDown();
+        DesktopTest::TearDown();
     }
 
-    void load(const std::string& fixture) {
-        desktop = Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/" + fixture + ".json");
-        ASSERT_TRUE(desktop);
-        Desktop::install(desktop);
-    }
-
-    Element element(const std::string& key) { return desktop->element(key); }
+    void load(const std::string& fixture) { loadDesktop(fixture + ".json"); }
     platform::sim::NodeId id(const std::string& key) { return desktop->find(key); }
     Text text(const std::string& key, const char* attribute) { return desktop->text(id(key), attribute); }
 
@@ -124,7 +115,6 @@ class PlaceShowTest : public VirtualLoopTest {
         return n;
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::CapturedLog log;
 };
 

@@ -3,7 +3,7 @@
 #include "places/Place.h"
 
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@ struct PlaceAccess {
 
 namespace {
 
-using platform::sim::Desktop;
 using platform::sim::node;
 
 std::string redSquarePNG() {
@@ -96,17 +95,15 @@ TEST(PlaceRecord, Label) {
     }
 }
 
-class PlaceIcons : public VirtualLoopTest {
+class PlaceIcons : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
+        DesktopTest::SetUp();
         Place::icons.clear();
-        desktop = Desktop::make();
-        Desktop::install(desktop);
     }
     void TearDown() override {
         Place::icons.clear();
-        VirtualLoopTest::TearDown();
+        DesktopTest::TearDown();
     }
 
     platform::RunningApplication launch(platform::Pid pid, std::optional<std::string> iconPNG) {
@@ -119,8 +116,6 @@ class PlaceIcons : public VirtualLoopTest {
         desktop->addApp(std::move(app));
         return *platform::RunningApplication::withProcessIdentifier(pid);
     }
-
-    std::shared_ptr<Desktop> desktop;
 };
 
 TEST_F(PlaceIcons, TheApplicationsIconOnceLoadedStaysCached) {

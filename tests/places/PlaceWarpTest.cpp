@@ -6,7 +6,7 @@
 #include "platform/events.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
+#include "support/DesktopTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,18 +28,11 @@ namespace events = platform::events;
 constexpr platform::Pid warp = 521;
 constexpr platform::Pid notes = 522;
 
-class PlaceWarpTest : public VirtualLoopTest {
+class PlaceWarpTest : public DesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
-        desktop = Desktop::load(std::string(TOVIRA_FIXTURES) + "/desktops/warp-tabs.json");
-        ASSERT_TRUE(desktop);
-        Desktop::install(desktop);
-    }
-
-    void TearDown() override {
-        Desktop::install(Desktop::make());
-        VirtualLoopTest::TearDown();
+        DesktopTest::SetUp();
+        loadDesktop("warp-tabs.json");
     }
 
     Place place() {
@@ -81,7 +74,6 @@ class PlaceWarpTest : public VirtualLoopTest {
         return std::count(r.begin(), r.end(), "set warp.window AXMinimized false");
     }
 
-    std::shared_ptr<Desktop> desktop;
     platform::CapturedLog log;
 };
 
