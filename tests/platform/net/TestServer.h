@@ -8,6 +8,7 @@
 #include "platform/net/Http.h"
 #include "platform/net/HttpTesting.h"
 #include "platform/net/LoopbackServer.h"
+#include "support/RealLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,10 @@ namespace nettest {
 
 // A test on the real clock with real worker threads; the HTTP client trusts
 // only the test authority and reaches only routed hosts.
-class RealLoopNetTest : public ::testing::Test {
+class RealLoopNetTest : public RealLoopTest {
   protected:
     void SetUp() override {
-        platform::clock::useReal();
-        loop().adoptCurrentThread();
-        loop().reset();
-        loop().setBackgroundInline(false);
+        RealLoopTest::SetUp();
         platform::net::testing::reset();
         platform::net::testing::trustAuthority(authority().pem());
     }
@@ -32,10 +30,8 @@ class RealLoopNetTest : public ::testing::Test {
         // Every transfer of the test ends before the next test starts.
         runUntil([] { return platform::net::HttpClient::shared().inFlight() == 0; }, 20);
         platform::net::testing::reset();
-        loop().reset();
+        RealLoopTest::TearDown();
     }
-
-    static platform::RunLoop& loop() { return platform::RunLoop::main(); }
 
     // One authority for the whole test program (making keys takes a moment).
     static const Authority& authority() {
