@@ -8,11 +8,11 @@
 
 #include "chat/SessionCache.h"
 #include "platform/events.h"
-#include "platform/log.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "support/MainLoop.h"
+#include "support/QuietLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,12 +34,6 @@ using platform::sim::AppSpec;
 using platform::sim::Desktop;
 using platform::sim::node;
 using platform::sim::NodeSpec;
-
-// Keeps the operations' log lines out of the report.
-platform::CapturedLog& quiet() {
-    static platform::CapturedLog log;
-    return log;
-}
 
 void useVirtualLoop() {
     quiet().clear();

@@ -12,11 +12,11 @@
 #include "places/Place.h"
 
 #include "ax/Tabs.h"
-#include "platform/log.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "support/MainLoop.h"
+#include "support/QuietLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +27,6 @@ namespace {
 namespace sim = platform::sim;
 
 constexpr platform::Pid pid = 501;
-
-platform::CapturedLog& quiet() {
-    static platform::CapturedLog log;
-    return log;
-}
 
 void useVirtualLoop() {
     quiet().clear();
