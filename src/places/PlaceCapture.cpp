@@ -36,10 +36,6 @@ bool isRow(std::string_view role) {
     return role == "AXLink" || role == "AXRow" || role == "AXButton";
 }
 
-bool isTextInput(std::string_view role) {
-    return role == "AXTextArea" || role == "AXTextField";
-}
-
 // An address read from another application, kept without its user name and
 // password; nothing when it cannot be kept without them.
 std::optional<Url> withoutCredentials(const Url& url) {
@@ -133,7 +129,7 @@ std::optional<Element> Place::lowestTextArea(const Element& in) {
         if (count % lowestClockEvery == 0 && !(platform::clock::continuous() < deadline)) break;
         Element element = std::move(queue.front());
         queue.pop_front();
-        if (isTextInput(AXRead::string(element, "AXRole").value_or(""))) {
+        if (Tabs::isTextInput(AXRead::string(element, "AXRole"))) {
             double y = 0;
             if (auto position = element.copyAttribute("AXPosition"))
                 if (auto point = position->asPoint()) y = point->y;
@@ -225,7 +221,7 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
             // A focused page or other element may sit outside every tab: then the window's one
             // selected tab. A text input without a tab keeps none. (Asking again is only worth it
             // when the first search went by a field.)
-            if (!tabElement && !fieldIsRow && !isTextInput(role) && containing)
+            if (!tabElement && !fieldIsRow && !Tabs::isTextInput(role) && containing)
                 tabElement = Tabs::tab(std::nullopt, *window);
             if (tabElement) tabName = Tabs::label(*tabElement);
         }

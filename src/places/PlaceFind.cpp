@@ -141,8 +141,7 @@ void Place::reviveField() {
 
     const Element application = Element::application(pid);
     if (auto focused = AXRead::element(application, "AXFocusedUIElement")) {
-        const auto role = AXRead::string(*focused, "AXRole");
-        if (role == "AXTextArea" || role == "AXTextField") {
+        if (Tabs::isTextInput(AXRead::string(*focused, "AXRole"))) {
             const auto focusedWindow = AXRead::element(*focused, "AXWindow");
             if (focusedWindow && *focusedWindow == window) return found(focused);
         }

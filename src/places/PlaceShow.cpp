@@ -73,10 +73,6 @@ bool isRowRole(const std::string& role) {
     return role == "AXLink" || role == "AXRow" || role == "AXButton";
 }
 
-bool isInputRole(const std::optional<std::string>& role) {
-    return role && (*role == "AXTextArea" || *role == "AXTextField");
-}
-
 // The wanted name as the window title shows it: cleaned, without "…", trimmed
 // of blanks (not of line breaks).
 std::string bareName(std::string_view wanted) {
@@ -346,7 +342,7 @@ platform::Task<bool> showChosen(Place& place, const Element& element, const std:
     // The application's focused input, taken only when it belongs to the
     // place's own window: text delivered into it must land in this chat.
     const auto focused = AXRead::element(Element::application(place.pid), "AXFocusedUIElement");
-    if (focused && isInputRole(AXRead::string(*focused, "AXRole"))) {
+    if (focused && Tabs::isTextInput(AXRead::string(*focused, "AXRole"))) {
         const auto owner = AXRead::element(*focused, "AXWindow");
         if (owner && *owner == place.window) place.field = *focused;
     }
