@@ -11,6 +11,7 @@
 #include "chat/Kimi.h"
 #include "places/AXRead.h"
 #include "places/Place.h"
+#include "places/RowRole.h"
 #include "platform/ax/Value.h"
 #include "platform/loop/Clock.h"
 #include "platform/text/Text.h"
@@ -31,10 +32,6 @@ constexpr int addressWalkLimit = 20;
 // The lowest-text-input walk: elements taken from the queue, and how often it reads the clock.
 constexpr int lowestWalkLimit = 3000;
 constexpr int lowestClockEvery = 50;
-
-bool isRow(std::string_view role) {
-    return role == "AXLink" || role == "AXRow" || role == "AXButton";
-}
 
 // An address read from another application, kept without its user name and
 // password; nothing when it cannot be kept without them.
@@ -215,7 +212,7 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
         Tabs::BudgetScope scope(withTab ? tabSearchBudget : Tabs::budget);
         if (withTab) {
             const std::string role = field ? AXRead::string(*field, "AXRole").value_or("") : std::string();
-            const bool fieldIsRow = isRow(role);
+            const bool fieldIsRow = RowRole::isRow(role);
             const std::optional<Element> containing = fieldIsRow ? std::nullopt : field;
             tabElement = Tabs::tab(containing, *window);
             // A focused page or other element may sit outside every tab: then the window's one

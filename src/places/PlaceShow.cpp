@@ -19,6 +19,7 @@
 #include "chat/SessionCache.h"
 #include "places/AXRead.h"
 #include "places/Place.h"
+#include "places/RowRole.h"
 #include "platform/ax/Value.h"
 #include "platform/events.h"
 #include "platform/log.h"
@@ -67,10 +68,6 @@ void setManualAccessibility(platform::Pid pid) {
 bool inFront(platform::Pid pid) {
     auto front = platform::Workspace::frontmostApplication();
     return front && front->processIdentifier() == pid;
-}
-
-bool isRowRole(const std::string& role) {
-    return role == "AXLink" || role == "AXRow" || role == "AXButton";
 }
 
 // The wanted name as the window title shows it: cleaned, without "…", trimmed
@@ -138,7 +135,7 @@ class Run {
   public:
     Run(Place& place, Element element, std::string wanted)
         : place_(place), element_(std::move(element)), wanted_(std::move(wanted)),
-          row_(isRowRole(AXRead::string(element_, "AXRole").value_or(""))), bare_(bareName(wanted_)),
+          row_(RowRole::isRow(AXRead::string(element_, "AXRole").value_or(""))), bare_(bareName(wanted_)),
           terminal_(BrandIcons::isTerminal(place.bundleID)) {}
 
     const Element& element() const { return element_; }
