@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,7 +119,16 @@ bool show(Place& place) {
     return task.result();
 }
 
-void report(benchmark::State& state, sim::Desktop& d, std::uint64_t before) {
+// Shows the places in turn, one show per iteration, and reports the calls into
+// the application per show.
+void measureShows(benchmark::State& state, sim::Desktop& d, std::vector<Place> places) {
+    const auto before = d.calls(pid);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(show(places[next]));
+        next = (next + 1) % places.size();
+        quiet().clear();
+    }
     state.counters["calls"] = benchmark::Counter(static_cast<double>(d.calls(pid) - before) /
                                                  static_cast<double>(state.iterations()));
 }
@@ -130,12 +140,7 @@ void BM_ShowSelectedTab(benchmark::State& state) {
     Place place(pid, "Browser", std::string("com.google.Chrome"), {}, d->element("window"),
                 "Tab 0 - Browser");
     place.tab = "Tab 0";
-    const auto before = d->calls(pid);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(show(place));
-        quiet().clear();
-    }
-    report(state, *d, before);
+    measureShows(state, *d, {place});
 }
 BENCHMARK(BM_ShowSelectedTab)->Arg(10)->Arg(100);
 
@@ -148,15 +153,7 @@ void BM_ShowPressedTab(benchmark::State& state) {
     first.tab = "Tab " + std::to_string(tabs - 1);
     Place second = first;
     second.tab = "Tab 0";
-    const auto before = d->calls(pid);
-    bool which = false;
-    for (auto _ : state) {
-        Place& place = which ? second : first;
-        which = !which;
-        benchmark::DoNotOptimize(show(place));
-        quiet().clear();
-    }
-    report(state, *d, before);
+    measureShows(state, *d, {first, second});
 }
 BENCHMARK(BM_ShowPressedTab)->Arg(10)->Arg(100);
 
@@ -168,15 +165,7 @@ void BM_ShowRow(benchmark::State& state) {
     first.tab = "Chat " + std::to_string(rows - 1);
     Place second = first;
     second.tab = "Chat 0";
-    const auto before = d->calls(pid);
-    bool which = false;
-    for (auto _ : state) {
-        Place& place = which ? second : first;
-        which = !which;
-        benchmark::DoNotOptimize(show(place));
-        quiet().clear();
-    }
-    report(state, *d, before);
+    measureShows(state, *d, {first, second});
 }
 BENCHMARK(BM_ShowRow)->Arg(10)->Arg(100);
 
@@ -186,12 +175,7 @@ void BM_ShowRowNeverOpens(benchmark::State& state) {
     auto d = chat(rows, true);
     Place place(pid, "Chat", std::string("com.example.Chat"), {}, d->element("window"), "Chat");
     place.tab = "Chat " + std::to_string(rows - 1);
-    const auto before = d->calls(pid);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(show(place));
-        quiet().clear();
-    }
-    report(state, *d, before);
+    measureShows(state, *d, {place});
 }
 BENCHMARK(BM_ShowRowNeverOpens)->Arg(10)->Arg(100);
 
