@@ -16,14 +16,21 @@ class PlaceDesktopTest : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        Place::icons.clear();
-        Tabs::resetOpenCache();
-        Kimi::forgetSeen();
+        forgetPlaceState();
         Tabs::budget = 0.4;
     }
 
+    // Forgets what earlier captures left behind: the brand icons, the open tab cache and the Kimi
+    // chats seen, as a fresh start of the program would.
+    static void forgetPlaceState() {
+        Place::icons.clear();
+        Tabs::resetOpenCache();
+        Kimi::forgetSeen();
+    }
+
     // The key of the node an element stands for: "" for nothing, "?" for none of the keys.
-    std::string keyOf(const std::optional<platform::ax::Element>& e, const std::vector<std::string>& keys) {
+    std::string keyOf(const std::optional<platform::ax::Element>& e,
+                      const std::vector<std::string>& keys) const {
         if (!e) return "";
         for (const auto& key : keys)
             if (desktop->find(key) && desktop->element(key) == *e) return key;

@@ -6,10 +6,9 @@
 #include "places/SavedPlace.h"
 #include "places/Tile.h"
 
-#include "ax/Tabs.h"
 #include "chat/Kimi.h"
+#include "places/PlaceDesktopTest.h"
 #include "platform/sim/Desktop.h"
-#include "support/VirtualLoopTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,29 +81,22 @@ nlohmann::json mergedDesktop(int pidShift, bool decoys = false) {
     return merged;
 }
 
-class PlaceFindRestartTest : public VirtualLoopTest {
+class PlaceFindRestartTest : public PlaceDesktopTest {
   protected:
     void SetUp() override {
-        VirtualLoopTest::SetUp();
-        Tabs::budget = 0.4;
+        PlaceDesktopTest::SetUp();
         collectKeys(mergedDesktop(0, true), keys);
     }
 
     void start(int pidShift, bool decoys = false) {
-        Place::icons.clear();
-        Tabs::resetOpenCache();
-        Kimi::forgetSeen();
+        forgetPlaceState();
         desktop = Desktop::fromJSON(mergedDesktop(pidShift, decoys).dump());
         ASSERT_TRUE(desktop);
         Desktop::install(desktop);
     }
 
-    std::string keyOf(const std::optional<Element>& e) const {
-        if (!e) return "";
-        for (const auto& key : keys)
-            if (desktop->find(key) && desktop->element(key) == *e) return key;
-        return "?";
-    }
+    using PlaceDesktopTest::keyOf;
+    std::string keyOf(const std::optional<Element>& e) const { return keyOf(e, keys); }
 
     // The place the application shows in front, pinned with its tab.
     Place capture(platform::Pid pid) {
@@ -118,7 +110,6 @@ class PlaceFindRestartTest : public VirtualLoopTest {
         return *place;
     }
 
-    std::shared_ptr<Desktop> desktop;
     std::vector<std::string> keys;
 };
 
