@@ -177,13 +177,23 @@ Error errorFor(CURLcode code, bool overCap) {
 // Transfers started and not yet answered (there is one client).
 std::atomic<std::size_t> inFlightCount{0};
 
+// A result on its way to the main loop. The transfer stops counting as in
+// flight when the answer is gone: delivered, or dropped with the loop's queue
+// (a test's reset), so the count can never stay up for an answer nobody will run.
+struct Answer {
+    std::function<void(Result)> done;
+    Result result;
+    Answer(std::function<void(Result)> d, Result r) : done(std::move(d)), result(std::move(r)) {}
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+    ~Answer() { inFlightCount.fetch_sub(1); }
+};
+
 // Hands a result to the main loop.
 void answer(std::function<void(Result)> done, Result result) {
-    auto held =
-        std::make_shared<std::pair<std::function<void(Result)>, Result>>(std::move(done), std::move(result));
+    auto held = std::make_shared<Answer>(std::move(done), std::move(result));
     RunLoop::main().post([held] {
-        inFlightCount.fetch_sub(1);
-        if (held->first) held->first(std::move(held->second));
+        if (held->done) held->done(std::move(held->result));
     });
 }
 

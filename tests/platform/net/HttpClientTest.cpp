@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 #include "platform/net/HttpTesting.h"
 #include "platform/net/TestServer.h"
+#include "support/VirtualLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,28 @@ TEST(HttpTestRoutes, OnlyLoopbackTargetsAreAccepted) {
         EXPECT_EQ(platform::net::testing::connectHost(c.host, c.port, c.address, c.targetPort), c.accepted)
             << c.host << " → " << c.address;
     platform::net::testing::reset();
+}
+
+// An answer dropped with the loop's queue (a test's reset) no longer counts as
+// in flight, so a later wait for "nothing in flight" is not held up by it.
+class HttpAnswerDropTest : public VirtualLoopTest {};
+
+TEST_F(HttpAnswerDropTest, ADroppedAnswerStopsCountingAsInFlight) {
+    platform::net::testing::seal();
+    const std::size_t before = HttpClient::shared().inFlight();
+    bool answered = false;
+    HttpClient::shared().start(Request::get("https://unrouted.test/favicon.ico"),
+                               [&](Result) { answered = true; });
+    EXPECT_EQ(HttpClient::shared().inFlight(), before + 1);
+    loop().reset();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(HttpClient::shared().inFlight(), before);
+
+    HttpClient::shared().start(Request::get("https://unrouted.test/favicon.ico"),
+                               [&](Result) { answered = true; });
+    loop().drain();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(HttpClient::shared().inFlight(), before);
 }
 
 } // namespace
