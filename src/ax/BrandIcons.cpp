@@ -1,5 +1,6 @@
 #include "ax/BrandIcons.h"
 
+#include "chat/Kimi.h"
 #include "platform/files.h"
 #include "platform/gfx/Svg.h"
 #include "platform/text/Regex.h"
@@ -11,10 +12,6 @@ namespace text = platform::text;
 using platform::gfx::Image;
 
 namespace {
-
-constexpr std::string_view suffixSlack = " - Slack";
-constexpr std::string_view suffixKimi = " - Kimi";
-constexpr std::string_view suffixDiscord = " - Discord";
 
 std::string lowerID(const std::optional<std::string>& bundleID) {
     return text::lowercased(bundleID.value_or(""));
@@ -103,21 +100,16 @@ std::optional<std::string> BrandIcons::chatInTitle(std::string_view title,
                                                    const std::optional<std::string>& bundleID) {
     std::string id = lowerID(bundleID);
     if (id == "com.tinyspeck.slackmacgap") {
-        if (!text::hasSuffix(title, suffixSlack)) return std::nullopt;
+        if (!text::hasSuffix(title, slackTitleEnding)) return std::nullopt;
         static const text::Regex marker{R"( \((?:DM|Channel|Group DM|Private channel)\) - )"};
         auto match = marker.firstMatch(title);
         if (!match) return std::nullopt;
         return std::string(title.substr(0, match->begin()));
     }
-    if (id == "com.moonshot.kimichat") {
-        std::size_t suffixLength = text::graphemeCount(suffixKimi);
-        if (!text::hasSuffix(title, suffixKimi) || text::graphemeCount(title) <= suffixLength)
-            return std::nullopt;
-        return std::string(text::dropGraphemeSuffix(title, suffixLength));
-    }
+    if (id == "com.moonshot.kimichat") return Kimi::chatName(title);
     if (id == "com.hnc.discord") {
-        if (!text::hasSuffix(title, suffixDiscord)) return std::nullopt;
-        std::string_view name = text::dropGraphemeSuffix(title, text::graphemeCount(suffixDiscord));
+        if (!text::hasSuffix(title, discordTitleEnding)) return std::nullopt;
+        std::string_view name = text::dropGraphemeSuffix(title, text::graphemeCount(discordTitleEnding));
         if (text::hasPrefix(name, "@")) name.remove_prefix(1);
         return std::string(name);
     }

@@ -112,6 +112,12 @@ class BrandIcons {
     static bool isMessenger(const std::optional<std::string>& bundleID);
     static bool isWarp(const std::optional<std::string>& bundleID);
 
+    // How the titles of Slack, Kimi and Discord windows that show a chat end
+    // ("general (Channel) - Acme - Slack", "Plan the launch - Kimi", "#general - Discord").
+    static constexpr std::string_view slackTitleEnding = " - Slack";
+    static constexpr std::string_view kimiTitleEnding = " - Kimi";
+    static constexpr std::string_view discordTitleEnding = " - Discord";
+
     // The chat a Slack, Kimi or Discord window shows, read from its title alone.
     static std::optional<std::string> chatInTitle(std::string_view title,
                                                   const std::optional<std::string>& bundleID);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ax/BrandIcons.h"
 #include "ax/TabRole.h"
 #include "ax/Tabs.h"
 #include "places/AXRead.h"
@@ -21,10 +22,7 @@ constexpr int windowWalkDeepestLevel = 59;
 constexpr int kimiLookUp = 40;
 constexpr double edgeTolerance = 1;
 
-constexpr std::string_view slackEnding = " - Slack";
 constexpr std::string_view kimiTitle = "Kimi";
-constexpr std::string_view kimiEnding = " - Kimi";
-constexpr std::string_view discordEnding = " - Discord";
 constexpr std::string_view conversationPrefix = "Conversation: ";
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -119,7 +117,7 @@ bool Tabs::isSelected(const Element& element) {
     // A Slack row is the open chat only when it marks itself current and the
     // window title names it too; nothing else about the row counts.
     if (role == "AXRow") {
-        if (auto title = windowTitle(element); title && endsWith(*title, slackEnding)) {
+        if (auto title = windowTitle(element); title && endsWith(*title, BrandIcons::slackTitleEnding)) {
             if (!marksCurrent(AXRead::string(element, "AXARIACurrent"))) return false;
             const auto name = label(element);
             return name && slackTitleNames(*title, *name);
@@ -131,7 +129,7 @@ bool Tabs::isSelected(const Element& element) {
 
     if (marksCurrent(AXRead::string(element, "AXARIACurrent"))) {
         const auto title = windowTitle(element);
-        if (!title || !endsWith(*title, slackEnding)) return true;
+        if (!title || !endsWith(*title, BrandIcons::slackTitleEnding)) return true;
         const auto name = label(element);
         if (!name) return true;
         return slackTitleNames(*title, *name);
@@ -145,8 +143,8 @@ bool Tabs::isSelected(const Element& element) {
     const auto title = windowTitle(element);
     if (!title) return false;
 
-    if (*title == kimiTitle || endsWith(*title, kimiEnding)) {
-        const std::string named = *name + std::string(kimiEnding);
+    if (*title == kimiTitle || endsWith(*title, BrandIcons::kimiTitleEnding)) {
+        const std::string named = *name + std::string(BrandIcons::kimiTitleEnding);
         std::optional<Element> at = element;
         for (int looked = 0; at && looked < kimiLookUp; ++looked) {
             if (AXRead::string(*at, "AXRole") == "AXWebArea") {
@@ -157,9 +155,9 @@ bool Tabs::isSelected(const Element& element) {
         return *title == named;
     }
 
-    if (endsWith(*title, discordEnding)) {
+    if (endsWith(*title, BrandIcons::discordTitleEnding)) {
         const std::string_view chat =
-            std::string_view(*title).substr(0, title->size() - discordEnding.size());
+            std::string_view(*title).substr(0, title->size() - BrandIcons::discordTitleEnding.size());
         return chat == *name || (startsWith(chat, "@") && chat.substr(1) == *name);
     }
     return false;

@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "places/AXRead.h"
 #include "platform/text/Text.h"
@@ -15,7 +16,6 @@ namespace text = platform::text;
 namespace {
 
 constexpr std::string_view workTitle = "Kimi Agent";
-constexpr std::string_view chatEnding = " - Kimi";
 constexpr std::string_view chatBeginning = "Kimi AI";
 constexpr std::string_view active = "active";
 constexpr std::string_view rowClass = "conversation-main";
@@ -78,13 +78,14 @@ std::string_view Kimi::raw(Page page) {
 
 std::optional<Kimi::Page> Kimi::pageOfTitle(std::string_view title) {
     if (text::equals(title, workTitle)) return Page::work;
-    if (text::hasSuffix(title, chatEnding) || text::hasPrefix(title, chatBeginning)) return Page::chat;
+    if (text::hasSuffix(title, BrandIcons::kimiTitleEnding) || text::hasPrefix(title, chatBeginning))
+        return Page::chat;
     return std::nullopt;
 }
 
 std::optional<std::string> Kimi::chatName(std::string_view title) {
-    static const std::size_t endingLength = text::graphemeCount(chatEnding);
-    if (!text::hasSuffix(title, chatEnding) || text::graphemeCount(title) <= endingLength)
+    static const std::size_t endingLength = text::graphemeCount(BrandIcons::kimiTitleEnding);
+    if (!text::hasSuffix(title, BrandIcons::kimiTitleEnding) || text::graphemeCount(title) <= endingLength)
         return std::nullopt;
     return std::string(text::dropGraphemeSuffix(title, endingLength));
 }

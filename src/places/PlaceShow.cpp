@@ -57,7 +57,6 @@ constexpr double openMemoSeconds = 0.3;
 constexpr double fieldPause = 0.15;
 
 constexpr std::string_view ellipsis = "\u2026";
-constexpr std::string_view slackEnding = " - Slack";
 
 // Makes the application's tree readable (Electron-style applications draw it
 // only once asked); the answer is ignored and the switch stays on.
@@ -310,7 +309,7 @@ platform::Task<bool> showChosen(Place& place, const Element& element, const std:
     // Slack draws the new chat and its title before its sidebar marks the row.
     const std::string title = AXRead::string(place.window, "AXTitle").value_or("-");
     bool slack = false;
-    if (run.row() && !run.open() && platform::text::hasSuffix(title, slackEnding) &&
+    if (run.row() && !run.open() && platform::text::hasSuffix(title, BrandIcons::slackTitleEnding) &&
         (platform::text::hasPrefix(title, wanted + " (") ||
          platform::text::hasPrefix(title, wanted + " - "))) {
         tileLog.log("tab %{public}s: Slack's tree is behind, its title names the chat", wanted);
