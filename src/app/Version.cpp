@@ -4,14 +4,12 @@
 
 namespace Version {
 
-std::string shortVersion() {
-    std::string_view v = TOVIRA_SHORT_VERSION;
-    return v.empty() ? "dev" : std::string(v);
+std::string_view shortVersion() {
+    return TOVIRA_SHORT_VERSION;
 }
 
-std::string buildNumber() {
-    std::string_view b = TOVIRA_BUILD_NUMBER;
-    return b.empty() ? "-" : std::string(b);
+std::string_view buildNumber() {
+    return TOVIRA_BUILD_NUMBER;
 }
 
 std::string line(std::string_view shortVersion, std::string_view buildNumber) {
