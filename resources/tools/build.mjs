@@ -99,8 +99,8 @@ function layer(elements, variant, id) {
     return `<g ${idText}${style}>\n${elements.join('\n')}\n</g>`;
 }
 
-function symbolDocument(spec) {
-    const [, icon, variant] = spec;
+function symbolDocument(entry) {
+    const [, icon, variant] = entry;
     let body;
     if (typeof icon === 'string') {
         body = layer(tablerElements(icon, variant), variant, null);
@@ -116,13 +116,13 @@ function symbolDocument(spec) {
 function buildSymbols(out) {
     const seen = new Set();
     const names = [];
-    for (const spec of symbols) {
-        const name = spec[0];
+    for (const entry of symbols) {
+        const name = entry[0];
         if (!/^[a-z0-9]+(\.[a-z0-9]+)*$/.test(name)) fail(`bad symbol name "${name}"`);
         if (seen.has(name)) fail(`symbol "${name}" listed twice`);
         seen.add(name);
         names.push(name);
-        out.set(`Symbols/${name}.svg`, Buffer.from(symbolDocument(spec), 'utf8'));
+        out.set(`Symbols/${name}.svg`, Buffer.from(symbolDocument(entry), 'utf8'));
     }
     return names;
 }

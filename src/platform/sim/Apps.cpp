@@ -23,24 +23,25 @@ bool sameBundle(const std::optional<std::string>& a, std::string_view b) {
     return a && bundlePath(*a) == bundlePath(b);
 }
 
-std::string schemeOf(std::string_view url) {
-    auto colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0) return {};
-    std::string scheme(url.substr(0, colon));
+// URL schemes compare without regard to ASCII letter case.
+std::string lowerScheme(std::string_view text) {
+    std::string scheme(text);
     for (char& c : scheme)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return scheme;
 }
 
-bool handles(const AppSpec& spec, const std::string& scheme) {
-    if (!spec.info) return false;
-    for (const auto& type : spec.info->urlTypes)
-        for (const auto& s : type.schemes) {
-            std::string lower = s;
-            for (char& c : lower)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (lower == scheme) return true;
-        }
+std::string schemeOf(std::string_view url) {
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    return lowerScheme(url.substr(0, colon));
+}
+
+bool handles(const AppSpec& app, const std::string& scheme) {
+    if (!app.info) return false;
+    for (const auto& type : app.info->urlTypes)
+        for (const auto& s : type.schemes)
+            if (lowerScheme(s) == scheme) return true;
     return false;
 }
 
