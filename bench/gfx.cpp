@@ -1,11 +1,11 @@
 // Costs of the picture work behind a tile: decoding a mark, drawing a brand document, knocking out a
 // badge icon, drawing a tile's display list, and naming an application's brand.
 
-#include "ax/BrandIcons.h"
+#include "brands/BrandIcons.h"
 #include "platform/gfx/Renderer.h"
 #include "platform/gfx/Svg.h"
-#include "views/Knockout.h"
-#include "views/SimpleIcons.h"
+#include "brands/Knockout.h"
+#include "brands/SimpleIcons.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "platform/net/HttpTesting.h"
 #include "platform/net/LoopbackServer.h"
 #include "platform/Observable.h"
-#include "upkeep/Favicons.h"
+#include "brands/Favicons.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // pulse of a ring (a cached alpha and a cosine), a glyph tint, and the twin search of the colour row.
 
 #include "places/Outline.h"
-#include "views/Swatches.h"
+#include "places/Swatches.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 
 using platform::Pid;
 using platform::ax::Element;

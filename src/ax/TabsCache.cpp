@@ -3,7 +3,7 @@
 
 #include "ax/Tabs.h"
 
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 
 using platform::Date;
 using platform::Pid;

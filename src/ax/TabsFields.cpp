@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "ax/Tabs.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/Task.h"
 #include "platform/text/Regex.h"

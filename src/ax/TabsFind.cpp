@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ax/Tabs.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ax/Tabs.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "platform/loop/Clock.h"
 
 using platform::ax::Element;

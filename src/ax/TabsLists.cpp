@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "ax/Tabs.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 
 using platform::ax::Element;
 

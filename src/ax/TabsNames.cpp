@@ -4,7 +4,7 @@
 #include "ax/Tabs.h"
 
 #include "ax/TabRole.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 
 using platform::ax::Element;
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "platform/text/Text.h"
 
 using platform::ax::Element;

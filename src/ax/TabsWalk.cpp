@@ -10,7 +10,7 @@
 #include "ax/BrandIcons.h"
 #include "ax/TabRole.h"
 #include "ax/Tabs.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "platform/loop/Clock.h"
 
 using platform::ax::Element;

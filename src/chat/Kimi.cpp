@@ -7,7 +7,7 @@
 
 #include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "platform/text/Text.h"
 
 using platform::ax::Element;
@@ -84,10 +84,7 @@ std::optional<Kimi::Page> Kimi::pageOfTitle(std::string_view title) {
 }
 
 std::optional<std::string> Kimi::chatName(std::string_view title) {
-    static const std::size_t endingLength = text::graphemeCount(BrandIcons::kimiTitleEnding);
-    if (!text::hasSuffix(title, BrandIcons::kimiTitleEnding) || text::graphemeCount(title) <= endingLength)
-        return std::nullopt;
-    return std::string(text::dropGraphemeSuffix(title, endingLength));
+    return BrandIcons::chatInTitle(title, std::string(bundleID));
 }
 
 std::optional<std::string> Kimi::chatID(const platform::Url& address) {

@@ -1,8 +1,5 @@
 #include "chat/SessionCache.h"
 
-#include "ax/BrandIcons.h"
-#include "ax/Tabs.h"
-#include "places/Place.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/text/Text.h"
@@ -144,27 +141,6 @@ std::optional<bool> SessionCache::working(const Session& session) {
     auto stored = m.workRead.find(session.path);
     if (stored == m.workRead.end()) return std::nullopt;
     return stored->second.working;
-}
-
-bool SessionCache::readsTranscript(const Place& place) {
-    if (!place.tab) return false;
-    const auto& bundleID = place.bundleID;
-    if (BrandIcons::isTerminal(bundleID) || BrandIcons::isMessenger(bundleID) ||
-        BrandIcons::isBrowser(bundleID) || BrandIcons::isWarp(bundleID))
-        return false;
-    if (!place.tabElement) return false;
-    return Tabs::isTab(*place.tabElement);
-}
-
-bool SessionCache::mayBeClaude(const Place& place) {
-    if (place.sessionID && !place.sessionID->empty()) return true;
-    if (readsTranscript(place)) return true;
-    if (!BrandIcons::isTerminal(place.bundleID)) return false;
-    // The mark taken when the terminal tab was pinned, else the key of the
-    // window title followed by the tab name.
-    if (place.pinnedMark) return *place.pinnedMark == "claude";
-    const std::string title = place.tab ? place.title + " " + *place.tab : place.title;
-    return BrandIcons::key(place.appName, place.bundleID, title) == "claude";
 }
 
 void SessionCache::remember(const Session& session, const std::string& label) {

@@ -6,16 +6,16 @@
 #include <string_view>
 #include <utility>
 
-#include "ax/BrandIcons.h"
+#include "brands/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "places/Place.h"
 #include "places/RowRole.h"
 #include "platform/ax/Value.h"
 #include "platform/loop/Clock.h"
 #include "platform/text/Text.h"
-#include "upkeep/Favicons.h"
+#include "brands/Favicons.h"
 
 namespace {
 

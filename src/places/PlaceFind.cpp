@@ -7,7 +7,7 @@
 #include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "places/Place.h"
 #include "platform/ax/Value.h"
 #include "platform/log.h"

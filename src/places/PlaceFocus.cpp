@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/Desktop.h"
+#include "platform/Desktop.h"
 #include "places/Place.h"
 #include "platform/ax/Value.h"
 #include "platform/log.h"

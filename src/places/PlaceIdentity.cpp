@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "ax/BrandIcons.h"
+#include "brands/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "places/Place.h"
 #include "platform/text/Text.h"
 

@@ -17,7 +17,7 @@
 #include "chat/ChatHistory.h"
 #include "chat/Kimi.h"
 #include "chat/SessionCache.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "places/Place.h"
 #include "places/RowRole.h"
 #include "platform/ax/Value.h"

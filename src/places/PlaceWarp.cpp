@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "ax/Tabs.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "places/Place.h"
 #include "platform/events.h"
 #include "platform/log.h"

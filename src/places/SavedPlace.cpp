@@ -1,6 +1,6 @@
 #include "places/SavedPlace.h"
 
-#include "ax/BrandIcons.h"
+#include "brands/BrandIcons.h"
 #include "platform/log.h"
 #include "platform/text/Url.h"
 

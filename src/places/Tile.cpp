@@ -2,8 +2,8 @@
 
 #include "places/Tile.h"
 
-#include "ax/BrandIcons.h"
-#include "views/Swatches.h"
+#include "brands/BrandIcons.h"
+#include "places/Swatches.h"
 
 #include <utility>
 

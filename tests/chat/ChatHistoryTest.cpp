@@ -1,6 +1,6 @@
 #include "chat/ChatHistory.h"
 
-#include "chat/TranscriptHome.h"
+#include "support/TranscriptHome.h"
 #include "platform/log.h"
 
 #include <gmock/gmock.h>

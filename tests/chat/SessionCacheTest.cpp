@@ -1,6 +1,6 @@
 #include "chat/SessionCache.h"
 
-#include "chat/TranscriptHome.h"
+#include "support/TranscriptHome.h"
 #include "support/VirtualLoopTest.h"
 
 #include <gmock/gmock.h>

@@ -4,7 +4,7 @@
 
 #include "platform/net/TestServer.h"
 #include "platform/sim/Desktop.h"
-#include "upkeep/Favicons.h"
+#include "brands/Favicons.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 
 #include "places/Place.h"
 
-#include "ax/BrandIcons.h"
+#include "brands/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
-#include "places/PlaceDesktopTest.h"
+#include "support/PlaceDesktopTest.h"
 #include "platform/net/HttpTesting.h"
 #include "platform/sim/Desktop.h"
-#include "upkeep/Favicons.h"
+#include "brands/Favicons.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "places/Tile.h"
 
 #include "chat/Kimi.h"
-#include "places/PlaceDesktopTest.h"
+#include "support/PlaceDesktopTest.h"
 #include "platform/sim/Desktop.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
-#include "places/PlaceDesktopTest.h"
+#include "support/PlaceDesktopTest.h"
 #include "platform/ax/Value.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"

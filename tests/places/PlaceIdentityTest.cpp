@@ -4,7 +4,7 @@
 
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
-#include "places/PlaceDesktopTest.h"
+#include "support/PlaceDesktopTest.h"
 #include "platform/sim/Desktop.h"
 #include "platform/text/Text.h"
 

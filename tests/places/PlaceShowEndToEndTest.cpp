@@ -6,7 +6,7 @@
 #include "places/Place.h"
 
 #include "ax/Tabs.h"
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"

@@ -6,7 +6,7 @@
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
 #include "chat/SessionCache.h"
-#include "chat/TranscriptHome.h"
+#include "support/TranscriptHome.h"
 #include "platform/events.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"

@@ -2,7 +2,7 @@
 
 #include "places/Place.h"
 
-#include "places/PlaceStepAccess.h"
+#include "support/PlaceStepAccess.h"
 #include "platform/events.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"

@@ -4,7 +4,7 @@
 #include "places/Tile.h"
 
 #include "platform/sim/Desktop.h"
-#include "views/Swatches.h"
+#include "places/Swatches.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // simulated desktop.
 
 #include "platform/workspace.h"
-#include "app/Desktop.h"
+#include "platform/Desktop.h"
 #include "platform/log.h"
 #include "support/DesktopTest.h"
 

@@ -2,11 +2,11 @@
 // pictures, everyday applications through the logo collection and the glyph pack, and the shape of
 // the two packs' files.
 
-#include "ax/BrandIcons.h"
+#include "brands/BrandIcons.h"
 #include "platform/files.h"
 #include "platform/gfx/Image.h"
-#include "views/SimpleIcons.h"
-#include "views/SVGLogos.h"
+#include "brands/SimpleIcons.h"
+#include "brands/SVGLogos.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

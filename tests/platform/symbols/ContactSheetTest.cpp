@@ -2,7 +2,7 @@
 // a tile shows them, on a dark canvas, into TOVIRA_TEST_OUTPUT/symbols/contact-sheet.png, for people to look
 // at.
 
-#include "ax/BrandIcons.h"
+#include "brands/BrandIcons.h"
 #include "platform/files.h"
 #include "platform/gfx/DisplayList.h"
 #include "platform/gfx/Renderer.h"

@@ -1,4 +1,4 @@
-#include "views/SVGLogos.h"
+#include "brands/SVGLogos.h"
 
 #include "platform/files.h"
 #include "platform/text/Text.h"

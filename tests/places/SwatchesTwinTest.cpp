@@ -1,6 +1,6 @@
 // The twin of an outline: the case of the colour row whose colour matches it in OKLab.
 
-#include "views/Swatches.h"
+#include "places/Swatches.h"
 
 #include <gtest/gtest.h>
 

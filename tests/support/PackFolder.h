@@ -3,12 +3,12 @@
 // the bundle resource lookup points at while it lives. The brand caches are
 // emptied on the way in and out, so every test starts from nothing.
 
-#include "ax/BrandIcons.h"
+#include "brands/BrandIcons.h"
 #include "platform/files.h"
 #include "platform/gfx/Image.h"
 #include "support/TestFolder.h"
-#include "views/SimpleIcons.h"
-#include "views/SVGLogos.h"
+#include "brands/SimpleIcons.h"
+#include "brands/SVGLogos.h"
 
 #include <atomic>
 #include <filesystem>

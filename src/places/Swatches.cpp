@@ -1,4 +1,4 @@
-#include "views/Swatches.h"
+#include "places/Swatches.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "views/SimpleIcons.h"
+#include "brands/SimpleIcons.h"
 
 #include "platform/files.h"
 #include "platform/gfx/Svg.h"
-#include "views/Knockout.h"
-#include "views/SVGLogos.h"
+#include "brands/Knockout.h"
+#include "brands/SVGLogos.h"
 
 #include <nlohmann/json.hpp>
 

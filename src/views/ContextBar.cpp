@@ -1,4 +1,4 @@
-#include "chat/ContextBar.h"
+#include "views/ContextBar.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 
 #include "platform/text/Text.h"
 

@@ -1,4 +1,4 @@
-#include "upkeep/Favicons.h"
+#include "brands/Favicons.h"
 
 #include "platform/loop/Task.h"
 #include "platform/net/HostName.h"

@@ -1,4 +1,4 @@
-#include "upkeep/Favicons.h"
+#include "brands/Favicons.h"
 
 #include "platform/gfx/Image.h"
 #include "platform/net/Http.h"

@@ -1,4 +1,4 @@
-#include "views/Knockout.h"
+#include "brands/Knockout.h"
 
 #include "platform/gfx/Renderer.h"
 

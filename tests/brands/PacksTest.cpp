@@ -1,7 +1,7 @@
-#include "views/PackFolder.h"
+#include "support/PackFolder.h"
 
-#include "views/SimpleIcons.h"
-#include "views/SVGLogos.h"
+#include "brands/SimpleIcons.h"
+#include "brands/SVGLogos.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // AXRead: one attribute as an element or as text; everything else is nothing.
 
-#include "places/AXRead.h"
+#include "ax/AXRead.h"
 
 #include "platform/sim/Desktop.h"
 #include "support/DesktopTest.h"

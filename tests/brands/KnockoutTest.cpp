@@ -1,8 +1,8 @@
-#include "views/Knockout.h"
+#include "brands/Knockout.h"
 
 #include "platform/gfx/Renderer.h"
 #include "platform/gfx/Svg.h"
-#include "views/PackFolder.h"
+#include "support/PackFolder.h"
 
 #include <gtest/gtest.h>
 

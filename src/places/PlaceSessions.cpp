@@ -1,0 +1,28 @@
+// The session cache's questions about a pinned place: they read the place
+// record, so they are defined beside it and declared with the cache.
+#include "chat/SessionCache.h"
+
+#include "ax/Tabs.h"
+#include "brands/BrandIcons.h"
+#include "places/Place.h"
+
+bool SessionCache::readsTranscript(const Place& place) {
+    if (!place.tab) return false;
+    const auto& bundleID = place.bundleID;
+    if (BrandIcons::isTerminal(bundleID) || BrandIcons::isMessenger(bundleID) ||
+        BrandIcons::isBrowser(bundleID) || BrandIcons::isWarp(bundleID))
+        return false;
+    if (!place.tabElement) return false;
+    return Tabs::isTab(*place.tabElement);
+}
+
+bool SessionCache::mayBeClaude(const Place& place) {
+    if (place.sessionID && !place.sessionID->empty()) return true;
+    if (readsTranscript(place)) return true;
+    if (!BrandIcons::isTerminal(place.bundleID)) return false;
+    // The mark taken when the terminal tab was pinned, else the key of the
+    // window title followed by the tab name.
+    if (place.pinnedMark) return *place.pinnedMark == "claude";
+    const std::string title = place.tab ? place.title + " " + *place.tab : place.title;
+    return BrandIcons::key(place.appName, place.bundleID, title) == "claude";
+}
