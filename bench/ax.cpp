@@ -32,7 +32,7 @@ std::shared_ptr<sim::Desktop> sidebar(int rows) {
                        .child(sim::node("AXStaticText")
                                   .value("Chat " + std::to_string(i))
                                   .frame(10, 30.0 * i + 5, 200, 20)));
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.name = "Messenger";
     app.windows.push_back(sim::node("AXWindow").id("window").frame(0, 0, 800, 30.0 * rows).child(list));
     d->addApp(app);

@@ -66,7 +66,7 @@ void BM_LowestTextArea(benchmark::State& state) {
         }
         window.child(std::move(group));
     }
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.name = "Editor";
     app.bundleID = "com.example.editor";
     app.windows.push_back(std::move(window));

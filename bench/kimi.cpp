@@ -67,7 +67,7 @@ void BM_KimiInputWalk(benchmark::State& state) {
     for (int i = 0; i < rows; ++i)
         web.child(sim::node("AXStaticText").value("Step " + std::to_string(i)));
     web.child(sim::node("AXTextArea").id("input"));
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.pid = kimiPid;
     app.windows.push_back(sim::node("AXWindow").id("window").frame(0, 0, 1000, 800).child(web));
     d->addApp(app);

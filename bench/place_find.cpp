@@ -22,7 +22,7 @@ constexpr int tabsPerWindow = 30;
 // "https://example.com/i" and holds tabs "Tab i.0" ... with a page and an input below them.
 std::shared_ptr<sim::Desktop> desktop(const std::string& bundleID, int windows) {
     auto d = sim::Desktop::make();
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.name = "App";
     app.bundleID = bundleID;
     for (int w = 0; w < windows; ++w) {

@@ -30,10 +30,10 @@ struct PlaceStepAccess {
 
 namespace {
 
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 void useVirtualLoop() {
     quiet().clear();
@@ -44,12 +44,12 @@ void useVirtualLoop() {
 std::shared_ptr<Desktop> mailDesktop(platform::sim::Activation activation) {
     auto d = Desktop::make();
     Desktop::install(d);
-    AppSpec other;
+    AppDescription other;
     other.pid = 400;
     other.name = "Finder";
     other.windows.push_back(node("AXWindow").id("finder").frame(0, 0, 100, 100));
     d->addApp(other);
-    AppSpec mail;
+    AppDescription mail;
     mail.pid = 501;
     mail.name = "Mail";
     mail.bundleURL = "file:///Applications/Mail.app/";
@@ -92,7 +92,7 @@ void BM_WarpWalk(benchmark::State& state) {
     std::vector<std::string> titles;
     for (int i = 0; i < tabs; ++i)
         titles.push_back("tab " + std::to_string(i));
-    AppSpec warp;
+    AppDescription warp;
     warp.pid = 521;
     warp.bundleID = "dev.warp.Warp-Stable";
     warp.name = "Warp";
@@ -126,14 +126,14 @@ void BM_Reopen(benchmark::State& state) {
     auto d = Desktop::make();
     Desktop::install(d);
     const std::string id = "7f9c2b1e-0000-4000-8000-000000000001";
-    NodeSpec strip = node("AXTabGroup").id("strip").frame(0, 30, 1200, 30);
+    NodeDescription strip = node("AXTabGroup").id("strip").frame(0, 30, 1200, 30);
     for (int i = 0; i < tabs; ++i)
         strip.child(node("AXRadioButton")
                         .title("file" + std::to_string(i) + ".cpp")
                         .description("file" + std::to_string(i) + ".cpp, Editor Group 1")
                         .value(i == 0 ? 1.0 : 0.0)
                         .frame(120.0 * i, 30, 120, 30));
-    AppSpec code;
+    AppDescription code;
     code.pid = 531;
     code.bundleID = "com.microsoft.VSCode";
     code.name = "Code";

@@ -60,7 +60,7 @@ std::shared_ptr<sim::Desktop> browser(int tabs) {
     for (int p = 0; p < 40; ++p)
         page.child(sim::node("AXStaticText").value("Paragraph " + std::to_string(p)));
     page.child(sim::node("AXTextArea").frame(0, 800, 1500, 60));
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.pid = pid;
     app.name = "Browser";
     app.bundleID = "com.google.Chrome";
@@ -94,7 +94,7 @@ std::shared_ptr<sim::Desktop> chat(int rows, bool stuck) {
             row.action("AXPress", sim::Behaviour{0, {sim::Effect::select()}});
         sidebar.child(row);
     }
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.pid = pid;
     app.name = "Chat";
     app.bundleID = "com.example.Chat";

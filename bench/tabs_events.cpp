@@ -44,7 +44,7 @@ Messenger messenger(int rows, int page = 0, int filler = 0) {
     for (int i = 0; i < filler; ++i)
         pane.child(
             sim::node("AXGroup").child(sim::node("AXStaticText").value("line").frame(300, 100, 600, 20)));
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.name = "Messenger";
     app.focused = "field";
     app.windows.push_back(sim::node("AXWindow")
@@ -138,7 +138,7 @@ void BM_PressableInside(benchmark::State& state) {
         row.child(
             sim::node("AXGroup").child(sim::node("AXImage")).child(sim::node("AXStaticText").value("x")));
     row.child(sim::node("AXGroup").child(sim::node("AXGroup").child(sim::node("AXButton").title("Open"))));
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.name = "Messenger";
     app.windows.push_back(sim::node("AXWindow").frame(0, 0, 800, 600).child(row));
     desktop->addApp(app);
@@ -204,7 +204,7 @@ void BM_TabEventsWatchUnchanged(benchmark::State& state) {
     sim::Desktop::install(desktop);
     std::set<Pid> pids;
     for (int i = 0; i < 12; ++i) {
-        sim::AppSpec app;
+        sim::AppDescription app;
         app.name = "App " + std::to_string(i);
         app.windows.push_back(sim::node("AXWindow").frame(0, 0, 800, 600));
         pids.insert(desktop->addApp(app));

@@ -43,7 +43,7 @@ std::shared_ptr<sim::Desktop> messenger(int rows, int messages) {
                        .child(sim::node("AXStaticText").value("Message " + std::to_string(i)))
                        .child(sim::node("AXButton").description("Reply")));
     pane.child(sim::node("AXTextArea").id("input").frame(320, 820, 1000, 60));
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.name = "Messenger";
     app.bundleID = "com.example.messenger";
     app.windows.push_back(sim::node("AXWindow")

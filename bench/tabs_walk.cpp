@@ -18,7 +18,7 @@ namespace {
 
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 constexpr int sidebarRows = 300;
 constexpr int stripTabs = 20;
@@ -36,7 +36,7 @@ Window build(int entries) {
     Desktop::install(w.desktop);
     int count = 1;
 
-    NodeSpec strip = node("AXTabGroup").frame(300, 30, 1100, 30);
+    NodeDescription strip = node("AXTabGroup").frame(300, 30, 1100, 30);
     for (int i = 0; i < stripTabs; ++i) {
         strip.child(node("AXRadioButton")
                         .title("Tab " + std::to_string(i))
@@ -45,9 +45,9 @@ Window build(int entries) {
     }
     count += 1 + stripTabs;
 
-    NodeSpec sidebar = node("AXGroup").frame(0, 60, 260, 840);
+    NodeDescription sidebar = node("AXGroup").frame(0, 60, 260, 840);
     for (int i = 0; i < sidebarRows; ++i) {
-        NodeSpec row = node("AXRow").subrole("AXOutlineRow").frame(0, 60 + 28 * i, 260, 28);
+        NodeDescription row = node("AXRow").subrole("AXOutlineRow").frame(0, 60 + 28 * i, 260, 28);
         if (i == 0) row.attr("AXARIACurrent", std::string("page"));
         row.child(node("AXImage").description("avatar").frame(8, 64 + 28 * i, 20, 20));
         row.child(node("AXStaticText").value("Chat " + std::to_string(i)).frame(36, 64 + 28 * i, 200, 20));
@@ -55,7 +55,7 @@ Window build(int entries) {
     }
     count += 1 + 3 * sidebarRows;
 
-    NodeSpec history = node("AXGroup").frame(300, 60, 1100, 700);
+    NodeDescription history = node("AXGroup").frame(300, 60, 1100, 700);
     for (int i = 0; i < entries; ++i) {
         history.child(node("AXGroup")
                           .frame(300, 60 + 40 * i, 1100, 40)
@@ -65,12 +65,12 @@ Window build(int entries) {
     }
     count += 1 + 4 * entries;
 
-    NodeSpec window = node("AXWindow").id("window").title("Chat 0").frame(0, 0, 1400, 900);
+    NodeDescription window = node("AXWindow").id("window").title("Chat 0").frame(0, 0, 1400, 900);
     window.child(std::move(strip)).child(std::move(sidebar)).child(std::move(history));
     window.child(node("AXTextArea").id("field").frame(300, 780, 1100, 80));
     count += 1;
 
-    platform::sim::AppSpec app;
+    platform::sim::AppDescription app;
     app.bundleID = "com.example.chat";
     app.name = "Chat";
     app.windows.push_back(std::move(window));

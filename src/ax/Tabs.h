@@ -2,7 +2,7 @@
 // Tabs: the readers that find, name and judge tabs and sidebar chat rows in
 // other applications' accessibility trees.
 //
-// This header grows with every reader of tabs and rows; the members are
+// The members are
 // spread over several .cpp files named after what they hold (TabsNames.cpp:
 // the walk budget, the element primitives, display names, title cleaning and
 // the chat-or-page test).

@@ -15,7 +15,7 @@ class AXReadTest : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.notes";
         app.name = "Notes";
         app.windows.push_back(node("AXWindow")

@@ -23,7 +23,7 @@ class TabEventsTest : public DesktopTest {
   protected:
     // An application with a tab strip of two tabs and a text field; returns its pid.
     Pid addBrowser(const std::string& name, Pid pid = 0) {
-        sim::AppSpec app;
+        sim::AppDescription app;
         app.pid = pid;
         app.bundleID = "com.example." + name;
         app.name = name;

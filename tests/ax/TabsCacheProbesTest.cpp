@@ -18,7 +18,7 @@ using platform::Pid;
 using platform::ax::Element;
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 TEST(TabsTerminalWorking, TitlesThatShowABusyAgent) {
     struct Case {
@@ -58,8 +58,8 @@ TEST(TabsTerminalWorking, TitlesThatShowABusyAgent) {
 class TabsProbes : public DesktopTest {
   protected:
     // One application with one window holding `content`; returns its window.
-    Element add(NodeSpec content) {
-        platform::sim::AppSpec app;
+    Element add(NodeDescription content) {
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.app" + std::to_string(++apps);
         app.name = "App";
         app.windows.push_back(node("AXWindow")
@@ -76,18 +76,18 @@ class TabsProbes : public DesktopTest {
     int apps = 0;
 };
 
-NodeSpec field() {
+NodeDescription field() {
     return node("AXTextArea").id("field").frame(100, 800, 600, 40);
 }
 
-NodeSpec sheet(const std::string& key, double x, double y, double w, double h) {
+NodeDescription sheet(const std::string& key, double x, double y, double w, double h) {
     return node("AXSheet").id(key).frame(x, y, w, h);
 }
 
 TEST_F(TabsProbes, DialogOverTheFieldBySizeAndPlace) {
     struct Case {
         std::string what;
-        NodeSpec dialog;
+        NodeDescription dialog;
         bool overField; // counts for the field
         bool anywhere;  // counts when no field is given
     };
@@ -136,7 +136,7 @@ TEST_F(TabsProbes, DialogHoldingTheFieldDoesNotCountButOneInsideItDoes) {
 TEST_F(TabsProbes, DialogWalkStopsBelowLevel49) {
     for (int depth : {49, 50}) {
         // The window is level 0 and the chain starts at level 1.
-        NodeSpec chain = sheet("deep", 0, 0, 100, 100);
+        NodeDescription chain = sheet("deep", 0, 0, 100, 100);
         for (int level = depth - 1; level >= 1; --level)
             chain = node("AXGroup").child(std::move(chain));
         Element window = add(std::move(chain));
@@ -150,7 +150,7 @@ TEST_F(TabsProbes, DialogWalkEndsAtTheCheckpointAfterItsTime) {
     // 0.2 seconds long before its checkpoint at the 50th element, after which
     // nothing more is looked at.
     for (int before : {40, 60}) {
-        NodeSpec content = node("AXGroup");
+        NodeDescription content = node("AXGroup");
         for (int i = 0; i < before; ++i)
             content.child(node("AXStaticText"));
         content.child(sheet("late", 0, 0, 100, 100));
@@ -164,7 +164,7 @@ TEST_F(TabsProbes, DialogWalkEndsAtTheCheckpointAfterItsTime) {
 TEST_F(TabsProbes, PressableInsideARow) {
     struct Case {
         std::string what;
-        NodeSpec row;
+        NodeDescription row;
         std::optional<std::string> answer;
     };
     const std::vector<Case> cases = {
@@ -180,7 +180,7 @@ TEST_F(TabsProbes, PressableInsideARow) {
          node("AXRow").id("row").child(node("AXButton").id("first")).child(node("AXButton").id("second")),
          "first"},
         {"a button without the press action is passed over",
-         node("AXRow").id("row").child(NodeSpec{}.id("dumb").role("AXButton")), std::nullopt},
+         node("AXRow").id("row").child(NodeDescription{}.id("dumb").role("AXButton")), std::nullopt},
         {"a button 4 levels down",
          node("AXRow").id("row").child(node("AXGroup").child(
              node("AXGroup").child(node("AXGroup").child(node("AXButton").id("deep"))))),

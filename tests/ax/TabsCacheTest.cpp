@@ -78,7 +78,7 @@ class TabsCache : public DesktopTest {
         DesktopTest::SetUp();
         Tabs::resetOpenCache();
 
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.messenger";
         app.name = "Messenger";
         app.focused = "field";

@@ -58,7 +58,7 @@ class TabsClick : public DesktopTest {
         Tabs::resetProbesAndClicks();
         // The chat application in front: a window at 0,0 of 600 by 400 with a
         // button that selects itself when pressed.
-        platform::sim::AppSpec chat;
+        platform::sim::AppDescription chat;
         chat.bundleID = "com.example.chat";
         chat.name = "Chat";
         chat.windows.push_back(
@@ -73,7 +73,7 @@ class TabsClick : public DesktopTest {
                            .action("AXPress", {0, {Effect::set("", {{"AXValue", 1.0}})}})));
         chatPid = desktop->addApp(std::move(chat));
         // Another application's window further right, behind the chat.
-        platform::sim::AppSpec other;
+        platform::sim::AppDescription other;
         other.bundleID = "com.example.other";
         other.name = "Other";
         other.windows.push_back(node("AXWindow").id("otherWindow").title("Other").frame(500, 0, 500, 400));

@@ -16,15 +16,15 @@ namespace {
 
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 class TabsElements : public DesktopTest {
   protected:
     // Adds one window holding `content` and gives the element of `key`.
-    platform::ax::Element add(NodeSpec content, const std::string& key) {
-        NodeSpec window = node("AXWindow").id("window" + std::to_string(++windows)).title("Window");
+    platform::ax::Element add(NodeDescription content, const std::string& key) {
+        NodeDescription window = node("AXWindow").id("window" + std::to_string(++windows)).title("Window");
         window.child(std::move(content));
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.app" + std::to_string(windows);
         app.name = "App";
         app.windows.push_back(std::move(window));
@@ -35,7 +35,7 @@ class TabsElements : public DesktopTest {
     int windows = 0;
 };
 
-NodeSpec text(std::string value) {
+NodeDescription text(std::string value) {
     return node("AXStaticText").value(std::move(value));
 }
 
@@ -80,8 +80,8 @@ TEST_F(TabsElements, FrameNeedsBothHalves) {
 TEST_F(TabsElements, TabTest) {
     struct Case {
         const char* why;
-        NodeSpec parent;
-        NodeSpec element;
+        NodeDescription parent;
+        NodeDescription element;
         bool tab;
     };
     std::vector<Case> cases = {
@@ -90,8 +90,8 @@ TEST_F(TabsElements, TabTest) {
         {"tab button anywhere", node("AXGroup"), node("AXRadioButton").subrole("AXTabButton"), true},
         {"plain radio button", node("AXGroup"), node("AXRadioButton"), false},
         {"button under a tab group", node("AXTabGroup"), node("AXButton").subrole("AXTabButton"), false},
-        {"no role", node("AXTabGroup"), NodeSpec{}, false},
-        {"role of another kind", node("AXTabGroup"), NodeSpec{}.attr("AXRole", 3.0), false},
+        {"no role", node("AXTabGroup"), NodeDescription{}, false},
+        {"role of another kind", node("AXTabGroup"), NodeDescription{}.attr("AXRole", 3.0), false},
     };
     int n = 0;
     for (auto& c : cases) {
@@ -104,7 +104,7 @@ TEST_F(TabsElements, TabTest) {
 TEST_F(TabsElements, LabelSources) {
     struct Case {
         const char* why;
-        NodeSpec element;
+        NodeDescription element;
         std::optional<std::string> label;
     };
     std::vector<Case> cases = {
@@ -167,7 +167,7 @@ TEST(TabsViewNames, ExactOrFollowedByAComma) {
 TEST_F(TabsElements, ChatOrPageByTheTabsOwnLook) {
     struct Case {
         const char* why;
-        NodeSpec tab;
+        NodeDescription tab;
         bool chat;
     };
     std::vector<Case> cases = {

@@ -19,7 +19,7 @@ namespace {
 
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 class TabsFields : public DesktopTest {
   protected:
@@ -34,11 +34,11 @@ class TabsFields : public DesktopTest {
     }
 
     // Adds an application with one window holding `content`; gives its pid.
-    platform::Pid add(NodeSpec content, double callCost = 0) {
-        NodeSpec window = node("AXWindow").id("window" + std::to_string(++windows)).title("Window");
+    platform::Pid add(NodeDescription content, double callCost = 0) {
+        NodeDescription window = node("AXWindow").id("window" + std::to_string(++windows)).title("Window");
         window.frame(0, 0, 1000, 800);
         window.child(std::move(content));
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.app" + std::to_string(windows);
         app.name = "App";
         app.callCost = callCost;
@@ -50,14 +50,14 @@ class TabsFields : public DesktopTest {
 };
 
 // A tab strip 200 to 600 wide whose bottom edge is at 100, holding the anchor tab.
-NodeSpec strip() {
+NodeDescription strip() {
     return node("AXTabGroup")
         .id("strip")
         .frame(200, 60, 400, 40)
         .child(node("AXRadioButton").id("anchor").title("Chat").frame(210, 65, 100, 30));
 }
 
-NodeSpec area(const std::string& key, double x, double y, double w, double h) {
+NodeDescription area(const std::string& key, double x, double y, double w, double h) {
     return node("AXTextArea").id(key).frame(x, y, w, h);
 }
 
@@ -138,7 +138,7 @@ TEST_F(TabsFields, InputKinds) {
 TEST_F(TabsFields, WhichFieldsQualify) {
     struct Case {
         const char* why;
-        NodeSpec field;
+        NodeDescription field;
         bool found;
     };
     std::vector<Case> cases = {
@@ -202,7 +202,7 @@ TEST_F(TabsFields, FieldSearchEndsWithTheBudget) {
     // 60 empty groups come before the field in the walk (which visits the last
     // child first); every call costs 2 ms, so a budget of 0.1 s runs out before
     // the field and the default 0.4 s does not.
-    NodeSpec content = node("AXGroup").child(strip()).child(area("f", 250, 700, 300, 40));
+    NodeDescription content = node("AXGroup").child(strip()).child(area("f", 250, 700, 300, 40));
     for (int i = 0; i < 60; ++i)
         content.child(node("AXGroup"));
     add(std::move(content), 0.002);
@@ -240,7 +240,7 @@ TEST_F(TabsFields, StopButtonTexts) {
         {std::nullopt, std::nullopt, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        NodeSpec button = node("AXButton").id("button");
+        NodeDescription button = node("AXButton").id("button");
         if (c.description) button.description(*c.description);
         if (c.title) button.title(*c.title);
         if (c.help) button.attr("AXHelp", *c.help);
@@ -267,14 +267,14 @@ TEST_F(TabsFields, StopProbeOnlyLooksAtButtons) {
 
 TEST_F(TabsFields, StopProbeLimits) {
     // Too deep: the button sits at depth 60 (the window is depth 0).
-    NodeSpec deep = node("AXButton").title("Stop");
+    NodeDescription deep = node("AXButton").title("Stop");
     for (int i = 0; i < 59; ++i)
         deep = node("AXGroup").child(std::move(deep));
     add(std::move(deep));
     EXPECT_FALSE(Tabs::hasStopButton(element("window1")));
 
     // Depth 59 is still probed.
-    NodeSpec reachable = node("AXButton").title("Stop");
+    NodeDescription reachable = node("AXButton").title("Stop");
     for (int i = 0; i < 58; ++i)
         reachable = node("AXGroup").child(std::move(reachable));
     add(std::move(reachable));
@@ -284,7 +284,7 @@ TEST_F(TabsFields, StopProbeLimits) {
     // before the button (children are probed last first, the button is first).
     // With one group fewer the button is the 4000th element and is probed.
     for (int groups : {3998, 3997}) {
-        NodeSpec crowd = node("AXGroup").child(node("AXButton").title("Stop"));
+        NodeDescription crowd = node("AXGroup").child(node("AXButton").title("Stop"));
         for (int i = 0; i < groups; ++i)
             crowd.child(node("AXGroup"));
         add(std::move(crowd));
@@ -292,7 +292,7 @@ TEST_F(TabsFields, StopProbeLimits) {
     }
 
     // Slow answers: about 200 groups take longer than 0.15 s at 1 ms a call.
-    NodeSpec slow = node("AXGroup").child(node("AXButton").title("Stop"));
+    NodeDescription slow = node("AXGroup").child(node("AXButton").title("Stop"));
     for (int i = 0; i < 200; ++i)
         slow.child(node("AXGroup"));
     const auto pid = add(std::move(slow), 0.001);

@@ -19,16 +19,16 @@ namespace {
 using platform::ax::Element;
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 class TabsFind : public DesktopTest {
   protected:
     // Installs a fresh desktop with one application showing `content` in a
     // window keyed "window"; gives the window.
-    Element show(NodeSpec content, double callCost = 0) {
+    Element show(NodeDescription content, double callCost = 0) {
         desktop = Desktop::make();
         Desktop::install(desktop);
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.chat";
         app.name = "Chat";
         app.callCost = callCost;
@@ -48,11 +48,11 @@ class TabsFind : public DesktopTest {
 
 // A browser-style tab strip whose tabs carry these titles; the first tab is
 // keyed "tab".
-NodeSpec strip(const std::vector<std::string>& titles) {
-    NodeSpec group = node("AXTabGroup").frame(300, 0, 1000, 30);
+NodeDescription strip(const std::vector<std::string>& titles) {
+    NodeDescription group = node("AXTabGroup").frame(300, 0, 1000, 30);
     double x = 300;
     for (const auto& title : titles) {
-        NodeSpec tab = node("AXRadioButton").title(title).value(0.0).frame(x, 0, 180, 30);
+        NodeDescription tab = node("AXRadioButton").title(title).value(0.0).frame(x, 0, 180, 30);
         if (x == 300) tab.id("tab");
         group.child(std::move(tab));
         x += 180;
@@ -67,11 +67,11 @@ struct Row {
 
 // A sidebar chat list: a selected "Home" row, the given rows (keyed "row1",
 // "row2", ...) and a last "Settings" row.
-NodeSpec sidebar(const std::vector<Row>& rows) {
-    NodeSpec list = node("AXGroup").frame(0, 40, 260, 800);
+NodeDescription sidebar(const std::vector<Row>& rows) {
+    NodeDescription list = node("AXGroup").frame(0, 40, 260, 800);
     double y = 40;
     auto add = [&](const std::string& key, const std::string& name, double width, bool selected) {
-        NodeSpec row =
+        NodeDescription row =
             node("AXRow").subrole("AXOutlineRow").attr("AXSelected", selected).frame(0, y, width, 28);
         row.child(node("AXStaticText").value(name));
         if (!key.empty()) row.id(key);
@@ -86,7 +86,7 @@ NodeSpec sidebar(const std::vector<Row>& rows) {
     return list;
 }
 
-NodeSpec window(const std::vector<std::string>& tabs, const std::vector<Row>& rows) {
+NodeDescription window(const std::vector<std::string>& tabs, const std::vector<Row>& rows) {
     return node("AXGroup").child(strip(tabs)).child(sidebar(rows));
 }
 
@@ -162,7 +162,7 @@ TEST_F(TabsFind, FindRespectsTheBudget) {
 TEST_F(TabsFind, FindAnyTakesTheFirstDrawnPressableOfTheName) {
     struct Case {
         const char* why;
-        NodeSpec content;
+        NodeDescription content;
         std::string name;
         std::optional<std::string> found;
     };
@@ -208,7 +208,7 @@ TEST_F(TabsFind, FindAnyTakesTheFirstDrawnPressableOfTheName) {
 TEST_F(TabsFind, FindAnyLimits) {
     // Depth: the window is level 0, so a button under 59 groups is at level 60.
     for (int groups : {58, 59}) {
-        NodeSpec deep = node("AXButton").id("go").title("Go").frame(0, 0, 50, 20);
+        NodeDescription deep = node("AXButton").id("go").title("Go").frame(0, 0, 50, 20);
         for (int i = 0; i < groups; ++i)
             deep = node("AXGroup").child(std::move(deep));
         EXPECT_EQ(keyOf(Tabs::findAny("Go", show(std::move(deep)))),
@@ -217,7 +217,7 @@ TEST_F(TabsFind, FindAnyLimits) {
     }
     // Count: the window, a group and 5998 groups use up 6000 elements.
     for (int groups : {5997, 5998}) {
-        NodeSpec crowd = node("AXGroup");
+        NodeDescription crowd = node("AXGroup");
         for (int i = 0; i < groups; ++i)
             crowd.child(node("AXGroup"));
         crowd.child(node("AXButton").id("go").title("Go").frame(0, 0, 50, 20));
@@ -226,7 +226,7 @@ TEST_F(TabsFind, FindAnyLimits) {
             << groups;
     }
     // Time: the clock is read at every element.
-    NodeSpec slow = node("AXGroup");
+    NodeDescription slow = node("AXGroup");
     for (int i = 0; i < 10; ++i)
         slow.child(node("AXGroup"));
     slow.child(node("AXButton").id("go").title("Go").frame(0, 0, 50, 20));

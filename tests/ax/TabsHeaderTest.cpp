@@ -17,10 +17,10 @@ namespace {
 using platform::ax::Element;
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 using Entry = Tabs::HeaderEntry;
 
-NodeSpec text(const std::string& value, double x, double y, double width, double height = 20) {
+NodeDescription text(const std::string& value, double x, double y, double width, double height = 20) {
     return node("AXStaticText").value(value).frame(x, y, width, height);
 }
 
@@ -31,14 +31,14 @@ const platform::Rect fieldBox{{fieldLeft, fieldTop}, {fieldWidth, 60}};
 class TabsHeader : public DesktopTest {
   protected:
     // A window (key "window") holding these elements and the field (key "field").
-    Element show(std::vector<NodeSpec> content, double callCost = 0, double fieldWidthNow = fieldWidth) {
+    Element show(std::vector<NodeDescription> content, double callCost = 0, double fieldWidthNow = fieldWidth) {
         desktop = Desktop::make();
         Desktop::install(desktop);
-        NodeSpec window = node("AXWindow").id("window").title("Chat").frame(0, 0, 1200, 900);
-        for (auto& spec : content)
-            window.child(std::move(spec));
+        NodeDescription window = node("AXWindow").id("window").title("Chat").frame(0, 0, 1200, 900);
+        for (auto& description : content)
+            window.child(std::move(description));
         window.child(node("AXTextArea").id("field").frame(fieldLeft, fieldTop, fieldWidthNow, 60));
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.chat";
         app.name = "Chat";
         app.callCost = callCost;
@@ -61,7 +61,7 @@ class TabsHeader : public DesktopTest {
 TEST_F(TabsHeader, WhatStandsAboveTheField) {
     struct Case {
         const char* why;
-        NodeSpec element;
+        NodeDescription element;
         bool above;
     };
     std::vector<Case> cases = {
@@ -144,7 +144,7 @@ TEST(TabsHeaderPick, TheWidestEntryAtLeast100PointsWide) {
 TEST_F(TabsHeader, NameOfTheChatAboveTheField) {
     struct Case {
         const char* why;
-        std::vector<NodeSpec> content;
+        std::vector<NodeDescription> content;
         std::optional<std::string> name;
     };
     std::vector<Case> cases;
@@ -182,7 +182,7 @@ TEST_F(TabsHeader, TheDeadlineIsCheckedEvery50Elements) {
     // Fifty texts above the field, each costing several calls of 1 ms: the
     // deadline passes early, but the clock is read only at the 50th element,
     // so the window and the first 49 texts are examined and the 50th is not.
-    std::vector<NodeSpec> texts;
+    std::vector<NodeDescription> texts;
     for (int i = 1; i <= 50; ++i)
         texts.push_back(text("Text " + std::to_string(i), 450, 100, 300));
     show(std::move(texts), 0.001);
@@ -197,7 +197,7 @@ TEST_F(TabsHeader, TheDeadlineIsCheckedEvery50Elements) {
 TEST_F(TabsHeader, TheWalkStopsAtLevel59And6000Elements) {
     // A header text at level 59 is read, one at level 60 is not.
     for (int level : {59, 60}) {
-        NodeSpec inner = text("Deep", 450, 60, 300);
+        NodeDescription inner = text("Deep", 450, 60, 300);
         for (int i = level - 1; i >= 1; --i)
             inner = node("AXGroup").child(std::move(inner));
         show({std::move(inner)});
@@ -205,7 +205,7 @@ TEST_F(TabsHeader, TheWalkStopsAtLevel59And6000Elements) {
     }
 
     // The window and 9999 texts: the 5999th text is the 6000th element.
-    NodeSpec many = node("AXGroup");
+    NodeDescription many = node("AXGroup");
     for (int i = 0; i < 9998; ++i)
         many.child(text("Text " + std::to_string(i), 450, 100, 300));
     show({std::move(many)});

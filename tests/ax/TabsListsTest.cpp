@@ -19,39 +19,39 @@ namespace {
 using platform::ax::Element;
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 using Ids = std::vector<std::string>;
 
 // A node that tells who it is through "AXIdentifier" (read only by the test).
-NodeSpec named(NodeSpec spec, const std::string& id) {
-    return spec.id(id).attr("AXIdentifier", id);
+NodeDescription named(NodeDescription description, const std::string& id) {
+    return description.id(id).attr("AXIdentifier", id);
 }
 
 // A sidebar row 260 points wide, 28 high, at the given left edge and y.
-NodeSpec row(const std::string& id, double y, std::string role = "AXRow", double x = 140,
+NodeDescription row(const std::string& id, double y, std::string role = "AXRow", double x = 140,
              double width = 260) {
-    NodeSpec spec = named(node(std::move(role)), id).frame(x, y, width, 28);
-    if (spec.attributes["AXRole"] == platform::sim::Stored(std::string("AXRow")))
-        spec.subrole("AXOutlineRow");
-    return spec;
+    NodeDescription description = named(node(std::move(role)), id).frame(x, y, width, 28);
+    if (description.attributes["AXRole"] == platform::sim::Stored(std::string("AXRow")))
+        description.subrole("AXOutlineRow");
+    return description;
 }
 
 // An outline row that has the "AXSelected" attribute, as table rows do.
-NodeSpec selectable(const std::string& id, double y) {
+NodeDescription selectable(const std::string& id, double y) {
     return row(id, y).attr("AXSelected", false);
 }
 
-NodeSpec group() {
+NodeDescription group() {
     return node("AXGroup");
 }
 
-NodeSpec heading(const std::string& title) {
+NodeDescription heading(const std::string& title) {
     return node("AXHeading").title(title).frame(150, 0, 200, 20);
 }
 
 // `count` selectable rows named prefix0, prefix1, ... one under the other.
-std::vector<NodeSpec> rows(const std::string& prefix, int count, double y = 100) {
-    std::vector<NodeSpec> list;
+std::vector<NodeDescription> rows(const std::string& prefix, int count, double y = 100) {
+    std::vector<NodeDescription> list;
     for (int i = 0; i < count; ++i)
         list.push_back(selectable(prefix + std::to_string(i), y + 28 * i));
     return list;
@@ -64,25 +64,25 @@ Ids ids(const std::string& prefix, int count) {
     return list;
 }
 
-std::vector<NodeSpec> operator+(std::vector<NodeSpec> a, std::vector<NodeSpec> b) {
-    for (auto& spec : b)
-        a.push_back(std::move(spec));
+std::vector<NodeDescription> operator+(std::vector<NodeDescription> a, std::vector<NodeDescription> b) {
+    for (auto& description : b)
+        a.push_back(std::move(description));
     return a;
 }
 
 class TabsLists : public DesktopTest {
   protected:
     // A window holding a container with these children; gives the container.
-    Element container(std::vector<NodeSpec> children, std::string role = "AXGroup") {
+    Element container(std::vector<NodeDescription> children, std::string role = "AXGroup") {
         const std::string key = "container" + std::to_string(++added);
-        NodeSpec list = node(role).id(key).frame(140, 100, 260, 600);
+        NodeDescription list = node(role).id(key).frame(140, 100, 260, 600);
         // The empty role stands for a container whose role cannot be read.
         if (role.empty()) list.attributes.erase("AXRole");
         for (auto& child : children)
             list.child(std::move(child));
-        NodeSpec window = node("AXWindow").id("window" + std::to_string(added)).title("Window");
+        NodeDescription window = node("AXWindow").id("window" + std::to_string(added)).title("Window");
         window.child(std::move(list));
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.app" + std::to_string(added);
         app.name = "App";
         app.windows.push_back(std::move(window));
@@ -105,8 +105,8 @@ class TabsLists : public DesktopTest {
     int added = 0;
 };
 
-// Wraps a spec in `levels` plain groups.
-NodeSpec wrapped(NodeSpec inner, int levels) {
+// Wraps a description in `levels` plain groups.
+NodeDescription wrapped(NodeDescription inner, int levels) {
     for (int i = 0; i < levels; ++i)
         inner = group().child(std::move(inner));
     return inner;
@@ -115,7 +115,7 @@ NodeSpec wrapped(NodeSpec inner, int levels) {
 TEST_F(TabsLists, RecognisesSidebarsByTheirShape) {
     struct Case {
         const char* why;
-        std::vector<NodeSpec> children;
+        std::vector<NodeDescription> children;
         std::optional<Ids> rows;
     };
     std::vector<Case> cases;
@@ -126,26 +126,26 @@ TEST_F(TabsLists, RecognisesSidebarsByTheirShape) {
 
     // Wrappers: a group that wraps one element stands for it, four levels deep at most.
     {
-        std::vector<NodeSpec> children;
+        std::vector<NodeDescription> children;
         for (int i = 0; i < 3; ++i)
             children.push_back(
                 wrapped(row("b" + std::to_string(i), 100 + 28 * i, "AXButton").attr("AXSelected", false), 2));
         cases.push_back({"buttons two wrapper levels deep", std::move(children), ids("b", 3)});
     }
     {
-        std::vector<NodeSpec> children;
+        std::vector<NodeDescription> children;
         for (int i = 0; i < 3; ++i)
             children.push_back(wrapped(selectable("d" + std::to_string(i), 100 + 28 * i), 4));
         cases.push_back({"rows under four wrappers are reached", std::move(children), ids("d", 3)});
     }
     {
-        std::vector<NodeSpec> children;
+        std::vector<NodeDescription> children;
         for (int i = 0; i < 3; ++i)
             children.push_back(wrapped(selectable("d" + std::to_string(i), 100 + 28 * i), 5));
         cases.push_back({"the fifth wrapper stands for the row", std::move(children), std::nullopt});
     }
     {
-        std::vector<NodeSpec> children;
+        std::vector<NodeDescription> children;
         for (int i = 0; i < 3; ++i)
             children.push_back(group()
                                    .child(node("AXImage"))
@@ -155,7 +155,7 @@ TEST_F(TabsLists, RecognisesSidebarsByTheirShape) {
             {"a group of a row and two images stands for the row", std::move(children), ids("i", 3)});
     }
     {
-        std::vector<NodeSpec> children;
+        std::vector<NodeDescription> children;
         for (int i = 0; i < 3; ++i)
             children.push_back(group()
                                    .child(selectable("p" + std::to_string(i), 100 + 56 * i))
@@ -211,7 +211,7 @@ TEST_F(TabsLists, RecognisesSidebarsByTheirShape) {
 
     // Width and column.
     {
-        std::vector<NodeSpec> narrow;
+        std::vector<NodeDescription> narrow;
         for (int i = 0; i < 4; ++i)
             narrow.push_back(
                 row("n" + std::to_string(i), 100 + 28 * i, "AXRow", 140, 120).attr("AXSelected", false));
@@ -225,7 +225,7 @@ TEST_F(TabsLists, RecognisesSidebarsByTheirShape) {
                                  named(node("AXRow"), "f2").attr("AXSelected", false)},
                      std::nullopt});
     {
-        std::vector<NodeSpec> split;
+        std::vector<NodeDescription> split;
         for (int i = 0; i < 6; ++i)
             split.push_back(row("s" + std::to_string(i), 100 + 28 * (i / 2), "AXRow", i % 2 ? 340 : 140)
                                 .attr("AXSelected", false));
@@ -233,7 +233,7 @@ TEST_F(TabsLists, RecognisesSidebarsByTheirShape) {
     }
     {
         // Seven of ten rows in the largest column is just enough; six is not.
-        std::vector<NodeSpec> seven, six;
+        std::vector<NodeDescription> seven, six;
         for (int i = 0; i < 10; ++i) {
             seven.push_back(row("s" + std::to_string(i), 100 + 28 * i, "AXRow", i < 7 ? 140 : 160)
                                 .attr("AXSelected", false));
@@ -293,7 +293,7 @@ TEST_F(TabsLists, ChildCountLimits) {
 
 TEST_F(TabsLists, WidthAndColumnAreMeasuredOnTheFirst200Rows) {
     // Narrow rows first: the wide ones after the 200th are never measured.
-    std::vector<NodeSpec> narrowFirst;
+    std::vector<NodeDescription> narrowFirst;
     for (int i = 0; i < 250; ++i)
         narrowFirst.push_back(row("r" + std::to_string(i), 28 * i, "AXRow", 140, i < 200 ? 120 : 300)
                                   .attr("AXSelected", false));
@@ -301,7 +301,7 @@ TEST_F(TabsLists, WidthAndColumnAreMeasuredOnTheFirst200Rows) {
 
     // A second column after the 200th row does not split the list, and the
     // result holds every row, not only the measured ones.
-    std::vector<NodeSpec> oneColumnFirst;
+    std::vector<NodeDescription> oneColumnFirst;
     for (int i = 0; i < 300; ++i)
         oneColumnFirst.push_back(
             row("r" + std::to_string(i), 28 * i, "AXRow", i < 200 ? 140 : 600).attr("AXSelected", false));

@@ -17,7 +17,7 @@ namespace {
 using platform::ax::Element;
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 // One pass waits twice 0.12 seconds.
 constexpr double pass = 0.24;
@@ -25,8 +25,8 @@ constexpr double pass = 0.24;
 // A sidebar list of `rows` buttons "Chat 1", "Chat 2", ... (keys "chat1", ...)
 // that draws `page` of them at a time (all of them when 0), with a scroll bar
 // when paged.
-NodeSpec chatList(int rows, int page, double right = 250, const std::string& key = "list") {
-    NodeSpec list = node("AXScrollArea").id(key).frame(0, 50, right, 200);
+NodeDescription chatList(int rows, int page, double right = 250, const std::string& key = "list") {
+    NodeDescription list = node("AXScrollArea").id(key).frame(0, 50, right, 200);
     if (page > 0) list.paged(page).child(node("AXScrollBar").id(key + ".bar"));
     for (int i = 1; i <= rows; ++i) {
         list.child(node("AXButton")
@@ -41,8 +41,8 @@ class TabsPaging : public DesktopTest {
   protected:
     // A messenger window with the given sidebar content and a message field
     // whose left edge is at x = 300.
-    Element add(NodeSpec sidebar) {
-        platform::sim::AppSpec app;
+    Element add(NodeDescription sidebar) {
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.messenger" + std::to_string(++apps);
         app.name = "Messenger";
         app.windows.push_back(node("AXWindow")
@@ -144,7 +144,7 @@ TEST_F(TabsPaging, GivesUpAfterFortyPassesWhileTheListKeepsMoving) {
 
 TEST_F(TabsPaging, ListWithoutLabelsIsEndedByItsScrollBar) {
     // Twelve unlabelled rows, five a page: offsets 0, 5, 7; at 7 the bar reads 1.
-    NodeSpec list = node("AXScrollArea")
+    NodeDescription list = node("AXScrollArea")
                         .id("list")
                         .frame(0, 50, 250, 200)
                         .paged(5)
@@ -184,8 +184,8 @@ TEST_F(TabsPaging, ScrollBarValueReadAsNumberOrDecimalText) {
     };
     for (const auto& c : cases) {
         // Every row drawn, so paging never changes the first label.
-        NodeSpec list = chatList(4, 0);
-        list.child(NodeSpec{}.id("list.bar").role("AXScrollBar").value(c.value));
+        NodeDescription list = chatList(4, 0);
+        list.child(NodeDescription{}.id("list.bar").role("AXScrollBar").value(c.value));
         list.attr("AXVerticalScrollBar", platform::sim::ref("list.bar"));
         Element window = add(std::move(list));
         auto task = Tabs::revealRow("Chat 9", at("field"), window);
@@ -197,7 +197,7 @@ TEST_F(TabsPaging, ScrollBarValueReadAsNumberOrDecimalText) {
 TEST_F(TabsPaging, WhichScrollAreaIsTheChatList) {
     struct Case {
         std::string what;
-        NodeSpec sidebar;
+        NodeDescription sidebar;
         std::optional<std::string> row; // the row given for "Chat 1"
     };
     const std::vector<Case> cases = {
@@ -235,7 +235,7 @@ TEST_F(TabsPaging, WhichScrollAreaIsTheChatList) {
 
 TEST_F(TabsPaging, RowOfZeroWidthIsNotDrawn) {
     // A list without a scroll bar is paged without the end test: all 40 passes.
-    NodeSpec list = chatList(3, 0);
+    NodeDescription list = chatList(3, 0);
     list.child(node("AXButton").id("ghost").title("Ghost").frame(0, 200, 0, 40));
     Element window = add(std::move(list));
     auto task = Tabs::revealRow("Ghost", at("field"), window);

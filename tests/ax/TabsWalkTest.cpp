@@ -18,10 +18,10 @@ namespace {
 using platform::ax::Element;
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 // A sidebar chat row named by the static text inside it.
-NodeSpec chatRow(const std::string& key, const std::string& name, double y, double x = 0,
+NodeDescription chatRow(const std::string& key, const std::string& name, double y, double x = 0,
                  double width = 260) {
     return node("AXRow")
         .id(key)
@@ -31,36 +31,36 @@ NodeSpec chatRow(const std::string& key, const std::string& name, double y, doub
 }
 
 // A column of rows under a plain group.
-NodeSpec sidebar(std::vector<NodeSpec> rows, double x = 0, double y = 100, double width = 260,
+NodeDescription sidebar(std::vector<NodeDescription> rows, double x = 0, double y = 100, double width = 260,
                  double height = 600) {
-    NodeSpec list = node("AXGroup").frame(x, y, width, height);
+    NodeDescription list = node("AXGroup").frame(x, y, width, height);
     for (auto& row : rows)
         list.child(std::move(row));
     return list;
 }
 
 // A browser-style tab: a radio button whose value tells whether it is selected.
-NodeSpec chatTab(const std::string& key, const std::string& title, double x, double y,
+NodeDescription chatTab(const std::string& key, const std::string& title, double x, double y,
                  bool selected = false) {
     return node("AXRadioButton").id(key).title(title).value(selected ? 1.0 : 0.0).frame(x, y, 180, 30);
 }
 
-NodeSpec tabStrip(double x, double y, double width, std::vector<NodeSpec> tabs) {
-    NodeSpec strip = node("AXTabGroup").frame(x, y, width, 30);
+NodeDescription tabStrip(double x, double y, double width, std::vector<NodeDescription> tabs) {
+    NodeDescription strip = node("AXTabGroup").frame(x, y, width, 30);
     for (auto& tab : tabs)
         strip.child(std::move(tab));
     return strip;
 }
 
-NodeSpec input(const std::string& key, double x, double y, double width, double height = 60) {
+NodeDescription input(const std::string& key, double x, double y, double width, double height = 60) {
     return node("AXTextArea").id(key).frame(x, y, width, height);
 }
 
-NodeSpec headerText(const std::string& text, double x, double y, double width) {
+NodeDescription headerText(const std::string& text, double x, double y, double width) {
     return node("AXStaticText").value(text).frame(x, y, width, 20);
 }
 
-NodeSpec windowNamed(const std::string& title) {
+NodeDescription windowNamed(const std::string& title) {
     return node("AXWindow").id("window").title(title).frame(0, 0, 1400, 900);
 }
 
@@ -68,10 +68,10 @@ class TabsWalk : public DesktopTest {
   protected:
     // Installs a desktop with one application showing this window (key
     // "window"); gives the window.
-    Element show(NodeSpec window, std::string focused = {}, double callCost = 0) {
+    Element show(NodeDescription window, std::string focused = {}, double callCost = 0) {
         desktop = Desktop::make();
         Desktop::install(desktop);
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = "com.example.chat";
         app.name = "Chat";
         app.focused = std::move(focused);
@@ -105,7 +105,7 @@ class TabsWalk : public DesktopTest {
 // --- the window walk ----------------------------------------------------------------
 
 TEST_F(TabsWalk, GathersChatTabsAndSidebarRowsInWalkOrder) {
-    NodeSpec window = windowNamed("Chat");
+    NodeDescription window = windowNamed("Chat");
     window.child(tabStrip(300, 0, 900,
                           {chatTab("t1", "Inbox", 300, 0, true), chatTab("t2", "Settings", 480, 0),
                            chatTab("t3", "Notes", 660, 0)}));
@@ -125,14 +125,14 @@ TEST_F(TabsWalk, AShortcutHintAnywhereInAStripDropsEveryTabOfItAndIsReadOncePerS
     // Two strips: in the first only the last tab carries a hint, so none of its
     // tabs is a chat; the second has no hint and all of its tabs are chats.
     const int n = 12;
-    std::vector<NodeSpec> hinted, plain;
+    std::vector<NodeDescription> hinted, plain;
     for (int i = 0; i < n; ++i) {
         std::string title = "Tab " + std::to_string(i);
         if (i == n - 1) title += " (⌘9)";
         hinted.push_back(chatTab("h" + std::to_string(i), title, 300 + 60.0 * i, 0));
         plain.push_back(chatTab("p" + std::to_string(i), "Chat " + std::to_string(i), 300 + 60.0 * i, 40));
     }
-    NodeSpec window = windowNamed("Chat");
+    NodeDescription window = windowNamed("Chat");
     window.child(tabStrip(300, 0, 900, std::move(hinted)));
     window.child(tabStrip(300, 40, 900, std::move(plain)));
     Element win = show(std::move(window));
@@ -157,10 +157,10 @@ TEST_F(TabsWalk, AShortcutHintAnywhereInAStripDropsEveryTabOfItAndIsReadOncePerS
 
 TEST_F(TabsWalk, ExaminesNothingBelowLevel59) {
     for (int level : {59, 60}) {
-        NodeSpec inner = node("AXTab").description("Deep");
+        NodeDescription inner = node("AXTab").description("Deep");
         for (int i = level - 1; i >= 1; --i)
             inner = node("AXGroup").child(std::move(inner));
-        NodeSpec window = windowNamed("Deep");
+        NodeDescription window = windowNamed("Deep");
         window.child(std::move(inner));
         EXPECT_EQ(labels(Tabs::all(show(std::move(window)))).size(), level == 59 ? 1u : 0u)
             << "level " << level;
@@ -170,7 +170,7 @@ TEST_F(TabsWalk, ExaminesNothingBelowLevel59) {
 TEST_F(TabsWalk, ExaminesAtMost6000Elements) {
     // The window, a container and 9998 elements: the 6000th element in walk
     // order is examined, the 6001st is not.
-    NodeSpec container = node("AXGroup");
+    NodeDescription container = node("AXGroup");
     for (int i = 0; i < 9998; ++i) {
         if (i == 5997)
             container.child(node("AXTab").description("Examined"));
@@ -179,17 +179,17 @@ TEST_F(TabsWalk, ExaminesAtMost6000Elements) {
         else
             container.child(node("AXGroup"));
     }
-    NodeSpec window = windowNamed("Big");
+    NodeDescription window = windowNamed("Big");
     window.child(std::move(container));
     EXPECT_EQ(labels(Tabs::all(show(std::move(window)))), std::vector<std::string>{"Examined"});
 }
 
 // A full binary tree of plain groups, `levels` deep, with a chat tab as its
 // first and as its last leaf.
-NodeSpec groupTree(int levels, bool first = true, bool last = true) {
+NodeDescription groupTree(int levels, bool first = true, bool last = true) {
     if (levels == 0) return node("AXGroup");
     if (levels == 1) {
-        NodeSpec leaf = node("AXGroup");
+        NodeDescription leaf = node("AXGroup");
         leaf.child(first ? node("AXTab").description("First") : node("AXGroup"));
         leaf.child(last ? node("AXTab").description("Last") : node("AXGroup"));
         return leaf;
@@ -202,7 +202,7 @@ NodeSpec groupTree(int levels, bool first = true, bool last = true) {
 TEST_F(TabsWalk, ReadsTheClockAtEveryElement) {
     // Each call into the application costs 1 ms; a plain group costs two calls
     // (its role and its children).
-    NodeSpec window = windowNamed("Slow");
+    NodeDescription window = windowNamed("Slow");
     window.child(groupTree(10));
     Element win = show(std::move(window), {}, 0.001);
     Tabs::BudgetScope budget(0.1);
@@ -218,7 +218,7 @@ TEST_F(TabsWalk, ReadsTheClockAtEveryElement) {
 }
 
 TEST_F(TabsWalk, NoBudgetExaminesNothing) {
-    NodeSpec window = windowNamed("Chat");
+    NodeDescription window = windowNamed("Chat");
     window.child(tabStrip(0, 0, 400, {chatTab("t1", "Inbox", 0, 0, true)}));
     Element win = show(std::move(window));
     desktop->resetCalls();
@@ -233,20 +233,20 @@ TEST_F(TabsWalk, SelectionRules) {
     struct Case {
         const char* why;
         std::string windowTitle;
-        NodeSpec element;
+        NodeDescription element;
         bool selected;
         // Wraps the element on its way to the window (a web page around it).
-        std::function<NodeSpec(NodeSpec)> around = {};
+        std::function<NodeDescription(NodeDescription)> around = {};
     };
     auto slackRow = [](const std::string& name) { return chatRow("it", name, 100); };
     auto link = [](const std::string& name) {
         return node("AXLink").id("it").title(name).frame(0, 100, 260, 28);
     };
     auto webArea = [](std::optional<std::string> title, int groups) {
-        return [title, groups](NodeSpec inner) {
+        return [title, groups](NodeDescription inner) {
             for (int i = 0; i < groups; ++i)
                 inner = node("AXGroup").child(std::move(inner));
-            NodeSpec page = node("AXWebArea");
+            NodeDescription page = node("AXWebArea");
             if (title) page.title(*title);
             return page.child(std::move(inner));
         };
@@ -288,7 +288,7 @@ TEST_F(TabsWalk, SelectionRules) {
         {"Kimi page as the 41st element is out of reach", "Trip plan - Kimi", link("Trip plan"), true,
          webArea("Budget - Kimi", 39)},
         {"Kimi page without a title is passed over", "Kimi", link("Trip plan"), true,
-         [&](NodeSpec inner) {
+         [&](NodeDescription inner) {
              return webArea("Trip plan - Kimi", 1)(webArea(std::nullopt, 1)(std::move(inner)));
          }},
 
@@ -301,8 +301,8 @@ TEST_F(TabsWalk, SelectionRules) {
         {"a link in another application", "frontdesk - Mail", link("frontdesk"), false},
     };
     for (auto& c : cases) {
-        NodeSpec content = c.around ? c.around(std::move(c.element)) : std::move(c.element);
-        NodeSpec window = windowNamed(c.windowTitle);
+        NodeDescription content = c.around ? c.around(std::move(c.element)) : std::move(c.element);
+        NodeDescription window = windowNamed(c.windowTitle);
         window.child(std::move(content));
         show(std::move(window));
         EXPECT_EQ(Tabs::isSelected(at("it")), c.selected) << c.why;
@@ -313,7 +313,7 @@ TEST_F(TabsWalk, SelectionRules) {
 
 TEST_F(TabsWalk, SidebarRowLeftOfTheFieldWithinOnePoint) {
     for (double width : {401.0, 402.0}) {
-        NodeSpec window = windowNamed("Chat");
+        NodeDescription window = windowNamed("Chat");
         window.child(sidebar({chatRow("a", "Ana", 100, 0, width).attr("AXARIACurrent", "page"),
                               chatRow("b", "Bo", 128, 0, width), chatRow("c", "Cy", 156, 0, width)},
                              0, 100, width));
@@ -336,14 +336,14 @@ TEST_F(TabsWalk, CurrentMarkerNarrowsSelectedRows) {
         {"a false marker is no mark", {"false", "page", "false"}, "b"},
     };
     for (const auto& c : cases) {
-        std::vector<NodeSpec> rows;
+        std::vector<NodeDescription> rows;
         const std::vector<std::string> keys = {"a", "b", "c"};
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            NodeSpec row = chatRow(keys[i], "Chat " + keys[i], 100 + 28.0 * i).attr("AXSelected", true);
+            NodeDescription row = chatRow(keys[i], "Chat " + keys[i], 100 + 28.0 * i).attr("AXSelected", true);
             if (!c.markers[i].empty()) row.attr("AXARIACurrent", c.markers[i]);
             rows.push_back(std::move(row));
         }
-        NodeSpec window = windowNamed("Chat");
+        NodeDescription window = windowNamed("Chat");
         window.child(sidebar(std::move(rows)));
         window.child(input("field", 400, 800, 800));
         show(std::move(window), "field");
@@ -366,11 +366,11 @@ TEST_F(TabsWalk, HeaderAboveTheFieldNamesTheRowWhenNoneIsSelected) {
         {"the header names no row", {"Ana", "Project X", "Bo"}, "Weekly sync", "none"},
     };
     for (const auto& c : cases) {
-        std::vector<NodeSpec> rows;
+        std::vector<NodeDescription> rows;
         const std::vector<std::string> keys = {"r0", "r1", "r2"};
         for (std::size_t i = 0; i < keys.size(); ++i)
             rows.push_back(chatRow(keys[i], c.rowNames[i], 100 + 28.0 * i).attr("AXSelected", false));
-        NodeSpec window = windowNamed("Chat");
+        NodeDescription window = windowNamed("Chat");
         window.child(sidebar(std::move(rows)));
         window.child(headerText(c.header, 500, 60, 400));
         window.child(input("field", 400, 800, 800));
@@ -380,7 +380,7 @@ TEST_F(TabsWalk, HeaderAboveTheFieldNamesTheRowWhenNoneIsSelected) {
 }
 
 TEST_F(TabsWalk, RowNamedLikeALoneTabWins) {
-    NodeSpec window = windowNamed("Mail");
+    NodeDescription window = windowNamed("Mail");
     window.child(tabStrip(300, 0, 900, {chatTab("tab", "Inbox", 300, 0, true)}));
     // The row is selected without a current marker, so the tab is not narrowed away.
     window.child(sidebar({chatRow("other", "Drafts", 100).attr("AXSelected", false),
@@ -396,7 +396,7 @@ TEST_F(TabsWalk, SplitViewTakesTheStripNearestAboveTheField) {
     // sidebar row of another name, and the field in the right pane. The rows
     // sit in a band that spans the window and ends nearer above the field than
     // any strip: only because tabs are preferred is the row not the answer.
-    NodeSpec window = windowNamed("Editor");
+    NodeDescription window = windowNamed("Editor");
     window.child(
         tabStrip(300, 0, 1100, {chatTab("top", "Overview", 300, 0, true), chatTab("top2", "Log", 480, 0)}));
     window.child(tabStrip(300, 100, 500,
@@ -431,7 +431,7 @@ TEST_F(TabsWalk, StripMustSpanTheFieldsMiddleAndEndAboveIt) {
         {"a strip of no width", 500, 0, 100, false},
     };
     for (const auto& c : cases) {
-        NodeSpec window = windowNamed("Editor");
+        NodeDescription window = windowNamed("Editor");
         window.child(node("AXTabGroup")
                          .frame(c.x, c.bottom - 30, c.width, 30)
                          .child(chatTab("tested", "Plan", c.x, c.bottom - 30, true))
@@ -448,7 +448,7 @@ TEST_F(TabsWalk, StripMustSpanTheFieldsMiddleAndEndAboveIt) {
 
 TEST_F(TabsWalk, OneCandidateWhateverItsPlaceAndTwoNeedAField) {
     // One selected tab, far below and right of the field: it is the answer.
-    NodeSpec one = windowNamed("Browser");
+    NodeDescription one = windowNamed("Browser");
     one.child(
         tabStrip(900, 850, 400, {chatTab("tab", "Page", 900, 850, true), chatTab("t2", "Other", 1080, 850)}));
     one.child(input("field", 0, 100, 200));
@@ -457,7 +457,7 @@ TEST_F(TabsWalk, OneCandidateWhateverItsPlaceAndTwoNeedAField) {
     EXPECT_EQ(keyOf(Tabs::tab(std::nullopt, at("window")), {"tab"}), "tab");
 
     // Two selected tabs and no field: no answer.
-    NodeSpec two = windowNamed("Browser");
+    NodeDescription two = windowNamed("Browser");
     two.child(tabStrip(0, 0, 400, {chatTab("a", "Left", 0, 0, true), chatTab("a2", "L2", 180, 0)}));
     two.child(tabStrip(600, 0, 400, {chatTab("b", "Right", 600, 0, true), chatTab("b2", "R2", 780, 0)}));
     show(std::move(two));
@@ -467,7 +467,7 @@ TEST_F(TabsWalk, OneCandidateWhateverItsPlaceAndTwoNeedAField) {
 TEST_F(TabsWalk, WithoutAFieldARowMustBeALinkOrMarkedCurrent) {
     struct Case {
         const char* why;
-        NodeSpec selectedRow;
+        NodeDescription selectedRow;
         std::string found;
     };
     std::vector<Case> cases = {
@@ -479,7 +479,7 @@ TEST_F(TabsWalk, WithoutAFieldARowMustBeALinkOrMarkedCurrent) {
     };
     for (auto& c : cases) {
         const bool link = c.selectedRow.attributes["AXRole"] == platform::sim::Stored(std::string("AXLink"));
-        NodeSpec window = windowNamed("Chat");
+        NodeDescription window = windowNamed("Chat");
         auto sibling = [&](const std::string& name, double y) {
             return link ? node("AXLink").title(name).frame(0, y, 260, 28)
                         : chatRow("", name, y).attr("AXSelected", false);
@@ -494,7 +494,7 @@ TEST_F(TabsWalk, WithoutAFieldARowMustBeALinkOrMarkedCurrent) {
 
 TEST_F(TabsWalk, OpenRowBySelectionOrByTheHeaderAboveTheFocusedField) {
     auto window = [] {
-        NodeSpec win = windowNamed("Chat");
+        NodeDescription win = windowNamed("Chat");
         win.child(sidebar({chatRow("ana", "Ana", 100).attr("AXSelected", false),
                            chatRow("bo", "Bo", 128).attr("AXSelected", true),
                            chatRow("cy", "Cy", 156).attr("AXSelected", false)}));

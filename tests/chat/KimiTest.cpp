@@ -19,7 +19,7 @@ namespace {
 using platform::ax::Element;
 using platform::sim::Desktop;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 using Page = Kimi::Page;
 using Text = std::optional<std::string>;
 
@@ -167,10 +167,10 @@ class KimiPages : public DesktopTest {
 
     // A window at (0, 0, 1000, 800) holding `content`; the three hit-test points
     // are (500, 400), (500, 720) and (120, 400).
-    Element window(NodeSpec content, std::string key = "window") {
-        NodeSpec w = node("AXWindow").id(key).title("Kimi").frame(0, 0, 1000, 800);
+    Element window(NodeDescription content, std::string key = "window") {
+        NodeDescription w = node("AXWindow").id(key).title("Kimi").frame(0, 0, 1000, 800);
         w.child(std::move(content));
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.bundleID = std::string(Kimi::bundleID);
         app.name = "Kimi";
         app.windows.push_back(std::move(w));
@@ -186,12 +186,12 @@ class KimiPages : public DesktopTest {
     platform::Pid pid = 0;
 };
 
-NodeSpec web(std::string title) {
+NodeDescription web(std::string title) {
     return node("AXWebArea").id("web").title(std::move(title));
 }
 
 // A web area covering a small square around a point.
-NodeSpec webAt(std::string key, std::string title, double x, double y) {
+NodeDescription webAt(std::string key, std::string title, double x, double y) {
     return node("AXWebArea").id(std::move(key)).title(std::move(title)).frame(x - 5, y - 5, 10, 10);
 }
 
@@ -233,7 +233,7 @@ TEST_F(KimiPages, TheHitTestTriesThreePointsInOrder) {
     SetUp();
     auto frameless = node("AXWindow").id("bare").title("Kimi");
     frameless.child(web("Kimi Agent").frame(0, 0, 1000, 800));
-    platform::sim::AppSpec app;
+    platform::sim::AppDescription app;
     app.windows.push_back(std::move(frameless));
     pid = desktop->addApp(std::move(app));
     EXPECT_FALSE(Kimi::shown(desktop->element("bare"), pid));
@@ -256,7 +256,7 @@ TEST_F(KimiPages, TheClimbLooksAtFortyElements) {
     // A leaf `levels` below the web area, under groups without frames (so that
     // the hit-test goes down to the leaf).
     auto nested = [](int levels) {
-        NodeSpec inner = node("AXStaticText").value("deep").frame(400, 300, 200, 200);
+        NodeDescription inner = node("AXStaticText").value("deep").frame(400, 300, 200, 200);
         for (int i = 1; i < levels; ++i)
             inner = node("AXGroup").child(std::move(inner));
         return web("Kimi Agent").child(std::move(inner));
@@ -302,11 +302,11 @@ TEST_F(KimiPages, TheWebAreaMustBelongToTheWindow) {
     // A window of the same application in front of the one asked about: its
     // page is not this window's.
     SetUp();
-    NodeSpec front = node("AXWindow").id("front").title("Kimi").frame(0, 0, 1000, 800);
+    NodeDescription front = node("AXWindow").id("front").title("Kimi").frame(0, 0, 1000, 800);
     front.child(web("Kimi Agent").frame(0, 0, 1000, 800));
-    NodeSpec back = node("AXWindow").id("back").title("Kimi").frame(0, 0, 1000, 800);
+    NodeDescription back = node("AXWindow").id("back").title("Kimi").frame(0, 0, 1000, 800);
     back.child(node("AXWebArea").title("Kimi Agent").frame(0, 0, 1000, 800));
-    platform::sim::AppSpec app;
+    platform::sim::AppDescription app;
     app.windows = {front, back};
     pid = desktop->addApp(std::move(app));
     EXPECT_TRUE(Kimi::shown(desktop->element("front"), pid));
@@ -316,7 +316,7 @@ TEST_F(KimiPages, TheWebAreaMustBelongToTheWindow) {
 TEST_F(KimiPages, WhatAPageShows) {
     struct Case {
         const char* what;
-        NodeSpec area;
+        NodeDescription area;
         std::optional<Page> page;
         Text name;
         Text chat;
@@ -357,7 +357,7 @@ TEST_F(KimiPages, TheTaskIsNamedByAPopUpAtTheTop) {
     // The web area's top edge is at y = 100.
     struct Case {
         const char* what;
-        std::vector<NodeSpec> buttons;
+        std::vector<NodeDescription> buttons;
         Text name;
     };
     auto popUp = [](std::string title, double top) {
@@ -535,7 +535,7 @@ TEST_F(KimiPages, AWalkStopsAfterThreeThousandVisits) {
     // Breadth first the web area is the first visit and its children follow:
     // a text area as its n-th child is the (n + 1)-th visit.
     auto withTargetAt = [](int visit) {
-        NodeSpec area = web("Kimi Agent");
+        NodeDescription area = web("Kimi Agent");
         for (int i = 2; i < visit; ++i)
             area.child(node("AXGroup"));
         area.child(node("AXTextArea").id("target"));
@@ -551,7 +551,7 @@ TEST_F(KimiPages, AWalkStopsAfterThreeThousandVisits) {
 
 TEST_F(KimiPages, AWalkStopsAtItsDeadline) {
     // Each visit reads a role and the children: two calls of 10 ms each.
-    NodeSpec area = web("Kimi Agent");
+    NodeDescription area = web("Kimi Agent");
     for (int i = 0; i < 30; ++i)
         area.child(node("AXGroup"));
     area.child(node("AXTextArea").id("target"));

@@ -12,7 +12,7 @@
 
 namespace {
 
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::Desktop;
 using platform::sim::node;
 
@@ -22,7 +22,7 @@ class SessionPlaceTest : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        AppSpec app;
+        AppDescription app;
         app.name = "Code";
         // A tab strip with a real tab, and a button that is no tab.
         app.windows.push_back(node("AXWindow")
@@ -44,8 +44,8 @@ class SessionPlaceTest : public DesktopTest {
         return p;
     }
 
-    platform::RunningApplication launch(AppSpec spec) {
-        const platform::Pid launched = desktop->addApp(std::move(spec));
+    platform::RunningApplication launch(AppDescription description) {
+        const platform::Pid launched = desktop->addApp(std::move(description));
         return *platform::RunningApplication::withProcessIdentifier(launched);
     }
 
@@ -115,12 +115,12 @@ TEST_F(SessionPlaceTest, mayBeClaude) {
 
 TEST_F(SessionPlaceTest, editorLink) {
     auto editor = [](std::optional<std::string> bundleURL, std::vector<platform::UrlType> types) {
-        AppSpec spec;
-        spec.name = "Editor";
-        spec.bundleID = "com.example.editor";
-        spec.bundleURL = std::move(bundleURL);
-        spec.info = platform::BundleInfo{std::move(types)};
-        return spec;
+        AppDescription description;
+        description.name = "Editor";
+        description.bundleID = "com.example.editor";
+        description.bundleURL = std::move(bundleURL);
+        description.info = platform::BundleInfo{std::move(types)};
+        return description;
     };
     const std::string app = "file:///Applications/Editor.app/";
 
@@ -134,7 +134,7 @@ TEST_F(SessionPlaceTest, editorLink) {
 
     struct Case {
         const char* what;
-        AppSpec spec;
+        AppDescription description;
     } refused[] = {
         {"no bundle address", editor(std::nullopt, {{"n", {"vscode"}}})},
         {"no URL types", editor(app, {})},
@@ -144,7 +144,7 @@ TEST_F(SessionPlaceTest, editorLink) {
         {"a malformed scheme", editor(app, {{"n", {"vs code"}}})},
     };
     for (Case& c : refused)
-        EXPECT_EQ(ChatHistory::openURL(sessionID, launch(std::move(c.spec))), std::nullopt) << c.what;
+        EXPECT_EQ(ChatHistory::openURL(sessionID, launch(std::move(c.description))), std::nullopt) << c.what;
 
     EXPECT_EQ(ChatHistory::openURL("../../etc", vscode), std::nullopt);
     EXPECT_EQ(ChatHistory::openURL(sessionID, platform::RunningApplication{}), std::nullopt);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::Desktop;
 using platform::sim::node;
 
@@ -53,7 +53,7 @@ class PlaceCaptureNetworkTest : public nettest::RealLoopNetTest {
 
     // A browser window whose page has an address and an input.
     void browser(const std::string& pageAddress, const std::string& document) {
-        AppSpec app;
+        AppDescription app;
         app.bundleID = "com.google.Chrome";
         app.name = "Google Chrome";
         app.focused = "field";

@@ -24,9 +24,9 @@ struct PlaceCaptureAccess {
 namespace {
 
 using platform::ax::Element;
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 class PlaceCaptureTest : public PlaceDesktopTest {
   protected:
@@ -159,7 +159,7 @@ TEST_F(PlaceCaptureTest, NothingToCapture) {
     EXPECT_TRUE(Place::current(false, platform::RunningApplication::withProcessIdentifier(501)));
 
     freshDesktop();
-    AppSpec bare; // an application without a window
+    AppDescription bare; // an application without a window
     bare.bundleID = "com.example.empty";
     bare.name = "Empty";
     const auto pid = desktop->addApp(std::move(bare));
@@ -170,7 +170,7 @@ TEST_F(PlaceCaptureTest, NothingToCapture) {
 
 TEST_F(PlaceCaptureTest, AnApplicationWithoutNameIsCalledApp) {
     freshDesktop();
-    AppSpec app;
+    AppDescription app;
     app.windows.push_back(node("AXWindow").id("w").title("Untitled"));
     const auto pid = desktop->addApp(std::move(app));
     const auto place = Place::current(false, platform::RunningApplication::withProcessIdentifier(pid));
@@ -188,9 +188,9 @@ namespace {
 // A small browser (Chromium's bundle identifier) with one window built by the test.
 class BuiltCaptureTest : public PlaceCaptureTest {
   protected:
-    platform::Pid add(NodeSpec window, std::string bundleID = "com.google.Chrome", std::string focused = "") {
+    platform::Pid add(NodeDescription window, std::string bundleID = "com.google.Chrome", std::string focused = "") {
         freshDesktop();
-        AppSpec app;
+        AppDescription app;
         app.bundleID = std::move(bundleID);
         app.name = "Browser";
         app.focused = std::move(focused);
@@ -200,7 +200,7 @@ class BuiltCaptureTest : public PlaceCaptureTest {
         return pid;
     }
 
-    static NodeSpec input(std::string key, double y, std::string role = "AXTextArea") {
+    static NodeDescription input(std::string key, double y, std::string role = "AXTextArea") {
         return node(std::move(role)).id(std::move(key)).frame(100, y, 400, 40);
     }
 };
@@ -282,7 +282,7 @@ TEST_F(BuiltCaptureTest, LowestTextInputLooksAtMost3000Elements) {
     // input: with 2996 texts the input is the 3000th element.
     for (const int texts : {2996, 2997}) {
         SCOPED_TRACE(texts);
-        NodeSpec filler = node("AXGroup");
+        NodeDescription filler = node("AXGroup");
         for (int i = 0; i < texts; ++i)
             filler.child(node("AXStaticText"));
         filler.child(node("AXGroup").child(input("late", 700)));
@@ -294,7 +294,7 @@ TEST_F(BuiltCaptureTest, LowestTextInputLooksAtMost3000Elements) {
 }
 
 TEST_F(BuiltCaptureTest, LowestTextInputStopsAtTheBudget) {
-    NodeSpec filler = node("AXGroup");
+    NodeDescription filler = node("AXGroup");
     for (int i = 0; i < 400; ++i)
         filler.child(node("AXStaticText"));
     filler.child(node("AXGroup").child(input("late", 700)));
@@ -321,7 +321,7 @@ TEST_F(BuiltCaptureTest, TitleRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NodeSpec window = node("AXWindow")
+        NodeDescription window = node("AXWindow")
                               .id("w")
                               .child(node("AXWebArea")
                                          .title(c.outer)
@@ -377,8 +377,8 @@ TEST_F(BuiltCaptureTest, PageAddressAndHost) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NodeSpec field = input("field", 500);
-        NodeSpec window = node("AXWindow").id("w").title("Window");
+        NodeDescription field = input("field", 500);
+        NodeDescription window = node("AXWindow").id("w").title("Window");
         if (c.document) window.attr("AXDocument", *c.document);
         if (c.pageURL) {
             // An outer web area with an address of its own: the walk ends at the first one.
@@ -403,7 +403,7 @@ TEST_F(BuiltCaptureTest, AddressWalkLooksAtTwentyElements) {
     // The field and 18 groups and the web area are 20 elements; one group more is too far.
     for (const int groups : {18, 19}) {
         SCOPED_TRACE(groups);
-        NodeSpec inner = input("field", 500);
+        NodeDescription inner = input("field", 500);
         for (int i = 0; i < groups; ++i)
             inner = node("AXGroup").child(std::move(inner));
         add(node("AXWindow")
@@ -424,9 +424,9 @@ namespace {
 TEST_F(BuiltCaptureTest, TabSearchRunsOnARaisedBudgetAndPutsItBack) {
     // The tab strip comes last in the walk, behind a large page: under the standing budget of 0.4 s
     // the walk ends before it, under the capture's 1.2 s it gets there.
-    NodeSpec page = node("AXWebArea").id("page").title("Page");
+    NodeDescription page = node("AXWebArea").id("page").title("Page");
     for (int i = 0; i < 60; ++i) {
-        NodeSpec group = node("AXGroup");
+        NodeDescription group = node("AXGroup");
         for (int j = 0; j < 10; ++j)
             group.child(node("AXGroup"));
         page.child(std::move(group));
@@ -636,9 +636,9 @@ TEST_F(BuiltCaptureTest, LowestTextInputAmongHugeChildLists) {
     // first, the second group's child 995 is the 3000th element, its child 996 the 3001st.
     for (const int at : {995, 996}) {
         SCOPED_TRACE(at);
-        NodeSpec window = node("AXWindow").id("w");
+        NodeDescription window = node("AXWindow").id("w");
         for (int g = 0; g < 3; ++g) {
-            NodeSpec group = node("AXGroup");
+            NodeDescription group = node("AXGroup");
             for (int i = 0; i < 2000; ++i)
                 group.child(g == 1 && i == at ? input("late", 700) : node("AXStaticText"));
             window.child(std::move(group));

@@ -17,16 +17,16 @@
 
 namespace {
 
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 
 constexpr std::string_view chrome = "com.google.Chrome";
 constexpr std::string_view editor = "com.example.editor";
 
 // A window with a tab strip (Chromium's radio buttons in a tab group), a page and a message
 // input at its bottom. Keys: <key>, <key>.tab<i>, <key>.page, <key>.field.
-NodeSpec tabbedWindow(const std::string& key, const std::optional<std::string>& title,
+NodeDescription tabbedWindow(const std::string& key, const std::optional<std::string>& title,
                       const std::vector<std::string>& tabs, const std::optional<std::string>& document = {}) {
     auto window = node("AXWindow").id(key).frame(0, 0, 1000, 800);
     if (title) window.title(*title);
@@ -45,12 +45,12 @@ NodeSpec tabbedWindow(const std::string& key, const std::optional<std::string>& 
     return window;
 }
 
-AppSpec app(std::string_view bundleID, std::string name, std::vector<NodeSpec> windows) {
-    AppSpec spec;
-    spec.bundleID = std::string(bundleID);
-    spec.name = std::move(name);
-    spec.windows = std::move(windows);
-    return spec;
+AppDescription app(std::string_view bundleID, std::string name, std::vector<NodeDescription> windows) {
+    AppDescription description;
+    description.bundleID = std::string(bundleID);
+    description.name = std::move(name);
+    description.windows = std::move(windows);
+    return description;
 }
 
 using PlaceFindTest = PlaceDesktopTest;
@@ -59,7 +59,7 @@ using PlaceFindTest = PlaceDesktopTest;
 
 struct ChoiceCase {
     std::string what;
-    std::vector<AppSpec> apps;
+    std::vector<AppDescription> apps;
     SavedPlace saved;
     // The chosen window's key ("" for no binding), the tab element's key ("" for none).
     std::string window;
@@ -159,9 +159,9 @@ TEST_F(PlaceFindTest, WindowChoice) {
         freshDesktop();
         std::vector<std::string> keys;
         std::vector<platform::Pid> pids;
-        for (const auto& spec : c.apps) {
-            pids.push_back(desktop->addApp(spec));
-            for (const auto& window : spec.windows) {
+        for (const auto& description : c.apps) {
+            pids.push_back(desktop->addApp(description));
+            for (const auto& window : description.windows) {
                 keys.push_back(window.key);
                 for (const auto& part : {".tab0", ".tab1", ".field"})
                     keys.push_back(window.key + part);
@@ -243,7 +243,7 @@ TEST_F(PlaceFindTest, FieldUnderTheSavedTabElseTheLowestInput) {
 }
 
 TEST_F(PlaceFindTest, TheBoundPlaceTakesLiveAndSavedFields) {
-    AppSpec unnamed = app(editor, "", {tabbedWindow("untitled", std::nullopt, {})});
+    AppDescription unnamed = app(editor, "", {tabbedWindow("untitled", std::nullopt, {})});
     unnamed.name.reset();
     desktop->addApp(app(chrome, "Google Chrome", {tabbedWindow("web", "Pulls - Chrome", {"Pulls"})}));
     desktop->addApp(app("com.apple.Terminal", "Terminal", {tabbedWindow("term", "zsh", {})}));

@@ -18,7 +18,7 @@
 namespace {
 
 using platform::sim::Activation;
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::node;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -28,7 +28,7 @@ class PlaceFocusTest : public DesktopTest {
     void SetUp() override {
         DesktopTest::SetUp();
         // Another application is in front to begin with.
-        AppSpec finder;
+        AppDescription finder;
         finder.pid = 400;
         finder.bundleID = "com.apple.finder";
         finder.name = "Finder";
@@ -40,7 +40,7 @@ class PlaceFocusTest : public DesktopTest {
     // A mail application with one window holding a text field; `tag` keeps keys apart.
     platform::Pid addMail(platform::Pid pid, const std::string& name,
                           Activation activation = Activation::immediate, double delay = 0) {
-        AppSpec mail;
+        AppDescription mail;
         mail.pid = pid;
         mail.bundleID = "com.example." + name;
         mail.name = name;
@@ -109,7 +109,7 @@ TEST_F(PlaceFocusTest, RequestsComeInTheirOrderAndNothingIsAskedAgainOnceInFront
 }
 
 TEST_F(PlaceFocusTest, ShowDesktopIsEndedFirst) {
-    AppSpec dock;
+    AppDescription dock;
     dock.bundleID = "com.apple.dock";
     dock.name = "Dock";
     desktop->addApp(dock);
@@ -136,7 +136,7 @@ TEST_F(PlaceFocusTest, AProcessThatQuitGetsNothing) {
 }
 
 TEST_F(PlaceFocusTest, AnApplicationWithoutWindowsIsReopenedOnceAndTheStaleWindowIsStillAsked) {
-    AppSpec mail;
+    AppDescription mail;
     mail.pid = 502;
     mail.bundleID = "com.example.Mail";
     mail.name = "Mail";
@@ -161,7 +161,7 @@ TEST_F(PlaceFocusTest, AnApplicationWithoutWindowsIsReopenedOnceAndTheStaleWindo
 }
 
 TEST_F(PlaceFocusTest, AWindowlessApplicationWithoutBundleAddressIsNotReopened) {
-    AppSpec bare;
+    AppDescription bare;
     bare.pid = 503;
     bare.name = "Bare";
     bare.windows.push_back(node("AXWindow").id("Bare.window").frame(0, 0, 100, 100));
@@ -229,7 +229,7 @@ TEST_F(PlaceFocusTest, ANewerFocusEndsTheOlderOnesReAsks) {
 }
 
 TEST_F(PlaceFocusTest, AnUnnamedApplicationIsCalledApp) {
-    AppSpec unnamed;
+    AppDescription unnamed;
     unnamed.pid = 504;
     unnamed.activation = Activation::refused;
     unnamed.windows.push_back(node("AXWindow").id("u.window").frame(0, 0, 100, 100));

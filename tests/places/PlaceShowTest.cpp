@@ -23,12 +23,12 @@
 namespace {
 
 using platform::ax::Element;
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::Behaviour;
 using platform::sim::Desktop;
 using platform::sim::Effect;
 using platform::sim::node;
-using platform::sim::NodeSpec;
+using platform::sim::NodeDescription;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Text = std::optional<std::string>;
@@ -73,13 +73,13 @@ class PlaceShowTest : public DesktopTest {
 
     // Another application in front, with a window out of the way of the others.
     void finderInFront() {
-        AppSpec spec;
-        spec.pid = finder;
-        spec.bundleID = "com.apple.finder";
-        spec.name = "Finder";
-        spec.windows.push_back(
+        AppDescription description;
+        description.pid = finder;
+        description.bundleID = "com.apple.finder";
+        description.name = "Finder";
+        description.windows.push_back(
             node("AXWindow").id("finder.window").title("Desktop").frame(1600, 900, 200, 100));
-        desktop->addApp(spec);
+        desktop->addApp(description);
         desktop->activate(finder);
     }
 
@@ -151,7 +151,7 @@ TEST_F(PlaceShowTest, AClosedWindowIsTakenAgainWithinTwelveAttempts) {
     };
     for (const auto& c : cases) {
         SetUp();
-        AppSpec notes;
+        AppDescription notes;
         notes.pid = built;
         notes.bundleID = "com.apple.Notes";
         notes.name = "Notes";
@@ -263,7 +263,7 @@ TEST_F(PlaceShowTest, WarpAnswersWithItsStepsAndStaysProven) {
 // --- Choosing the element --------------------------------------------------------------------
 
 TEST_F(PlaceShowTest, AKeptSideBarViewIsNeitherPressedNorProven) {
-    AppSpec app;
+    AppDescription app;
     app.pid = built;
     app.bundleID = "ru.keepcoder.Telegram";
     app.name = "Telegram";
@@ -337,11 +337,11 @@ TEST_F(PlaceShowTest, AMessengerChatWithoutARowCountsOnlyWhenItIsOpenNow) {
 // A messenger whose chat list draws five rows at a time: 30 buttons "Chat 1"...
 // that each open their chat when pressed, left of the message field.
 void addPagedMessenger(Desktop& desktop) {
-    NodeSpec list = node("AXScrollArea").id("list").frame(0, 50, 250, 200).paged(5);
+    NodeDescription list = node("AXScrollArea").id("list").frame(0, 50, 250, 200).paged(5);
     list.child(node("AXScrollBar").id("list.bar"));
     for (int i = 1; i <= 30; ++i) {
         const std::string name = "Chat " + std::to_string(i);
-        NodeSpec row = node("AXButton")
+        NodeDescription row = node("AXButton")
                            .id("chat" + std::to_string(i))
                            .title(name)
                            .frame(0, 50 + 40.0 * (i - 1), 250, 40);
@@ -349,7 +349,7 @@ void addPagedMessenger(Desktop& desktop) {
         row.action("AXPress", Behaviour{0.1, {Effect::select(), Effect::set("window", {{"AXTitle", name}})}});
         list.child(std::move(row));
     }
-    AppSpec app;
+    AppDescription app;
     app.pid = built;
     app.bundleID = "ru.keepcoder.Telegram";
     app.name = "Telegram";
@@ -441,7 +441,7 @@ TEST_F(PlaceShowTest, AnAgentChatRenamedSincePinningIsFoundByItsSessionTitles) {
                  platform::clock::now());
     SessionCache::remember(ChatHistory::Session{session, {"Login bug"}, 0, path}, "Login bug");
 
-    AppSpec editor;
+    AppDescription editor;
     editor.pid = built;
     editor.bundleID = "com.todesktop.230313mzl4w4u92"; // an editor: no browser, terminal or messenger
     editor.name = "Cursor";
@@ -495,7 +495,7 @@ TEST_F(PlaceShowTest, AKimiIdentifierInAnotherLetterCaseLooksForAnyElementByName
     for (const auto& c : {Case{"com.moonshot.KimiChat", true}, Case{"com.example.Notes", false}}) {
         SetUp();
         TranscriptHome home;
-        AppSpec app;
+        AppDescription app;
         app.pid = built;
         app.bundleID = c.bundleID;
         app.name = "Kimi";
@@ -617,7 +617,7 @@ TEST_F(PlaceShowTest, TheInputBelowAShownTabBecomesThePlacesField) {
 }
 
 TEST_F(PlaceShowTest, ATabThatNeverOpensStillAnswersTrueUnproven) {
-    AppSpec app;
+    AppDescription app;
     app.pid = built;
     app.bundleID = "com.example.Viewer";
     app.name = "Viewer";
@@ -667,7 +667,7 @@ TEST_F(PlaceShowTest, ATerminalTabKeptAcrossARenameIsPressedAndProvenByItsRole) 
 }
 
 TEST_F(PlaceShowTest, ANameOfNothingButAnEllipsisSkipsTheTitleTest) {
-    AppSpec app;
+    AppDescription app;
     app.pid = built;
     app.bundleID = "com.example.Viewer";
     app.name = "Viewer";
@@ -714,7 +714,7 @@ void addRowApp(Desktop& desktop) {
         return Behaviour{after,
                          {Effect::select(key), Effect::set("window", {{"AXTitle", name + " - Chat"}})}};
     };
-    NodeSpec sidebar = node("AXGroup").id("sidebar").frame(0, 40, 260, 400);
+    NodeDescription sidebar = node("AXGroup").id("sidebar").frame(0, 40, 260, 400);
     sidebar.child(row("alpha", "Alpha").frame(0, 40, 260, 28).attr("AXSelected", true));
     sidebar.child(row("beta", "Beta")
                       .frame(0, 68, 260, 28)
@@ -731,7 +731,7 @@ void addRowApp(Desktop& desktop) {
                                  .action("AXPress", opens("gamma", "Gamma", 0))));
     sidebar.child(row("delta", "Delta").frame(0, 124, 260, 28).attr("AXSelected", false).action("AXPress"));
 
-    AppSpec app;
+    AppDescription app;
     app.pid = built;
     app.bundleID = "com.example.Chat";
     app.name = "Chat";

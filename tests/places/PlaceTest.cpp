@@ -40,7 +40,7 @@ TEST(PlaceRecord, OnlyTheFieldsWithoutDefaultsLeaveEverythingElseEmpty) {
 
 TEST(PlaceRecord, EveryFieldLandsInItsSlot) {
     auto desktop = platform::sim::Desktop::make();
-    platform::sim::AppSpec app;
+    platform::sim::AppDescription app;
     app.name = "Chat";
     app.windows.push_back(
         node("AXWindow").id("w").child(node("AXTextArea").id("f")).child(node("AXRow").id("t")));
@@ -107,7 +107,7 @@ class PlaceIcons : public DesktopTest {
     }
 
     platform::RunningApplication launch(platform::Pid pid, std::optional<std::string> iconPNG) {
-        platform::sim::AppSpec app;
+        platform::sim::AppDescription app;
         app.pid = pid;
         app.bundleID = "com.example.app" + std::to_string(pid);
         app.name = "App";

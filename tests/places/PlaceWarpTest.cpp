@@ -18,7 +18,7 @@
 namespace {
 
 using platform::sim::Activation;
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::Desktop;
 using platform::sim::node;
 using ::testing::ElementsAre;
@@ -117,7 +117,7 @@ TEST_F(PlaceWarpTest, GivesUpAfterTwelveSteps) {
     std::vector<std::string> titles;
     for (int i = 0; i < 14; ++i)
         titles.push_back("tab " + std::to_string(i));
-    AppSpec many;
+    AppDescription many;
     many.pid = 530;
     many.bundleID = "dev.warp.Warp-Stable";
     many.name = "Warp";
@@ -189,7 +189,7 @@ TEST_F(PlaceWarpTest, ATitleThatBecameTheTabBeforeTheWalkCountsAsFound) {
     // A window of one tab, where the chord does nothing. Warp comes forward late; meanwhile
     // the tab is renamed to the wanted name, so the title after the step is both the wanted
     // tab and the start title.
-    AppSpec single;
+    AppDescription single;
     single.pid = 531;
     single.bundleID = "dev.warp.Warp-Stable";
     single.name = "Warp";

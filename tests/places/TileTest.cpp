@@ -19,7 +19,7 @@ struct TileAccess {
 namespace {
 
 using platform::ax::Element;
-using platform::sim::AppSpec;
+using platform::sim::AppDescription;
 using platform::sim::Desktop;
 using platform::sim::node;
 using Slot = Tile::Slot;
@@ -37,7 +37,7 @@ class TileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         desktop = Desktop::make();
-        AppSpec app;
+        AppDescription app;
         app.bundleID = "com.example.notes";
         app.name = "Notes";
         app.windows.push_back(node("AXWindow").id("w1").title("First"));

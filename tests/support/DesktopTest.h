@@ -21,8 +21,8 @@ class DesktopTest : public VirtualLoopTest {
     }
 
     // One application with one window holding `content`; returns its pid.
-    platform::Pid addApp(platform::sim::NodeSpec content, std::string name = "Notes") {
-        platform::sim::AppSpec app;
+    platform::Pid addApp(platform::sim::NodeDescription content, std::string name = "Notes") {
+        platform::sim::AppDescription app;
         app.bundleID = "com.example." + name;
         app.name = name;
         app.windows.push_back(platform::sim::node("AXWindow")

@@ -37,7 +37,7 @@ std::string schemeOf(std::string_view url) {
     return lowerScheme(url.substr(0, colon));
 }
 
-bool handles(const AppSpec& app, const std::string& scheme) {
+bool handles(const AppDescription& app, const std::string& scheme) {
     if (!app.info) return false;
     for (const auto& type : app.info->urlTypes)
         for (const auto& s : type.schemes)
@@ -60,8 +60,8 @@ RunningApplication Desktop::runningHandle(std::uint64_t launch, Pid pid) {
 void Desktop::setActivation(Pid pid, Activation activation, double delay) {
     std::lock_guard lock(state_->mutex);
     if (App* app = state_->liveApp(pid)) {
-        app->spec.activation = activation;
-        app->spec.activationDelay = delay;
+        app->description.activation = activation;
+        app->description.activationDelay = delay;
     }
 }
 
@@ -87,12 +87,12 @@ void Desktop::setShowingDesktop(bool showing) {
         std::lock_guard lock(state_->mutex);
         state_->showingDesktop = showing;
         needDock = std::none_of(state_->apps.begin(), state_->apps.end(), [](const auto& entry) {
-            return !entry.second.terminated && entry.second.spec.bundleID == "com.apple.dock";
+            return !entry.second.terminated && entry.second.description.bundleID == "com.apple.dock";
         });
     }
     // The Dock owns the Show Desktop window; a desktop that has none gets one.
     if (needDock) {
-        AppSpec dock;
+        AppDescription dock;
         dock.pid = 300;
         dock.bundleID = "com.apple.dock";
         dock.name = "Dock";
@@ -130,11 +130,11 @@ std::optional<AppSnapshot> Desktop::snapshot(std::uint64_t launch) {
     const App& app = it->second;
     AppSnapshot s;
     s.pid = app.pid;
-    s.bundleID = app.spec.bundleID;
-    s.name = app.spec.name;
-    s.iconPNG = app.spec.iconPNG;
-    s.bundleURL = app.spec.bundleURL;
-    s.info = app.spec.info;
+    s.bundleID = app.description.bundleID;
+    s.name = app.description.name;
+    s.iconPNG = app.description.iconPNG;
+    s.bundleURL = app.description.bundleURL;
+    s.info = app.description.info;
     s.hidden = app.hidden;
     s.terminated = app.terminated;
     s.active = !app.terminated && state_->front == app.pid;
@@ -149,13 +149,13 @@ bool Desktop::activate(std::uint64_t launch, unsigned) {
         if (it != st.apps.end()) st.journalLocked("activate " + std::to_string(it->second.pid));
         if (it == st.apps.end() || it->second.terminated) return false;
         App& app = it->second;
-        switch (app.spec.activation) {
+        switch (app.description.activation) {
         case Activation::immediate:
             st.activateNowLocked(app.pid);
             break;
         case Activation::delayed: {
             Pid pid = app.pid;
-            st.later.push_back({app.spec.activationDelay, [pid, launch](Desktop& d) {
+            st.later.push_back({app.description.activationDelay, [pid, launch](Desktop& d) {
                                     if (d.snapshot(launch) && !d.snapshot(launch)->terminated)
                                         d.activate(pid);
                                 }});
@@ -226,27 +226,27 @@ Pid Desktop::currentPid() {
 std::optional<std::string> Desktop::urlForApplication(std::string_view bundleID) {
     std::lock_guard lock(state_->mutex);
     for (const auto& [launch, app] : state_->apps)
-        if (!app.terminated && app.spec.bundleID == bundleID && app.spec.bundleURL) return app.spec.bundleURL;
-    for (const auto& spec : state_->installed)
-        if (spec.bundleID == bundleID && spec.bundleURL) return spec.bundleURL;
+        if (!app.terminated && app.description.bundleID == bundleID && app.description.bundleURL) return app.description.bundleURL;
+    for (const auto& description : state_->installed)
+        if (description.bundleID == bundleID && description.bundleURL) return description.bundleURL;
     return std::nullopt;
 }
 
 std::optional<BundleInfo> Desktop::bundleInfo(std::string_view appURL) {
     std::lock_guard lock(state_->mutex);
     for (const auto& [launch, app] : state_->apps)
-        if (sameBundle(app.spec.bundleURL, appURL)) return app.spec.info ? app.spec.info : BundleInfo{};
-    for (const auto& spec : state_->installed)
-        if (sameBundle(spec.bundleURL, appURL)) return spec.info ? spec.info : BundleInfo{};
+        if (sameBundle(app.description.bundleURL, appURL)) return app.description.info ? app.description.info : BundleInfo{};
+    for (const auto& description : state_->installed)
+        if (sameBundle(description.bundleURL, appURL)) return description.info ? description.info : BundleInfo{};
     return std::nullopt;
 }
 
 std::optional<std::string> Desktop::iconPNGForFile(std::string_view path) {
     std::lock_guard lock(state_->mutex);
     for (const auto& [launch, app] : state_->apps)
-        if (sameBundle(app.spec.bundleURL, path)) return app.spec.iconPNG;
-    for (const auto& spec : state_->installed)
-        if (sameBundle(spec.bundleURL, path)) return spec.iconPNG;
+        if (sameBundle(app.description.bundleURL, path)) return app.description.iconPNG;
+    for (const auto& description : state_->installed)
+        if (sameBundle(description.bundleURL, path)) return description.iconPNG;
     return std::nullopt;
 }
 
@@ -256,16 +256,16 @@ namespace {
 // one; the launch (0 for none) and whether it was launched now.
 std::pair<std::uint64_t, bool> findOrLaunch(Desktop::State& st, std::string_view appURL) {
     for (auto& [launch, app] : st.apps)
-        if (!app.terminated && sameBundle(app.spec.bundleURL, appURL)) return {launch, false};
-    for (const auto& spec : st.installed)
-        if (sameBundle(spec.bundleURL, appURL)) return {st.launchLocked(spec, false).launch, true};
+        if (!app.terminated && sameBundle(app.description.bundleURL, appURL)) return {launch, false};
+    for (const auto& description : st.installed)
+        if (sameBundle(description.bundleURL, appURL)) return {st.launchLocked(description, false).launch, true};
     return {0, false};
 }
 
 // An application asked to open while it runs without a window opens one.
 void reopenIfWindowless(Desktop::State& st, App& app) {
-    if (!app.windows.empty() || !app.spec.reopenWindow) return;
-    NodeId id = st.buildLocked(*app.spec.reopenWindow, app, app.node, 0);
+    if (!app.windows.empty() || !app.description.reopenWindow) return;
+    NodeId id = st.buildLocked(*app.description.reopenWindow, app, app.node, 0);
     if (!id) return;
     st.resolveRefsLocked(id);
     app.windows.insert(app.windows.begin(), id);
@@ -303,14 +303,14 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
             for (const auto& u : urls)
                 app.openedURLs.push_back(u);
             if (!urls.empty()) {
-                opened = app.spec.onOpenURL;
+                opened = app.description.onOpenURL;
                 openedOn = app.focusedWindow ? app.focusedWindow : app.node;
             }
             if (configuration.activates) {
-                if (app.spec.activation == Activation::immediate) {
+                if (app.description.activation == Activation::immediate) {
                     st.activateNowLocked(pid);
-                } else if (app.spec.activation == Activation::delayed) {
-                    st.later.push_back({app.spec.activationDelay, [pid](Desktop& d) { d.activate(pid); }});
+                } else if (app.description.activation == Activation::delayed) {
+                    st.later.push_back({app.description.activationDelay, [pid](Desktop& d) { d.activate(pid); }});
                 }
             }
         }
@@ -332,14 +332,14 @@ bool Desktop::openURL(std::string_view url) {
     {
         std::lock_guard lock(state_->mutex);
         for (const auto& [launch, app] : state_->apps)
-            if (!app.terminated && handles(app.spec, scheme) && app.spec.bundleURL) {
-                appURL = app.spec.bundleURL;
+            if (!app.terminated && handles(app.description, scheme) && app.description.bundleURL) {
+                appURL = app.description.bundleURL;
                 break;
             }
         if (!appURL)
-            for (const auto& spec : state_->installed)
-                if (handles(spec, scheme) && spec.bundleURL) {
-                    appURL = spec.bundleURL;
+            for (const auto& description : state_->installed)
+                if (handles(description, scheme) && description.bundleURL) {
+                    appURL = description.bundleURL;
                     break;
                 }
     }
@@ -355,11 +355,11 @@ std::optional<std::vector<WindowInfo>> Desktop::windowList(bool onScreenOnly) {
     std::vector<WindowInfo> list;
     // The Dock's own windows: layer 18 while it shows the desktop, its bar (layer 20) otherwise.
     for (const auto& [launch, app] : st.apps) {
-        if (app.terminated || app.spec.bundleID != "com.apple.dock") continue;
+        if (app.terminated || app.description.bundleID != "com.apple.dock") continue;
         WindowInfo w;
         w.number = static_cast<std::int64_t>(launch) * 1000;
         w.ownerPid = app.pid;
-        w.ownerName = app.spec.name;
+        w.ownerName = app.description.name;
         w.layer = st.showingDesktop ? 18 : 20;
         w.onScreen = true;
         list.push_back(w);
@@ -378,7 +378,7 @@ std::optional<std::vector<WindowInfo>> Desktop::windowList(bool onScreenOnly) {
         WindowInfo w;
         w.number = static_cast<std::int64_t>(id);
         w.ownerPid = app ? std::optional<std::int64_t>(app->pid) : std::nullopt;
-        w.ownerName = app ? app->spec.name : std::nullopt;
+        w.ownerName = app ? app->description.name : std::nullopt;
         w.layer = 0;
         w.bounds = st.frame(*n);
         if (auto it = n->attributes.find("AXTitle"); it != n->attributes.end())

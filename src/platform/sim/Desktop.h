@@ -34,7 +34,7 @@ namespace platform::sim {
 
 using NodeId = std::uint64_t;
 
-// A reference to a node: by key in specs (resolved when the tree is built),
+// A reference to a node: by key in descriptions (resolved when the tree is built),
 // by id once stored.
 struct Ref {
     std::string key;
@@ -109,7 +109,7 @@ struct Behaviour {
 };
 
 // The description of one node and its subtree.
-struct NodeSpec {
+struct NodeDescription {
     std::string key;
     std::map<std::string, Stored> attributes; // "AXRole", "AXTitle", ...
     std::set<std::string> settable;
@@ -120,43 +120,43 @@ struct NodeSpec {
     int pageSize = 0;
     // Carries "AXTabs" (the tab buttons among its children).
     bool tabs = false;
-    std::vector<NodeSpec> children;
+    std::vector<NodeDescription> children;
 
-    NodeSpec& id(std::string k) {
+    NodeDescription& id(std::string k) {
         key = std::move(k);
         return *this;
     }
-    NodeSpec& role(std::string r) { return attr("AXRole", std::move(r)); }
-    NodeSpec& subrole(std::string s) { return attr("AXSubrole", std::move(s)); }
-    NodeSpec& title(std::string t) { return attr("AXTitle", std::move(t)); }
-    NodeSpec& description(std::string d) { return attr("AXDescription", std::move(d)); }
-    NodeSpec& value(Stored v) { return attr("AXValue", std::move(v)); }
-    NodeSpec& frame(double x, double y, double w, double h);
-    NodeSpec& attr(std::string name, Stored v) {
+    NodeDescription& role(std::string r) { return attr("AXRole", std::move(r)); }
+    NodeDescription& subrole(std::string s) { return attr("AXSubrole", std::move(s)); }
+    NodeDescription& title(std::string t) { return attr("AXTitle", std::move(t)); }
+    NodeDescription& description(std::string d) { return attr("AXDescription", std::move(d)); }
+    NodeDescription& value(Stored v) { return attr("AXValue", std::move(v)); }
+    NodeDescription& frame(double x, double y, double w, double h);
+    NodeDescription& attr(std::string name, Stored v) {
         attributes[std::move(name)] = std::move(v);
         return *this;
     }
-    NodeSpec& canSet(std::string name) {
+    NodeDescription& canSet(std::string name) {
         settable.insert(std::move(name));
         return *this;
     }
-    NodeSpec& action(std::string name, Behaviour b = {}) {
+    NodeDescription& action(std::string name, Behaviour b = {}) {
         actions[std::move(name)] = std::move(b);
         return *this;
     }
-    NodeSpec& gate() {
+    NodeDescription& gate() {
         gated = true;
         return *this;
     }
-    NodeSpec& paged(int rows) {
+    NodeDescription& paged(int rows) {
         pageSize = rows;
         return *this;
     }
-    NodeSpec& withTabs() {
+    NodeDescription& withTabs() {
         tabs = true;
         return *this;
     }
-    NodeSpec& child(NodeSpec c) {
+    NodeDescription& child(NodeDescription c) {
         children.push_back(std::move(c));
         return *this;
     }
@@ -164,7 +164,7 @@ struct NodeSpec {
 
 // A node of a role, with the settable attributes and actions that role has by
 // default (text inputs take a value and focus, buttons and tabs are pressable).
-NodeSpec node(std::string role);
+NodeDescription node(std::string role);
 
 // A key chord an application answers itself (a tab-switching shortcut): a
 // key-down of `keyCode` whose modifier flags are exactly `flags` runs the
@@ -178,7 +178,7 @@ struct KeyBinding {
 // How an application answers a request to come forward.
 enum class Activation { immediate, delayed, refused };
 
-struct AppSpec {
+struct AppDescription {
     Pid pid = 0; // 0: the desktop picks one
     std::optional<std::string> bundleID;
     std::optional<std::string> name;
@@ -209,12 +209,12 @@ struct AppSpec {
     // Key of the element focused at start.
     std::string focused;
     // Windows, front to back.
-    std::vector<NodeSpec> windows;
+    std::vector<NodeDescription> windows;
     // Trees the application holds outside its windows until an effect shows
     // them (the page of a tab that is not selected).
-    std::vector<NodeSpec> detached;
+    std::vector<NodeDescription> detached;
     // The window it opens when asked to open while it runs without one.
-    std::optional<NodeSpec> reopenWindow;
+    std::optional<NodeDescription> reopenWindow;
     // Chords it answers while it is the application the keys go to.
     std::vector<KeyBinding> keyBindings;
     // What it does each time it is asked to open addresses (a deep link that
@@ -250,12 +250,12 @@ class Desktop final : public ax::Backend,
 
     // --- building -----------------------------------------------------------
     // Adds a running application (its windows included); returns its pid.
-    Pid addApp(AppSpec spec);
+    Pid addApp(AppDescription description);
     // An application that is installed but not running: opening its bundle
     // address launches it.
-    void addInstalledApp(AppSpec spec);
-    NodeId addWindow(Pid pid, const NodeSpec& spec);
-    NodeId addChild(NodeId parent, const NodeSpec& spec);
+    void addInstalledApp(AppDescription description);
+    NodeId addWindow(Pid pid, const NodeDescription& description);
+    NodeId addChild(NodeId parent, const NodeDescription& description);
     // The node with a key; 0 when none.
     NodeId find(std::string_view key) const;
     // A new element object for a node (or for the application element).

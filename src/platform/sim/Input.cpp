@@ -175,7 +175,7 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
         if (!app) return;
         hook = app->keyHook;
         if (event.type() == events::Type::keyDown)
-            for (const auto& binding : app->spec.keyBindings)
+            for (const auto& binding : app->description.keyBindings)
                 if (binding.keyCode == event.keyCode() &&
                     (event.flags() & events::modifierMask) == (binding.flags & events::modifierMask)) {
                     chord = binding.behaviour;
@@ -202,7 +202,7 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
         std::uint16_t code = event.keyCode();
 
         if (code == events::key::returnKey || code == events::key::enter) {
-            if ((flags & events::shiftFlag) || !app->spec.submitOnReturn) {
+            if ((flags & events::shiftFlag) || !app->description.submitOnReturn) {
                 st.storeLocked(*field, "AXValue", text + "\n");
             } else if (!text.empty()) {
                 app->sent.push_back(text);

@@ -224,14 +224,14 @@ std::optional<Behaviour> parseBehaviour(const json& j) {
     return b;
 }
 
-std::optional<NodeSpec> parseNode(const json& j, int depth) {
+std::optional<NodeDescription> parseNode(const json& j, int depth) {
     if (!j.is_object()) return std::nullopt;
     if (depth >= maxDepth) {
         tileLog.log("desktop: a tree deeper than %{public}d levels was cut", maxDepth);
         return std::nullopt;
     }
     auto role = textAt(j, "role");
-    NodeSpec s = (role && !flagAt(j, "plain").value_or(false)) ? node(*role) : NodeSpec{};
+    NodeDescription s = (role && !flagAt(j, "plain").value_or(false)) ? node(*role) : NodeDescription{};
     if (role) s.role(*role);
     if (auto v = textAt(j, "id")) s.key = *v;
     if (auto v = textAt(j, "subrole")) s.subrole(*v);
@@ -285,9 +285,9 @@ std::optional<NodeSpec> parseNode(const json& j, int depth) {
     return s;
 }
 
-std::optional<AppSpec> parseApp(const json& j) {
+std::optional<AppDescription> parseApp(const json& j) {
     if (!j.is_object()) return std::nullopt;
-    AppSpec a;
+    AppDescription a;
     if (auto pid = wholeAt(j, "pid"); pid && *pid > 0 && *pid <= std::numeric_limits<Pid>::max())
         a.pid = static_cast<Pid>(*pid);
     a.bundleID = textAt(j, "bundleID");
@@ -337,16 +337,16 @@ std::optional<AppSpec> parseApp(const json& j) {
     a.focused = textAt(j, "focused").value_or("");
     if (auto it = j.find("windows"); it != j.end() && it->is_array()) {
         for (const auto& w : *it) {
-            if (auto spec = parseNode(w, 0))
-                a.windows.push_back(std::move(*spec));
+            if (auto description = parseNode(w, 0))
+                a.windows.push_back(std::move(*description));
             else
                 tileLog.log("desktop: a window of %{public}s was skipped", a.name.value_or("an application"));
         }
     }
     if (auto it = j.find("detached"); it != j.end() && it->is_array()) {
         for (const auto& d : *it) {
-            if (auto spec = parseNode(d, 0))
-                a.detached.push_back(std::move(*spec));
+            if (auto description = parseNode(d, 0))
+                a.detached.push_back(std::move(*description));
             else
                 tileLog.log("desktop: a detached tree of %{public}s was skipped",
                             a.name.value_or("an application"));
@@ -396,19 +396,19 @@ std::shared_ptr<Desktop> Desktop::fromJSON(std::string_view text) {
     std::vector<std::pair<Pid, bool>> launching;
     if (auto it = j.find("applications"); it != j.end() && it->is_array()) {
         for (const auto& a : *it) {
-            auto spec = parseApp(a);
-            if (!spec) {
+            auto description = parseApp(a);
+            if (!description) {
                 tileLog.log("desktop: an application entry was skipped");
                 continue;
             }
-            Pid pid = d->addApp(std::move(*spec));
+            Pid pid = d->addApp(std::move(*description));
             if (flagAt(a, "launching").value_or(false)) d->setLaunching(pid, true);
         }
     }
     if (auto it = j.find("installed"); it != j.end() && it->is_array()) {
         for (const auto& a : *it) {
-            if (auto spec = parseApp(a))
-                d->addInstalledApp(std::move(*spec));
+            if (auto description = parseApp(a))
+                d->addInstalledApp(std::move(*description));
             else
                 tileLog.log("desktop: an installed application entry was skipped");
         }

@@ -43,7 +43,7 @@ struct Node {
 struct App {
     std::uint64_t launch = 0;
     Pid pid = 0;
-    AppSpec spec; // name, identity and the scripted knobs (windows emptied)
+    AppDescription description; // name, identity and the scripted knobs (windows emptied)
     NodeId node = 0;
     std::vector<NodeId> windows; // front to back
     NodeId focusedWindow = 0;
@@ -83,7 +83,7 @@ struct Desktop::State {
     std::map<std::uint64_t, App> apps; // by launch
     std::map<Pid, std::uint64_t> live; // running pid -> launch
     std::uint64_t nextLaunch = 1;
-    std::vector<AppSpec> installed;
+    std::vector<AppDescription> installed;
     std::vector<NodeId> zOrder; // every window, front to back
     Pid front = 0;
     Pid own = 0;
@@ -145,9 +145,9 @@ struct Desktop::State {
 
     // --- changes (locked) ---
     void notify(NodeId id, std::string name) { outbox.push_back({id, std::move(name)}); }
-    NodeId buildLocked(const NodeSpec& spec, App& app, NodeId parent, int depth);
+    NodeId buildLocked(const NodeDescription& description, App& app, NodeId parent, int depth);
     void resolveRefsLocked(NodeId root);
-    App& launchLocked(AppSpec spec, bool running);
+    App& launchLocked(AppDescription description, bool running);
     void setFocusLocked(App& app, NodeId id);
     void setFocusedWindowLocked(App& app, NodeId window, bool main);
     void raiseLocked(App& app, NodeId window);

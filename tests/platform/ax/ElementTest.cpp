@@ -215,7 +215,7 @@ TEST_F(ElementTest, SlowApplicationAnswersWithinTheTimeout) {
 
 TEST_F(ElementTest, HitTestGivesTheDeepestElementWhoseFrameHoldsThePoint) {
     auto app = desktop->addApp([] {
-        sim::AppSpec a;
+        sim::AppDescription a;
         a.name = "Mail";
         a.windows.push_back(
             sim::node("AXWindow")

@@ -105,10 +105,10 @@ TEST_F(ObserverTest, RegistrationOutcomes) {
 }
 
 TEST_F(ObserverTest, ApplicationWithoutAccessibilityGivesNotImplemented) {
-    sim::AppSpec spec;
-    spec.name = "Legacy";
-    spec.accessible = false;
-    auto legacy = desktop->addApp(spec);
+    sim::AppDescription description;
+    description.name = "Legacy";
+    description.accessible = false;
+    auto legacy = desktop->addApp(description);
     auto observer = Observer::create(legacy, [](const Element&, const std::string&) {}).value();
     EXPECT_EQ(observer.addNotification(Element::application(legacy), "AXTitleChanged"),
               Error::notImplemented);

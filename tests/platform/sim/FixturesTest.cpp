@@ -212,13 +212,13 @@ TEST_F(FixturesTest, MessengerTreeAppearsOnlyAfterManualAccessibility) {
 }
 
 TEST_F(FixturesTest, GateCanOpenLaterAndItsSetCanReportAnError) {
-    sim::AppSpec spec;
-    spec.name = "Discord";
-    spec.manualAccessibilityGate = true;
-    spec.gateDelay = 0.5;
-    spec.gateSetError = Error::attributeUnsupported;
-    spec.windows.push_back(sim::node("AXWindow").id("w").child(sim::node("AXWebArea").id("web").gate()));
-    auto pid = desktop->addApp(spec);
+    sim::AppDescription description;
+    description.name = "Discord";
+    description.manualAccessibilityGate = true;
+    description.gateDelay = 0.5;
+    description.gateSetError = Error::attributeUnsupported;
+    description.windows.push_back(sim::node("AXWindow").id("w").child(sim::node("AXWebArea").id("web").gate()));
+    auto pid = desktop->addApp(description);
     EXPECT_EQ(Element::application(pid).setAttribute("AXManualAccessibility", Value::boolean(true)),
               Error::attributeUnsupported);
     EXPECT_TRUE(children(element("w")).empty());

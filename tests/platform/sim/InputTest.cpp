@@ -14,7 +14,7 @@ class InputTest : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        sim::AppSpec chat;
+        sim::AppDescription chat;
         chat.name = "Chat";
         chat.focused = "field";
         chat.windows.push_back(
@@ -30,7 +30,7 @@ class InputTest : public DesktopTest {
                            .child(sim::node("AXStaticText").id("sendLabel").frame(510, 25, 40, 20))));
         chat.windows.front().attributes["AXTitle"] = std::string("Chat");
         pid = desktop->addApp(chat);
-        sim::AppSpec other;
+        sim::AppDescription other;
         other.name = "Other";
         other.focused = "otherField";
         other.windows.push_back(

@@ -57,7 +57,7 @@ TEST_F(ScriptedAppsTest, WarpChordStepsThroughTheTabTitlesOnlyWhileWarpGetsTheKe
 }
 
 TEST_F(ScriptedAppsTest, CycleEffectStartsAtTheFirstValueFromAnUnlistedOne) {
-    sim::AppSpec app;
+    sim::AppDescription app;
     app.name = "Term";
     app.windows.push_back(sim::node("AXWindow").id("w").title("elsewhere").frame(0, 0, 400, 300));
     app.keyBindings.push_back(

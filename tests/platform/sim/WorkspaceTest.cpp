@@ -15,8 +15,8 @@ namespace sim = platform::sim;
 
 namespace {
 
-sim::AppSpec appSpec(std::string name, std::string bundleID, platform::Pid pid = 0) {
-    sim::AppSpec a;
+sim::AppDescription appSpec(std::string name, std::string bundleID, platform::Pid pid = 0) {
+    sim::AppDescription a;
     a.pid = pid;
     a.name = name;
     a.bundleID = bundleID;
@@ -150,10 +150,10 @@ TEST_F(WorkspaceTest, OpeningLaunchesInstalledApplicationsAndReopensWindowless) 
     EXPECT_TRUE(failure);
 
     // A running application without windows opens one when asked to open.
-    auto spec = appSpec("Notes", "com.example.notes", 630);
-    spec.windows.clear();
-    spec.reopenWindow = sim::node("AXWindow").id("notes.new").title("Untitled");
-    auto notes = desktop->addApp(spec);
+    auto description = appSpec("Notes", "com.example.notes", 630);
+    description.windows.clear();
+    description.reopenWindow = sim::node("AXWindow").id("notes.new").title("Untitled");
+    auto notes = desktop->addApp(description);
     EXPECT_TRUE(Element::application(notes).copyAttribute("AXWindows")->asElements()->empty());
     Workspace::openApplication("file:///Applications/Notes.app/", {.activates = false});
     EXPECT_EQ(Element::application(notes).copyAttribute("AXWindows")->asElements()->size(), 1u);
@@ -162,9 +162,9 @@ TEST_F(WorkspaceTest, OpeningLaunchesInstalledApplicationsAndReopensWindowless) 
 }
 
 TEST_F(WorkspaceTest, OpenURLFindsTheApplicationForItsScheme) {
-    auto spec = appSpec("Code", "com.example.code");
-    spec.info = platform::BundleInfo{{{"Code", {"vscode"}}}};
-    auto code = desktop->addApp(spec);
+    auto description = appSpec("Code", "com.example.code");
+    description.info = platform::BundleInfo{{{"Code", {"vscode"}}}};
+    auto code = desktop->addApp(description);
     EXPECT_TRUE(Workspace::openURL("vscode://anthropic.claude-code/open?session=1"));
     EXPECT_EQ(desktop->openedURLs(code).size(), 1u);
     EXPECT_FALSE(Workspace::openURL("nothing://here"));

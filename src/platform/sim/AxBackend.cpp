@@ -1,0 +1,351 @@
+// The simulated desktop as the accessibility backend: every cross-process call.
+
+#include "platform/sim/Desktop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/log.h"
+#include "platform/loop/Clock.h"
+#include "platform/loop/RunLoop.h"
+#include "platform/sim/DesktopInternal.h"
+#include "platform/sim/State.h"
+
+namespace platform::sim {
+
+using namespace internal;
+
+// --- ax::Backend ------------------------------------------------------------------------------
+
+namespace {
+
+struct Target {
+    ax::Error error = ax::Error::success;
+    App* app = nullptr;
+    Node* node = nullptr;
+};
+
+Target resolve(Desktop::State& st, const SimObject& obj) {
+    Target t;
+    if (obj.kind == SimObject::Kind::application) {
+        t.app = st.liveApp(obj.pid);
+        if (!t.app)
+            t.error = ax::Error::invalidUIElement;
+        else
+            t.node = st.node(t.app->node);
+        return t;
+    }
+    t.node = st.node(obj.node);
+    if (!t.node) {
+        t.error = ax::Error::invalidUIElement;
+        return t;
+    }
+    t.app = st.appOf(*t.node);
+    if (!t.app || t.app->terminated) t.error = ax::Error::invalidUIElement;
+    return t;
+}
+
+} // namespace
+
+// Runs one call into an application: trust, liveness, the count, the stall or
+// the response time, then `body` under the lock.
+template <class R, class Body> static R callInto(Desktop::State& st, const ax::Element& e, Body&& body) {
+    double timeout = e.effectiveTimeout();
+    double wait = 0;
+    bool stalled = false;
+    std::optional<R> out;
+    {
+        std::lock_guard lock(st.mutex);
+        if (!st.trusted || st.staleTrust) return R(ax::Error::apiDisabled);
+        Target t = resolve(st, object(e));
+        if (t.error != ax::Error::success) return R(t.error);
+        ++t.app->calls;
+        double delay = t.app->description.responseDelay;
+        if (!(delay < timeout)) {
+            stalled = true;
+        } else {
+            wait = delay + t.app->description.callCost;
+            if (t.node->removed)
+                out.emplace(R(ax::Error::invalidUIElement));
+            else
+                out.emplace(body(*t.app, *t.node));
+        }
+    }
+    if (stalled) {
+        spend(timeout);
+        return R(ax::Error::cannotComplete);
+    }
+    spend(wait);
+    return std::move(*out);
+}
+
+ax::Element Desktop::application(Pid pid) {
+    return ax::Element(std::make_shared<SimObject>(shared_from_this(), SimObject::Kind::application, 0, pid));
+}
+
+ax::Element Desktop::systemWide() {
+    return ax::Element(std::make_shared<SimObject>(shared_from_this(), SimObject::Kind::systemWide, 0, 0));
+}
+
+bool Desktop::isSystemWide(const ax::ElementObject& o) const {
+    return static_cast<const SimObject&>(o).kind == SimObject::Kind::systemWide;
+}
+
+bool Desktop::sameNode(const ax::ElementObject& a, const ax::ElementObject& b) const {
+    const auto& x = static_cast<const SimObject&>(a);
+    const auto& y = static_cast<const SimObject&>(b);
+    if (x.kind != y.kind) return false;
+    switch (x.kind) {
+    case SimObject::Kind::systemWide:
+        return true;
+    case SimObject::Kind::application:
+        return x.pid == y.pid;
+    case SimObject::Kind::node:
+        return x.node == y.node;
+    }
+    return false;
+}
+
+std::size_t Desktop::hash(const ax::ElementObject& o) const {
+    const auto& x = static_cast<const SimObject&>(o);
+    switch (x.kind) {
+    case SimObject::Kind::systemWide:
+        return 0x5157E3;
+    case SimObject::Kind::application:
+        return std::hash<std::uint64_t>{}((1ull << 40) ^ std::uint32_t(x.pid));
+    case SimObject::Kind::node:
+        return std::hash<std::uint64_t>{}(x.node);
+    }
+    return 0;
+}
+
+ax::Result<ax::Value> Desktop::copyAttribute(const ax::Element& e, std::string_view attribute) {
+    auto& st = *state_;
+    if (isSystemWide(*e.object())) {
+        Pid front;
+        {
+            std::lock_guard lock(st.mutex);
+            if (!st.trusted || st.staleTrust) return ax::Error::apiDisabled;
+            if (attribute == "AXRole") return ax::Value::text("AXSystemWide");
+            if (attribute != "AXFocusedApplication" && attribute != "AXFocusedUIElement")
+                return ax::Error::attributeUnsupported;
+            front = st.front;
+            if (!st.liveApp(front)) return ax::Error::noValue;
+        }
+        if (attribute == "AXFocusedApplication") return ax::Value::element(application(front));
+        return application(front).copyAttribute("AXFocusedUIElement");
+    }
+    return callInto<ax::Result<ax::Value>>(st, e, [&](App& app, Node& n) -> ax::Result<ax::Value> {
+        auto r = readLocked(st, app, n, attribute);
+        if (!r) return r.error();
+        return toValue(*this, st, *r);
+    });
+}
+
+ax::Error Desktop::setAttribute(const ax::Element& e, std::string_view attribute, const ax::Value& value) {
+    auto& st = *state_;
+    if (isSystemWide(*e.object())) return ax::Error::attributeUnsupported;
+    {
+        std::lock_guard lock(st.mutex);
+        Stored stored = toStored(st, value);
+        std::string shown = "\u2026";
+        if (auto* b = std::get_if<bool>(&stored)) shown = *b ? "true" : "false";
+        if (auto* t = std::get_if<std::string>(&stored)) shown = *t;
+        st.journalLocked("set " + st.requestTarget(object(e)) + " " + std::string(attribute) + " " + shown);
+    }
+    ax::Error result = callInto<ax::Result<bool>>(st, e, [&](App& app, Node& n) -> ax::Result<bool> {
+                           if (!n.settable.count(attribute)) return ax::Error::attributeUnsupported;
+                           ax::Error err =
+                               st.applySetLocked(n, std::string(attribute), toStored(st, value), true);
+                           if (err != ax::Error::success) return err;
+                           return true;
+                       }).error();
+    flush();
+    return result;
+}
+
+ax::Result<bool> Desktop::isAttributeSettable(const ax::Element& e, std::string_view attribute) {
+    auto& st = *state_;
+    if (isSystemWide(*e.object())) return false;
+    return callInto<ax::Result<bool>>(st, e, [&](App& app, Node& n) -> ax::Result<bool> {
+        if (n.settable.count(attribute)) return true;
+        auto r = readLocked(st, app, n, attribute);
+        if (!r && r.error() == ax::Error::attributeUnsupported) return ax::Error::attributeUnsupported;
+        return false;
+    });
+}
+
+ax::Result<std::vector<std::string>> Desktop::attributeNames(const ax::Element& e) {
+    auto& st = *state_;
+    if (isSystemWide(*e.object()))
+        return std::vector<std::string>{"AXRole", "AXFocusedApplication", "AXFocusedUIElement"};
+    return callInto<ax::Result<std::vector<std::string>>>(
+        st, e, [&](App& app, Node& n) -> ax::Result<std::vector<std::string>> {
+            std::vector<std::string> names;
+            for (const auto& [name, value] : n.attributes)
+                names.push_back(name);
+            for (auto& name : computedNames(st, n))
+                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+            return names;
+        });
+}
+
+ax::Result<std::vector<std::string>> Desktop::actionNames(const ax::Element& e) {
+    auto& st = *state_;
+    if (isSystemWide(*e.object())) return std::vector<std::string>{};
+    return callInto<ax::Result<std::vector<std::string>>>(
+        st, e, [&](App&, Node& n) -> ax::Result<std::vector<std::string>> {
+            std::vector<std::string> names;
+            for (const auto& [name, behaviour] : n.actions)
+                names.push_back(name);
+            return names;
+        });
+}
+
+ax::Error Desktop::performAction(const ax::Element& e, std::string_view action) {
+    auto& st = *state_;
+    if (isSystemWide(*e.object())) return ax::Error::actionUnsupported;
+    {
+        std::lock_guard lock(st.mutex);
+        st.journalLocked(std::string(action) + " " + st.requestTarget(object(e)));
+    }
+    Behaviour behaviour;
+    NodeId self = 0;
+    ax::Error result = callInto<ax::Result<bool>>(st, e, [&](App& app, Node& n) -> ax::Result<bool> {
+                           auto it = n.actions.find(action);
+                           if (it == n.actions.end()) return ax::Error::actionUnsupported;
+                           if (action == "AXRaise" && n.isWindow) st.raiseLocked(app, n.id);
+                           if (n.pageSize > 0 && action == "AXScrollDownByPage")
+                               st.scrollLocked(n, n.offset + n.pageSize);
+                           if (n.pageSize > 0 && action == "AXScrollUpByPage")
+                               st.scrollLocked(n, n.offset - n.pageSize);
+                           behaviour = it->second;
+                           self = n.id;
+                           return true;
+                       }).error();
+    flush();
+    if (result == ax::Error::success) runBehaviour(self, behaviour);
+    return result;
+}
+
+ax::Result<ax::Element> Desktop::elementAtPosition(const ax::Element& e, double x, double y) {
+    auto& st = *state_;
+    Point p{x, y};
+    if (isSystemWide(*e.object())) {
+        // Asks the application whose window is on top at the point.
+        Pid owner = 0;
+        {
+            std::lock_guard lock(st.mutex);
+            if (!st.trusted || st.staleTrust) return ax::Error::apiDisabled;
+            NodeId hit = st.hitTestGlobal(p);
+            const Node* n = st.node(hit);
+            const App* app = n ? st.appOf(*n) : nullptr;
+            if (!app) return ax::Error::noValue;
+            owner = app->pid;
+        }
+        // A fresh application element carries no timeout of its own: the
+        // process-wide one applies, as for the system-wide element.
+        return callInto<ax::Result<ax::Element>>(st, application(owner),
+                                                 [&](App&, Node&) -> ax::Result<ax::Element> {
+                                                     NodeId hit = st.hitTestGlobal(p);
+                                                     if (!hit) return ax::Error::noValue;
+                                                     return ax::Element(makeObject(*this, st, hit));
+                                                 });
+    }
+    return callInto<ax::Result<ax::Element>>(st, e, [&](App& app, Node&) -> ax::Result<ax::Element> {
+        NodeId hit = st.hitTestApp(app, p);
+        if (!hit) return ax::Error::noValue;
+        return ax::Element(makeObject(*this, st, hit));
+    });
+}
+
+ax::Result<Pid> Desktop::pid(const ax::Element& e) {
+    const auto& obj = object(e);
+    if (obj.kind == SimObject::Kind::systemWide) return ax::Error::illegalArgument;
+    if (obj.kind == SimObject::Kind::application) return obj.pid;
+    std::lock_guard lock(state_->mutex);
+    const Node* n = state_->node(obj.node);
+    const App* app = n ? state_->appOf(*n) : nullptr;
+    if (!app) return ax::Error::invalidUIElement;
+    return app->pid;
+}
+
+ax::Error Desktop::checkValid(const ax::Element& e) {
+    std::lock_guard lock(state_->mutex);
+    const auto& obj = object(e);
+    if (obj.kind == SimObject::Kind::systemWide) return ax::Error::success;
+    Target t = resolve(*state_, obj);
+    if (t.error != ax::Error::success) return t.error;
+    return t.node->removed ? ax::Error::invalidUIElement : ax::Error::success;
+}
+
+bool Desktop::isProcessTrusted(bool prompt) {
+    std::lock_guard lock(state_->mutex);
+    if (prompt) ++state_->prompts;
+    return state_->trusted || state_->staleTrust;
+}
+
+ax::Error Desktop::addNotification(const std::shared_ptr<ax::ObserverCore>& observer, const ax::Element& e,
+                                   std::string_view name) {
+    auto& st = *state_;
+    if (isSystemWide(*e.object())) return ax::Error::notificationUnsupported;
+    double timeout = e.effectiveTimeout();
+    bool stalled = false;
+    ax::Error result = ax::Error::success;
+    {
+        std::lock_guard lock(st.mutex);
+        if (!st.trusted || st.staleTrust) return ax::Error::apiDisabled;
+        Target t = resolve(st, object(e));
+        if (t.error != ax::Error::success) return t.error;
+        if (!t.app->description.accessible) return ax::Error::notImplemented;
+        ++t.app->calls;
+        if (!(t.app->description.responseDelay < timeout)) {
+            stalled = true;
+        } else if (t.app->launching) {
+            result = ax::Error::cannotComplete;
+        } else if (t.node->removed) {
+            result = ax::Error::invalidUIElement;
+        } else if (t.app->description.refusesAll || t.app->description.refuses.count(std::string(name))) {
+            result = ax::Error::notificationUnsupported;
+        } else {
+            for (const auto& reg : st.registrations)
+                if (reg.key == observer.get() && reg.node == t.node->id && reg.name == name)
+                    result = ax::Error::notificationAlreadyRegistered;
+            if (result == ax::Error::success)
+                st.registrations.push_back({observer, observer.get(), t.node->id, std::string(name)});
+        }
+    }
+    if (stalled) {
+        spend(timeout);
+        return ax::Error::cannotComplete;
+    }
+    return result;
+}
+
+ax::Error Desktop::removeNotification(const ax::ObserverCore& observer, const ax::Element& e,
+                                      std::string_view name) {
+    std::lock_guard lock(state_->mutex);
+    auto& st = *state_;
+    if (isSystemWide(*e.object())) return ax::Error::notificationNotRegistered;
+    Target t = resolve(st, object(e));
+    if (t.error != ax::Error::success) return t.error;
+    if (t.node->removed) return ax::Error::invalidUIElement;
+    auto it = std::find_if(st.registrations.begin(), st.registrations.end(), [&](const Registration& reg) {
+        return reg.key == &observer && reg.node == t.node->id && reg.name == name;
+    });
+    if (it == st.registrations.end()) return ax::Error::notificationNotRegistered;
+    st.registrations.erase(it);
+    return ax::Error::success;
+}
+
+void Desktop::dropObserver(const ax::ObserverCore& observer) {
+    std::lock_guard lock(state_->mutex);
+    auto& regs = state_->registrations;
+    regs.erase(
+        std::remove_if(regs.begin(), regs.end(), [&](const Registration& r) { return r.key == &observer; }),
+        regs.end());
+}
+
+} // namespace platform::sim

@@ -1,0 +1,111 @@
+// The simulated desktop: scripted effects and the descriptions of nodes and applications.
+
+#include "platform/sim/Desktop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/log.h"
+#include "platform/loop/Clock.h"
+#include "platform/loop/RunLoop.h"
+#include "platform/sim/DesktopInternal.h"
+#include "platform/sim/State.h"
+
+namespace platform::sim {
+
+using namespace internal;
+
+bool isTextRole(std::string_view role) {
+    return role == "AXTextField" || role == "AXTextArea" || role == "AXComboBox" || role == "AXSearchField";
+}
+
+// --- effects and descriptions ----------------------------------------------------------
+
+Effect Effect::select(std::string target) {
+    Effect e;
+    e.kind = Kind::select;
+    e.target = std::move(target);
+    return e;
+}
+
+Effect Effect::show(std::string pane, std::string host) {
+    Effect e;
+    e.kind = Kind::show;
+    e.pane = std::move(pane);
+    e.target = std::move(host);
+    return e;
+}
+
+Effect Effect::set(std::string target, std::map<std::string, Stored> attributes) {
+    Effect e;
+    e.kind = Kind::set;
+    e.target = std::move(target);
+    e.attributes = std::move(attributes);
+    return e;
+}
+
+Effect Effect::remove(std::string target) {
+    Effect e;
+    e.kind = Kind::remove;
+    e.target = std::move(target);
+    return e;
+}
+
+Effect Effect::focus(std::string target) {
+    Effect e;
+    e.kind = Kind::focus;
+    e.target = std::move(target);
+    return e;
+}
+
+Effect Effect::raise(std::string target) {
+    Effect e;
+    e.kind = Kind::raise;
+    e.target = std::move(target);
+    return e;
+}
+
+Effect Effect::cycle(std::string target, std::string attribute, std::vector<std::string> values) {
+    Effect e;
+    e.kind = Kind::cycle;
+    e.target = std::move(target);
+    e.attribute = std::move(attribute);
+    e.values = std::move(values);
+    return e;
+}
+
+Effect Effect::call(std::function<void(Desktop&, NodeId)> hook) {
+    Effect e;
+    e.kind = Kind::hook;
+    e.hook = std::move(hook);
+    return e;
+}
+
+NodeDescription& NodeDescription::frame(double x, double y, double w, double h) {
+    attributes["AXPosition"] = Point{x, y};
+    attributes["AXSize"] = Size{w, h};
+    return *this;
+}
+
+NodeDescription node(std::string role) {
+    NodeDescription s;
+    if (isTextRole(role)) {
+        s.attributes["AXValue"] = std::string();
+        s.settable = {"AXValue", "AXFocused", "AXSelectedText"};
+    } else if (role == "AXButton" || role == "AXRadioButton" || role == "AXLink" || role == "AXCheckBox" ||
+               role == "AXTab" || role == "AXMenuItem" || role == "AXPopUpButton" || role == "AXRow" ||
+               role == "AXCell" || role == "AXMenuButton" || role == "AXDisclosureTriangle") {
+        s.actions["AXPress"] = {};
+    } else if (role == "AXWebArea") {
+        s.settable = {"AXFocused"};
+    } else if (role == "AXScrollBar") {
+        s.attributes["AXValue"] = 0.0;
+        s.settable = {"AXValue"};
+    }
+    s.attributes["AXRole"] = std::move(role);
+    return s;
+}
+
+} // namespace platform::sim
