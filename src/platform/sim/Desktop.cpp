@@ -181,16 +181,51 @@ void Desktop::press(NodeId id, const std::string& action) {
     runBehaviour(id, b);
 }
 
-void Desktop::openGate(std::uint64_t launch) {
+void Desktop::openGate(std::uint64_t launch, std::uint64_t wait) {
     {
         std::lock_guard lock(state_->mutex);
         auto it = state_->apps.find(launch);
         if (it == state_->apps.end() || it->second.terminated || it->second.gateOpen) return;
+        if (it->second.gateWait != wait) return; // a later set or a restart took over
         it->second.gateOpen = true;
         for (NodeId w : it->second.windows)
             state_->notify(w, "AXLayoutChanged");
     }
     flush();
+}
+
+void Desktop::setAssistiveTechnology(bool on) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->assistiveTechnology == on) return;
+        state_->assistiveTechnology = on;
+        for (auto& [launch, app] : state_->apps)
+            if (!app.terminated && app.description.enhancedInterfaceGate && !app.gateOpen)
+                for (NodeId w : app.windows)
+                    state_->notify(w, "AXLayoutChanged");
+    }
+    flush();
+}
+
+void Desktop::restartRenderer(Pid pid) {
+    {
+        std::lock_guard lock(state_->mutex);
+        App* app = state_->liveApp(pid);
+        if (!app || !app->description.manualAccessibilityGate) return;
+        ++app->gateWait;
+        if (Node* appNode = state_->node(app->node)) appNode->attributes.erase("AXManualAccessibility");
+        if (app->gateOpen) {
+            app->gateOpen = false;
+            for (NodeId w : app->windows)
+                state_->notify(w, "AXLayoutChanged");
+        }
+    }
+    flush();
+}
+
+void Desktop::setCurrentSpace(int space) {
+    std::lock_guard lock(state_->mutex);
+    state_->currentSpace = space;
 }
 
 void Desktop::setResponseDelay(Pid pid, double seconds) {

@@ -120,6 +120,8 @@ struct NodeDescription {
     int pageSize = 0;
     // Carries "AXTabs" (the tab buttons among its children).
     bool tabs = false;
+    // A window's Space: 0 shows it on every Space; a full-screen window has a Space of its own.
+    int space = 1;
     std::vector<NodeDescription> children;
 
     NodeDescription& id(std::string k) {
@@ -154,6 +156,10 @@ struct NodeDescription {
     }
     NodeDescription& withTabs() {
         tabs = true;
+        return *this;
+    }
+    NodeDescription& onSpace(int s) {
+        space = s;
         return *this;
     }
     NodeDescription& child(NodeDescription c) {
@@ -201,9 +207,23 @@ struct AppDescription {
     // Electron-style: nodes marked `gated` appear only after
     // "AXManualAccessibility" is set true on the application element, at once
     // or after `gateDelay`; the set answers `gateSetError` (success when none).
+    // A real Electron application builds its tree about 1 to 3 s after the set
+    // (its renderer builds the tree on request); a second set restarts the
+    // wait; a set while it has no window yet does nothing; a renderer restart
+    // closes the tree again (electron/electron, shell/browser/mac
+    // electron_application.mm "AXManualAccessibility" and
+    // docs/tutorial/accessibility.md).
     bool manualAccessibilityGate = false;
     double gateDelay = 0;
     std::optional<ax::Error> gateSetError;
+    // Chrome-style: the gated nodes (the web content) open to accessibility
+    // when "AXEnhancedUserInterface" is set true on the application element
+    // (after `gateDelay`) or while an assistive application runs. Chrome does
+    // not know "AXManualAccessibility": setting it answers
+    // Error::attributeUnsupported and changes nothing (chromium/chromium,
+    // chrome/browser/chrome_browser_application_mac.mm: only
+    // AXEnhancedUserInterface and the VoiceOver state enable web accessibility).
+    bool enhancedInterfaceGate = false;
     // Return in a focused text input submits the message (else a line break).
     bool submitOnReturn = true;
     // Key of the element focused at start.
@@ -300,6 +320,16 @@ class Desktop final : public ax::Backend,
     void setDockSenderAvailable(bool available);
     void setWindowListReadable(bool readable);
     void setOwnPid(Pid pid);
+    // An assistive application (VoiceOver) starts or stops: Chrome-style
+    // applications open their web content while one runs.
+    void setAssistiveTechnology(bool on);
+    // An Electron-style application's renderer restarts: its web tree is gone
+    // until "AXManualAccessibility" is set again.
+    void restartRenderer(Pid pid);
+    // Spaces: "AXWindows", the focused and main window, the on-screen window
+    // list and hit-testing see only the windows of the current Space (and
+    // those shown on every Space).
+    void setCurrentSpace(int space);
 
     // --- reading what happened ----------------------------------------------------
     std::optional<Stored> stored(NodeId node, const std::string& attribute) const;
@@ -402,7 +432,8 @@ class Desktop final : public ax::Backend,
     void deliverMouse(const events::Event& event);
     RunningApplication runningHandle(std::uint64_t launch, Pid pid);
     // Shows an Electron-style application's tree.
-    void openGate(std::uint64_t launch);
+    // `wait` tells the set that scheduled it: a later set or a restart makes it stale.
+    void openGate(std::uint64_t launch, std::uint64_t wait);
 
     std::unique_ptr<State> state_;
 };

@@ -3,20 +3,21 @@
 // desktop at all.
 //
 //   { "description": "...", "ownPid": 900, "front": "com.google.Chrome", "pointer": [x, y],
-//     "trusted": true, "showingDesktop": false,
+//     "trusted": true, "showingDesktop": false, "currentSpace": 1, "assistiveTechnology": false,
 //     "applications": [ app... ], "installed": [ app... ] }
 //
 // An application: "pid", "bundleID", "name", "bundleURL", "urlTypes": [{"name", "schemes": [...]}],
 // "hidden", "activation": "immediate" | "refused" | {"delay": s}, "refuses": [names] | "all",
 // "accessible", "responseDelay", "callCost", "launching",
-// "manualAccessibility": {"delay": s, "setError": code}, "submitOnReturn", "focused": key,
+// "manualAccessibility": {"delay": s, "setError": code}, "enhancedUserInterface": true | {"delay": s},
+// "submitOnReturn", "focused": key,
 // "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),
 // "reopenWindow": node, "keys": [{"code": n, "flags": ["command", "shift", ...], "do": behaviour}]
 // (chords it answers itself), "onOpenURL": behaviour (what opening an address makes it do).
 //
 // A node: "id", "role", "subrole", "title", "description", "value", "frame": [x, y, w, h],
 // "attributes": {name: value}, "settable": [names], "actions": {name: behaviour},
-// "gated", "pageSize", "tabs", "children": [node...]. Roles bring their usual settable
+// "gated", "pageSize", "tabs", "space" (a window's Space; 0: every Space), "children": [node...]. Roles bring their usual settable
 // attributes and actions (see sim::node); "plain": true leaves them out.
 //
 // A value: a string (text), a number, a boolean, an array of strings (texts), null (present
@@ -272,6 +273,7 @@ std::optional<NodeDescription> parseNode(const json& j, int depth) {
     }
     s.gated = flagAt(j, "gated").value_or(false);
     s.tabs = flagAt(j, "tabs").value_or(false);
+    if (auto space = wholeAt(j, "space"); space && *space >= 0 && *space <= 1024) s.space = static_cast<int>(*space);
     if (auto page = wholeAt(j, "pageSize"); page && *page > 0 && *page < 100000)
         s.pageSize = static_cast<int>(*page);
     if (auto it = j.find("children"); it != j.end() && it->is_array()) {
@@ -331,6 +333,14 @@ std::optional<AppDescription> parseApp(const json& j) {
             a.gateDelay = std::max(0.0, numberAt(*it, "delay").value_or(0.0));
             if (auto code = wholeAt(*it, "setError"); code && *code >= -25214 && *code <= -25200)
                 a.gateSetError = static_cast<ax::Error>(*code);
+        }
+    }
+    if (auto it = j.find("enhancedUserInterface"); it != j.end()) {
+        if (it->is_boolean()) {
+            a.enhancedInterfaceGate = it->get<bool>();
+        } else if (it->is_object()) {
+            a.enhancedInterfaceGate = true;
+            a.gateDelay = std::max(0.0, numberAt(*it, "delay").value_or(0.0));
         }
     }
     a.submitOnReturn = flagAt(j, "submitOnReturn").value_or(true);
@@ -430,6 +440,9 @@ std::shared_ptr<Desktop> Desktop::fromJSON(std::string_view text) {
     if (auto it = j.find("pointer"); it != j.end())
         if (auto n = numbers(*it, 2)) d->setPointer({(*n)[0], (*n)[1]});
     if (auto showing = flagAt(j, "showingDesktop")) d->setShowingDesktop(*showing);
+    if (auto space = wholeAt(j, "currentSpace"); space && *space >= 0 && *space <= 1024)
+        d->setCurrentSpace(static_cast<int>(*space));
+    if (auto assistive = flagAt(j, "assistiveTechnology")) d->setAssistiveTechnology(*assistive);
     return d;
 }
 

@@ -36,6 +36,7 @@ struct Node {
     bool removed = false;
     bool gated = false;
     bool tabs = false;
+    int space = 1; // windows: see NodeDescription::space
     int pageSize = 0;
     int offset = 0; // first row shown of a paged list
 };
@@ -53,6 +54,7 @@ struct App {
     bool terminated = false;
     bool launching = false;
     bool gateOpen = true;
+    std::uint64_t gateWait = 0; // counts the sets and restarts that start or end a wait for the tree
     std::uint64_t calls = 0;
     std::vector<std::string> sent;
     std::vector<std::string> openedURLs;
@@ -87,6 +89,8 @@ struct Desktop::State {
     std::vector<NodeId> zOrder; // every window, front to back
     Pid front = 0;
     Pid own = 0;
+    int currentSpace = 1;
+    bool assistiveTechnology = false;
 
     std::vector<Registration> registrations;
     std::vector<Outgoing> outbox;
@@ -136,6 +140,14 @@ struct Desktop::State {
     std::optional<Rect> frame(const Node& n) const;
     std::optional<Point> position(const Node& n) const;
     bool onScreen(const Node& window) const;
+    // On the current Space (or on every Space); true for nodes that are not windows.
+    bool onCurrentSpace(const Node& n) const { return !n.isWindow || n.space == 0 || n.space == currentSpace; }
+    // Whether an application's gated nodes show now.
+    bool gateShows(const App& app) const {
+        return app.gateOpen || (app.description.enhancedInterfaceGate && assistiveTechnology);
+    }
+    // Starts the wait for an application's gated tree (at once when it has no delay).
+    void startGateWaitLocked(App& app);
     NodeId hitTest(NodeId root, Point p, int depth) const;
     NodeId hitTestApp(const App& app, Point p) const;
     NodeId hitTestGlobal(Point p) const;

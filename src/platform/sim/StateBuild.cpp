@@ -34,6 +34,7 @@ NodeId Desktop::State::buildLocked(const NodeDescription& description, App& app,
     n.actions.insert(description.actions.begin(), description.actions.end());
     n.gated = description.gated;
     n.tabs = description.tabs;
+    n.space = description.space;
     n.pageSize = std::max(0, description.pageSize);
     n.isWindow = parent == app.node;
     if (n.isWindow) {
@@ -87,7 +88,7 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
     app.launch = launch;
     app.pid = pid;
     app.hidden = description.hidden;
-    app.gateOpen = !description.manualAccessibilityGate;
+    app.gateOpen = !description.manualAccessibilityGate && !description.enhancedInterfaceGate;
 
     Node appNode;
     appNode.id = nextNode++;
@@ -96,6 +97,7 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
     appNode.attributes["AXRole"] = std::string("AXApplication");
     if (description.name) appNode.attributes["AXTitle"] = *description.name;
     appNode.settable = {"AXFrontmost", "AXHidden", "AXManualAccessibility", "AXEnhancedUserInterface"};
+    if (description.enhancedInterfaceGate) appNode.settable.erase("AXManualAccessibility");
     app.node = appNode.id;
     nodes.emplace(appNode.id, std::move(appNode));
 

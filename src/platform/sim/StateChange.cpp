@@ -278,19 +278,32 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
             return ax::Error::success;
         }
         if (name == "AXManualAccessibility") {
+            // Chrome does not know the Electron switch.
+            if (app->description.enhancedInterfaceGate) return ax::Error::attributeUnsupported;
+            if (needFlag()) return ax::Error::illegalArgument;
+            n.attributes[name] = value;
+            if (isFlag && flag && app->description.manualAccessibilityGate && !app->gateOpen) {
+                if (app->windows.empty())
+                    n.attributes.erase(name); // no renderer to ask yet: the set is lost
+                else
+                    startGateWaitLocked(*app); // a second set restarts the wait
+            }
+            if (app->description.gateSetError) return *app->description.gateSetError;
+            return ax::Error::success;
+        }
+        if (name == "AXEnhancedUserInterface" && app->description.enhancedInterfaceGate) {
             if (needFlag()) return ax::Error::illegalArgument;
             n.attributes[name] = value;
             if (isFlag && flag && !app->gateOpen) {
-                if (app->description.gateDelay > 0) {
-                    std::uint64_t launch = app->launch;
-                    later.push_back({app->description.gateDelay, [launch](Desktop& d) { d.openGate(launch); }});
-                } else {
-                    app->gateOpen = true;
+                startGateWaitLocked(*app);
+            } else if (!(isFlag && flag)) {
+                ++app->gateWait;
+                if (app->gateOpen) {
+                    app->gateOpen = false;
                     for (NodeId w : app->windows)
                         notify(w, "AXLayoutChanged");
                 }
             }
-            if (app->description.gateSetError) return *app->description.gateSetError;
             return ax::Error::success;
         }
         n.attributes[name] = value;
@@ -357,6 +370,18 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
     }
     storeLocked(n, name, value);
     return ax::Error::success;
+}
+
+void Desktop::State::startGateWaitLocked(App& app) {
+    const std::uint64_t wait = ++app.gateWait;
+    if (app.description.gateDelay > 0) {
+        const std::uint64_t launch = app.launch;
+        later.push_back({app.description.gateDelay, [launch, wait](Desktop& d) { d.openGate(launch, wait); }});
+        return;
+    }
+    app.gateOpen = true;
+    for (NodeId w : app.windows)
+        notify(w, "AXLayoutChanged");
 }
 
 } // namespace platform::sim

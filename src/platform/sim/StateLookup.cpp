@@ -80,12 +80,13 @@ bool isScrollBar(const Desktop::State& st, const Node& n) {
 std::vector<NodeId> Desktop::State::visibleChildren(const Node& n) const {
     std::vector<NodeId> out;
     const App* app = appOf(n);
-    bool gateOpen = !app || app->gateOpen;
+    bool gateOpen = !app || gateShows(*app);
     int row = 0;
     for (NodeId c : n.children) {
         const Node* child = node(c);
         if (!child || child->removed) continue;
         if (child->gated && !gateOpen) continue;
+        if (n.isApp && !onCurrentSpace(*child)) continue;
         if (n.pageSize > 0 && !isScrollBar(*this, *child)) {
             int index = row++;
             if (index < n.offset || index >= n.offset + n.pageSize) continue;
@@ -143,7 +144,7 @@ std::optional<Rect> Desktop::State::frame(const Node& n) const {
 }
 
 bool Desktop::State::onScreen(const Node& window) const {
-    if (window.removed) return false;
+    if (window.removed || !onCurrentSpace(window)) return false;
     const App* app = appOf(window);
     if (!app || app->terminated || app->hidden) return false;
     auto it = window.attributes.find("AXMinimized");

@@ -125,8 +125,13 @@ ax::Result<Stored> computed(const Desktop::State& st, const App& app, const Node
     if (name == "AXChildren") return refsOf(st.visibleChildren(n));
     if (n.isApp) {
         if (name == "AXWindows") return refsOf(st.visibleChildren(n));
-        if (name == "AXFocusedWindow") return refOrNone(app.focusedWindow);
-        if (name == "AXMainWindow") return refOrNone(app.mainWindow);
+        auto windowOnThisSpace = [&](NodeId id) -> ax::Result<Stored> {
+            const Node* w = st.node(id);
+            if (w && !st.onCurrentSpace(*w)) return ax::Error::noValue;
+            return refOrNone(id);
+        };
+        if (name == "AXFocusedWindow") return windowOnThisSpace(app.focusedWindow);
+        if (name == "AXMainWindow") return windowOnThisSpace(app.mainWindow);
         if (name == "AXFocusedUIElement") {
             const Node* f = st.node(app.focused);
             if (!f || !st.shown(*f)) return ax::Error::noValue;
