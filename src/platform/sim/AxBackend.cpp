@@ -47,11 +47,31 @@ Target resolve(Desktop::State& st, const SimObject& obj) {
     return t;
 }
 
+// What an application with a hit-test lag answers: its previous answer until
+// the exact one for a new point has had `hitTestLag` seconds to come in.
+NodeId lagged(Desktop::State& st, App& app, Point p, NodeId exact) {
+    const double lag = app.description.hitTestLag;
+    if (!(lag > 0)) return exact;
+    const double now = clock::continuous();
+    if (p.x != app.lastHitPoint.x || p.y != app.lastHitPoint.y) {
+        app.lastHitPoint = p;
+        app.lastHitExactAt = now + lag;
+        const Node* previous = st.node(app.lastHit);
+        const bool hasPrevious = previous && !previous->removed;
+        const NodeId answer = hasPrevious ? app.lastHit : exact;
+        app.lastHit = hasPrevious ? app.lastHit : exact;
+        return answer;
+    }
+    if (now >= app.lastHitExactAt) app.lastHit = exact;
+    return app.lastHit;
+}
+
 } // namespace
 
 // Runs one call into an application: trust, liveness, the count, the stall or
 // the response time, then `body` under the lock.
-template <class R, class Body> static R callInto(Desktop::State& st, const ax::Element& e, Body&& body) {
+template <class R, class Body>
+static R callInto(Desktop::State& st, const ax::Element& e, Body&& body, std::string_view attribute = {}) {
     double timeout = e.effectiveTimeout();
     double wait = 0;
     bool stalled = false;
@@ -62,7 +82,19 @@ template <class R, class Body> static R callInto(Desktop::State& st, const ax::E
         Target t = resolve(st, object(e));
         if (t.error != ax::Error::success) return R(t.error);
         ++t.app->calls;
-        double delay = t.app->description.responseDelay;
+        const auto& knobs = t.app->description;
+        // A busy application turns calls away at once, in spans or in bursts.
+        if (knobs.failEvery > 0 && t.app->calls % static_cast<std::uint64_t>(knobs.failEvery) == 0)
+            return R(ax::Error::cannotComplete);
+        if (!knobs.busySpans.empty()) {
+            const double now = clock::continuous();
+            for (const auto& [from, until] : knobs.busySpans)
+                if (now >= from && now < until) return R(ax::Error::cannotComplete);
+        }
+        double delay = knobs.responseDelay;
+        if (!attribute.empty())
+            if (auto slow = knobs.slowAttributes.find(std::string(attribute)); slow != knobs.slowAttributes.end())
+                delay += slow->second;
         if (!(delay < timeout)) {
             stalled = true;
         } else {
@@ -137,11 +169,14 @@ ax::Result<ax::Value> Desktop::copyAttribute(const ax::Element& e, std::string_v
         if (attribute == "AXFocusedApplication") return ax::Value::element(application(front));
         return application(front).copyAttribute("AXFocusedUIElement");
     }
-    return callInto<ax::Result<ax::Value>>(st, e, [&](App& app, Node& n) -> ax::Result<ax::Value> {
-        auto r = readLocked(st, app, n, attribute);
-        if (!r) return r.error();
-        return toValue(*this, st, *r);
-    });
+    return callInto<ax::Result<ax::Value>>(
+        st, e,
+        [&](App& app, Node& n) -> ax::Result<ax::Value> {
+            auto r = readLocked(st, app, n, attribute);
+            if (!r) return r.error();
+            return toValue(*this, st, *r);
+        },
+        attribute);
 }
 
 ax::Error Desktop::setAttribute(const ax::Element& e, std::string_view attribute, const ax::Value& value) {
@@ -248,14 +283,14 @@ ax::Result<ax::Element> Desktop::elementAtPosition(const ax::Element& e, double 
         // A fresh application element carries no timeout of its own: the
         // process-wide one applies, as for the system-wide element.
         return callInto<ax::Result<ax::Element>>(st, application(owner),
-                                                 [&](App&, Node&) -> ax::Result<ax::Element> {
-                                                     NodeId hit = st.hitTestGlobal(p);
+                                                 [&](App& app, Node&) -> ax::Result<ax::Element> {
+                                                     NodeId hit = lagged(st, app, p, st.hitTestGlobal(p));
                                                      if (!hit) return ax::Error::noValue;
                                                      return ax::Element(makeObject(*this, st, hit));
                                                  });
     }
     return callInto<ax::Result<ax::Element>>(st, e, [&](App& app, Node&) -> ax::Result<ax::Element> {
-        NodeId hit = st.hitTestApp(app, p);
+        NodeId hit = lagged(st, app, p, st.hitTestApp(app, p));
         if (!hit) return ax::Error::noValue;
         return ax::Element(makeObject(*this, st, hit));
     });

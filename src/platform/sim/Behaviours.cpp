@@ -33,6 +33,7 @@ void Desktop::flush() {
                 const Node* n = st.node(out.node);
                 if (!n) continue;
                 const App* app = st.appOf(*n);
+                if (app && st.quietLocked(*app, *n, out.name)) continue;
                 NodeId appNode = app ? app->node : 0;
                 for (const auto& reg : st.registrations) {
                     if (reg.name != out.name || (reg.node != out.node && reg.node != appNode)) continue;
@@ -47,6 +48,25 @@ void Desktop::flush() {
         }
         for (auto& [core, what] : deliveries)
             core->deliver(std::move(what.first), std::move(what.second));
+        std::vector<std::pair<NodeId, Effect>> released;
+        {
+            std::lock_guard lock(state_->mutex);
+            auto& st = *state_;
+            for (auto& [launch, app] : st.apps) {
+                if (app.held.empty() || app.terminated) continue;
+                std::vector<std::pair<NodeId, Effect>> still;
+                for (auto& h : app.held) {
+                    const Node* window = st.node(st.windowOf(h.first));
+                    if (window && st.coveredLocked(*window))
+                        still.push_back(std::move(h));
+                    else
+                        released.push_back(std::move(h));
+                }
+                app.held = std::move(still);
+            }
+        }
+        for (auto& [self, effect] : released)
+            applyEffects(self, {effect});
         for (auto& [event, launch] : workspaceEvents) {
             Pid pid = 0;
             {
@@ -78,6 +98,21 @@ void Desktop::schedule(double delay, std::function<void()> fn) {
 
 void Desktop::runBehaviour(NodeId self, const Behaviour& behaviour) {
     if (behaviour.effects.empty()) return;
+    // Steps that land later than the others run as behaviours of their own.
+    bool staggered = false;
+    for (const auto& e : behaviour.effects)
+        staggered = staggered || e.after > 0;
+    if (staggered) {
+        std::map<double, std::vector<Effect>> byTime;
+        for (auto e : behaviour.effects) {
+            const double at = behaviour.delay + std::max(0.0, e.after);
+            e.after = 0;
+            byTime[at].push_back(std::move(e));
+        }
+        for (auto& [at, effects] : byTime)
+            runBehaviour(self, Behaviour{at, std::move(effects)});
+        return;
+    }
     if (behaviour.delay > 0) {
         std::weak_ptr<Desktop> weak = state_->self;
         auto effects = behaviour.effects;
@@ -106,6 +141,17 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
                 continue;
             }
             App* app = st.appOf(*n);
+            const bool changesTree = effect.kind == Effect::Kind::select || effect.kind == Effect::Kind::show ||
+                                     effect.kind == Effect::Kind::set || effect.kind == Effect::Kind::cycle;
+            if (app && app->description.pausesCoveredWindows && changesTree) {
+                const Node* window = st.node(st.windowOf(target));
+                if (window && st.coveredLocked(*window)) {
+                    Effect kept = effect;
+                    kept.target = "self";
+                    app->held.push_back({target, std::move(kept)});
+                    continue;
+                }
+            }
             switch (effect.kind) {
             case Effect::Kind::select:
                 st.selectLocked(*n);

@@ -91,6 +91,9 @@ struct Effect {
     std::string attribute;
     std::vector<std::string> values;
     std::function<void(Desktop& desktop, NodeId self)> hook;
+    // Seconds after the behaviour's own delay at which this step lands (one
+    // press may retitle the window before it marks the row).
+    double after = 0;
 
     static Effect select(std::string target = {});
     static Effect show(std::string pane, std::string host);
@@ -202,8 +205,32 @@ struct AppDescription {
     // Seconds it takes to answer a call; at or above a call's timeout the call
     // fails with Error::cannotComplete after the timeout.
     double responseDelay = 0;
-    // Virtual seconds each answered call costs.
+    // Virtual seconds each answered call costs. Real applications answer one
+    // call in about 0.1 to 1 ms (AppKit) and 1 to 50 ms (Chromium and
+    // Electron, whose answers are built from the renderer's tree).
     double callCost = 0;
+    // Extra seconds a read of one attribute takes (the children of a long list).
+    std::map<std::string, double> slowAttributes;
+    // Spans of the continuous clock, [from, until), in which every call fails
+    // at once with Error::cannotComplete (a busy application that comes back).
+    std::vector<std::pair<double, double>> busySpans;
+    // Every this-many-th call fails with Error::cannotComplete (0: none).
+    int failEvery = 0;
+    // Notifications it never posts although their registration succeeds; an
+    // entry "name:role" is silent only for nodes of that role (Chrome posts no
+    // selection change for its tab strip: its title and focus changes tell).
+    std::set<std::string> quiet;
+    // A hit test answers first with the application's previous answer and
+    // only this many seconds later with the element at the point (Chromium
+    // answers from its cached tree and refreshes it asynchronously).
+    double hitTestLag = 0;
+    // A launched application shows its windows only this many seconds after
+    // it starts running.
+    double windowDelay = 0;
+    // Scripted changes to a window that is covered by another window, or to
+    // any window while the application is hidden, are held until it shows
+    // again (Chromium stops updating occluded windows).
+    bool pausesCoveredWindows = false;
     // Electron-style: nodes marked `gated` appear only after
     // "AXManualAccessibility" is set true on the application element, at once
     // or after `gateDelay`; the set answers `gateSetError` (success when none).

@@ -10,7 +10,9 @@
 // "hidden", "activation": "immediate" | "refused" | {"delay": s}, "refuses": [names] | "all",
 // "accessible", "responseDelay", "callCost", "launching",
 // "manualAccessibility": {"delay": s, "setError": code}, "enhancedUserInterface": true | {"delay": s},
-// "submitOnReturn", "focused": key,
+// "submitOnReturn", "focused": key, "slowAttributes": {name: s}, "busySpans": [[from, until]],
+// "failEvery": n, "quiet": [names or "name:role"], "hitTestLag": s, "windowDelay": s,
+// "pausesCoveredWindows",
 // "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),
 // "reopenWindow": node, "keys": [{"code": n, "flags": ["command", "shift", ...], "do": behaviour}]
 // (chords it answers itself), "onOpenURL": behaviour (what opening an address makes it do).
@@ -27,7 +29,7 @@
 // A behaviour: [effect...] or {"after": seconds, "do": [effect...]}. An effect:
 // {"select": key}, {"show": pane, "in": host}, {"set": key, "attributes": {...}},
 // {"remove": key}, {"focus": key}, {"raise": key},
-// {"cycle": key, "attribute": name, "values": [texts]}; the key "self" (or "") names the node
+// {"cycle": key, "attribute": name, "values": [texts]}, each optionally with "after": s; the key "self" (or "") names the node
 // the action belongs to (for a chord or an open: the focused window).
 
 #include <nlohmann/json.hpp>
@@ -141,7 +143,16 @@ std::optional<Stored> parseValue(const json& j) {
     return std::nullopt;
 }
 
+std::optional<Effect> parseEffectKind(const json& j);
+
+// An effect, with "after": seconds when the step lands later than the others.
 std::optional<Effect> parseEffect(const json& j) {
+    auto effect = parseEffectKind(j);
+    if (effect) effect->after = std::max(0.0, numberAt(j, "after").value_or(0.0));
+    return effect;
+}
+
+std::optional<Effect> parseEffectKind(const json& j) {
     if (!j.is_object()) return std::nullopt;
     auto target = [&](const char* key) -> std::optional<std::string> {
         auto it = j.find(key);
@@ -343,6 +354,19 @@ std::optional<AppDescription> parseApp(const json& j) {
             a.gateDelay = std::max(0.0, numberAt(*it, "delay").value_or(0.0));
         }
     }
+    if (auto it = j.find("slowAttributes"); it != j.end() && it->is_object())
+        for (const auto& [name, seconds] : it->items())
+            if (seconds.is_number() && seconds.get<double>() >= 0) a.slowAttributes[name] = seconds.get<double>();
+    if (auto it = j.find("busySpans"); it != j.end() && it->is_array())
+        for (const auto& span : *it)
+            if (auto n = numbers(span, 2); n && (*n)[0] <= (*n)[1]) a.busySpans.push_back({(*n)[0], (*n)[1]});
+    if (auto every = wholeAt(j, "failEvery"); every && *every > 0 && *every <= 1'000'000)
+        a.failEvery = static_cast<int>(*every);
+    if (auto it = j.find("quiet"); it != j.end())
+        if (auto names = strings(*it)) a.quiet.insert(names->begin(), names->end());
+    a.hitTestLag = std::max(0.0, numberAt(j, "hitTestLag").value_or(0.0));
+    a.windowDelay = std::max(0.0, numberAt(j, "windowDelay").value_or(0.0));
+    a.pausesCoveredWindows = flagAt(j, "pausesCoveredWindows").value_or(false);
     a.submitOnReturn = flagAt(j, "submitOnReturn").value_or(true);
     a.focused = textAt(j, "focused").value_or("");
     if (auto it = j.find("windows"); it != j.end() && it->is_array()) {

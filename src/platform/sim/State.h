@@ -56,6 +56,11 @@ struct App {
     bool gateOpen = true;
     std::uint64_t gateWait = 0; // counts the sets and restarts that start or end a wait for the tree
     std::uint64_t calls = 0;
+    NodeId lastHit = 0;               // the previous hit-test answer (hitTestLag)
+    double lastHitExactAt = 0;        // when the pending exact answer takes over
+    Point lastHitPoint{-1e9, -1e9};
+    // pausesCoveredWindows: steps held back, each with the node it acts on (as its "self").
+    std::vector<std::pair<NodeId, Effect>> held;
     std::vector<std::string> sent;
     std::vector<std::string> openedURLs;
     std::u16string pendingSurrogate; // a high surrogate typed alone, waiting for its pair
@@ -157,6 +162,10 @@ struct Desktop::State {
 
     // --- changes (locked) ---
     void notify(NodeId id, std::string name) { outbox.push_back({id, std::move(name)}); }
+    // Whether an application leaves a notification about a node unsaid (AppDescription::quiet).
+    bool quietLocked(const App& app, const Node& n, const std::string& name) const;
+    // Whether a window is covered by a window in front of it, or its application hidden.
+    bool coveredLocked(const Node& window) const;
     NodeId buildLocked(const NodeDescription& description, App& app, NodeId parent, int depth);
     void resolveRefsLocked(NodeId root);
     App& launchLocked(AppDescription description, bool running);

@@ -105,6 +105,10 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
     description.windows.clear();
     for (const auto& w : windows)
         if (NodeId id = buildLocked(w, app, app.node, 0)) app.windows.push_back(id);
+    // A launched application that takes a while to show its windows: they are
+    // built now and shown when the time has passed.
+    std::vector<NodeId> shownLater;
+    if (!running && description.windowDelay > 0) shownLater.swap(app.windows);
     nodes[app.node].children = app.windows;
     std::vector<NodeId> detachedRoots;
     for (const auto& d : description.detached)
@@ -125,6 +129,25 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
         front = pid;
     } else {
         zOrder.insert(zOrder.end(), app.windows.begin(), app.windows.end());
+    }
+    if (!shownLater.empty()) {
+        later.push_back({app.description.windowDelay, [launch, shownLater](Desktop& d) {
+                             {
+                                 std::lock_guard lock(d.state_->mutex);
+                                 auto& st = *d.state_;
+                                 auto it = st.apps.find(launch);
+                                 if (it == st.apps.end() || it->second.terminated) return;
+                                 App& a = it->second;
+                                 for (NodeId w : shownLater) {
+                                     a.windows.push_back(w);
+                                     st.zOrder.push_back(w);
+                                     st.notify(w, "AXCreated");
+                                 }
+                                 st.nodes[a.node].children = a.windows;
+                                 if (!a.focusedWindow) a.focusedWindow = a.mainWindow = a.windows.front();
+                             }
+                             d.flush();
+                         }});
     }
     workspaceOutbox.push_back({WorkspaceEvent::didLaunch, launch});
     if (comesForward) workspaceOutbox.push_back({WorkspaceEvent::didActivate, launch});

@@ -195,4 +195,31 @@ NodeId Desktop::State::findKey(std::string_view key) const {
     return it->second.empty() ? 0 : it->second.back();
 }
 
+bool Desktop::State::quietLocked(const App& app, const Node& n, const std::string& name) const {
+    if (app.description.quiet.empty()) return false;
+    if (app.description.quiet.count(name)) return true;
+    auto r = role(n);
+    return r && app.description.quiet.count(name + ":" + *r);
+}
+
+bool Desktop::State::coveredLocked(const Node& window) const {
+    const App* app = appOf(window);
+    if (!app || app->hidden) return true;
+    auto mine = frame(window);
+    if (!mine) return false;
+    for (NodeId w : zOrder) {
+        if (w == window.id) return false;
+        const Node* other = node(w);
+        if (!other || !onScreen(*other)) continue;
+        auto theirs = frame(*other);
+        if (!theirs) continue;
+        const bool apart = theirs->origin.x >= mine->origin.x + mine->size.width ||
+                           mine->origin.x >= theirs->origin.x + theirs->size.width ||
+                           theirs->origin.y >= mine->origin.y + mine->size.height ||
+                           mine->origin.y >= theirs->origin.y + theirs->size.height;
+        if (!apart) return true;
+    }
+    return false;
+}
+
 } // namespace platform::sim
