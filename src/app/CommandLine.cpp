@@ -9,7 +9,7 @@ Parsed parse(const std::vector<std::string_view>& arguments) {
     Parsed parsed;
     for (std::string_view argument : arguments) {
         if (argument.starts_with("-psn_")) continue;
-        if (argument == "--help" || argument == "-h") {
+        if (argument == "--help") {
             if (parsed.action == Action::run) parsed.action = Action::help;
             continue;
         }

@@ -1,8 +1,9 @@
 #pragma once
 // ContextFiles: the small reading helpers shared by the context readers of
 // Claude Code transcripts and Codex logs: the end of a file read through one
-// open handle, splitting bytes into lines, the marker test, and the JSON
-// pieces (an object from one line, an integer that fits 64 bits).
+// open handle, a top-level member of a JSON file of any size read as a
+// stream, splitting bytes into lines, the marker test, and the JSON pieces
+// (an object from one line, an integer that fits 64 bits).
 //
 // Nothing here logs or throws; every failure is an absent answer.
 
