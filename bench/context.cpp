@@ -5,9 +5,12 @@
 //     the 4 MiB is tested for a marker);
 //   - the Cursor query on a generated state database of more than 1 GiB with
 //     200,000 rows (2,000 conversations of about 50 KB and 198,000 message
-//     rows of about 5 KB), for a name that exists and one that does not; and,
-//     for comparison only, the same lookup with the key test written as a
-//     range that the key index can serve.
+//     rows of about 5 KB), for a name that exists and one that does not; for
+//     comparison only, the earlier form of the query (the key test as LIKE,
+//     which scans every row, and no json_valid guard);
+//   - CursorReadings on the same database: a repeated reading while the
+//     database is unchanged (answered from memory), and a reading after each
+//     change of the file's modification time (the query runs again).
 //
 // The files are written once to a temporary folder, which is removed when the
 // program ends, and are in the page cache while measured: the figures are the
@@ -15,6 +18,7 @@
 
 #include "chat/AgentContext.h"
 #include "chat/ChatContext.h"
+#include "chat/CursorReadings.h"
 #include "platform/files.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +30,9 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -250,14 +256,15 @@ void BM_CursorQuery_NameMissing(benchmark::State& state) {
 }
 BENCHMARK(BM_CursorQuery_NameMissing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// For comparison: the key test as a range on the unique key index, otherwise
-// the same query and connection settings.
-void BM_CursorQuery_KeyRangeForComparison(benchmark::State& state) {
+// For comparison: the earlier query, whose LIKE key test scans every row
+// and whose json_extract fails on the first malformed value; otherwise the
+// same lookup and connection settings.
+void BM_CursorQuery_EarlierLikeForComparison(benchmark::State& state) {
     const std::string& database = cursorHome().database;
     const char* query =
         "SELECT json_extract(value,'$.contextTokensUsed'), json_extract(value,'$.contextTokenLimit') FROM "
         "cursorDiskKV\n"
-        "WHERE key >= 'composerData:' AND key < 'composerData;' AND json_extract(value,'$.name') = ?1\n"
+        "WHERE key LIKE 'composerData:%' AND json_extract(value,'$.name') = ?1\n"
         "ORDER BY json_extract(value,'$.lastUpdatedAt') DESC LIMIT 1";
     for (auto _ : state) {
         sqlite3* db = nullptr;
@@ -273,6 +280,42 @@ void BM_CursorQuery_KeyRangeForComparison(benchmark::State& state) {
     }
     reportDatabase(state);
 }
-BENCHMARK(BM_CursorQuery_KeyRangeForComparison)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CursorQuery_EarlierLikeForComparison)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A repeated reading of the unchanged database: the stamps of the file and
+// its log are compared, and the kept answer is given.
+void BM_CursorReadings_Unchanged(benchmark::State& state) {
+    const std::string& database = cursorHome().database;
+    CursorReadings readings;
+    if (readings.readNow(database, "Chat 7").value_or(ChatContext()).tokens != 1000 + 1507)
+        state.SkipWithError("wrong reading");
+    for (auto _ : state) {
+        auto found = readings.readNow(database, "Chat 7");
+        if (!found || found->tokens != 1000 + 1507) state.SkipWithError("wrong reading");
+        benchmark::DoNotOptimize(found);
+    }
+    reportDatabase(state);
+}
+BENCHMARK(BM_CursorReadings_Unchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A reading after each change: the file's modification time moves (outside
+// the timing), so every reading queries the database again.
+void BM_CursorReadings_Changed(benchmark::State& state) {
+    const std::string& database = cursorHome().database;
+    CursorReadings readings;
+    readings.readNow(database, "Chat 7");
+    long tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        timespec times[2] = {{1800000000 + ++tick, 0}, {1800000000 + tick, 0}};
+        ::utimensat(AT_FDCWD, database.c_str(), times, 0);
+        state.ResumeTiming();
+        auto found = readings.readNow(database, "Chat 7");
+        if (!found || found->tokens != 1000 + 1507) state.SkipWithError("wrong reading");
+        benchmark::DoNotOptimize(found);
+    }
+    reportDatabase(state);
+}
+BENCHMARK(BM_CursorReadings_Changed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Version.h"
 
 #include <cstdio>
@@ -7,11 +8,27 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    if (Version::asked(arguments)) {
-        std::string text = Version::line(Version::shortVersion(), Version::buildNumber());
+    const CommandLine::Parsed parsed = CommandLine::parse(arguments);
+    switch (parsed.action) {
+    case CommandLine::Action::version: {
+        const std::string text = Version::line(Version::shortVersion(), Version::buildNumber());
         std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
+        break;
     }
-    std::puts("Tovira: the application shell is not built yet.");
-    return 0;
+    case CommandLine::Action::help: {
+        const std::string text = CommandLine::usage();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        break;
+    }
+    case CommandLine::Action::unknown: {
+        const std::string text =
+            "ToviraTile: unknown option \"" + parsed.offending + "\"\n" + CommandLine::usage();
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        break;
+    }
+    case CommandLine::Action::run:
+        std::puts("Tovira: the application shell is not built yet.");
+        break;
+    }
+    return CommandLine::status(parsed.action);
 }

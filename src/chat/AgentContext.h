@@ -66,10 +66,17 @@ std::optional<ChatContext> codex(const std::vector<std::string>& lines);
 // --- Cursor ----------------------------------------------------------------------
 
 // The one query run on Cursor's state database; the chat name is parameter 1.
+// The conversation rows are those whose key begins "composerData:", written
+// as a range of keys (":" is followed by ";") so that the unique index on the
+// key finds them, where a LIKE pattern, which ignores case, would scan every
+// row. A row whose value is not valid JSON is skipped: json_extract fails the
+// whole query on one malformed value, and CASE makes sure the name is
+// extracted only from a value that json_valid accepted.
 inline constexpr std::string_view cursorQuery =
     "SELECT json_extract(value,'$.contextTokensUsed'), json_extract(value,'$.contextTokenLimit') FROM "
     "cursorDiskKV\n"
-    "WHERE key LIKE 'composerData:%' AND json_extract(value,'$.name') = ?1\n"
+    "WHERE key >= 'composerData:' AND key < 'composerData;' AND "
+    "CASE WHEN json_valid(value) THEN json_extract(value,'$.name') = ?1 END\n"
     "ORDER BY json_extract(value,'$.lastUpdatedAt') DESC LIMIT 1";
 // A read waits this long for Cursor's own writer before giving up.
 inline constexpr int cursorBusyMilliseconds = 200;
@@ -78,6 +85,7 @@ inline constexpr int cursorBusyMilliseconds = 200;
 std::string cursorDatabase(const std::string& home);
 // The usage of the most recently updated conversation named `name`. The
 // database is opened read-only, on its own connection, and closed again.
+// Every call queries; `CursorReadings` keeps readings of an unchanged database.
 std::optional<ChatContext> cursor(const std::string& database, const std::string& name);
 
 // --- Kimi ------------------------------------------------------------------------

@@ -119,12 +119,14 @@ std::string ChatContext::modelKey(std::string_view model) {
 
 bool ChatContext::autoCompactOn(const std::vector<std::optional<std::string>>& configs) {
     for (const auto& config : configs) {
-        auto root = parseWhole(config);
-        if (!root) continue;
-        const Json* enabled = member(*root, "autoCompactEnabled");
-        if (enabled && enabled->is_boolean() && !enabled->get<bool>()) return false;
+        if (!config) continue;
+        if (ContextFiles::topLevelBool(*config, autoCompactKey) == false) return false;
     }
     return true;
+}
+
+std::optional<bool> ChatContext::autoCompactSetting(const std::string& path) {
+    return ContextFiles::topLevelBoolOfFile(path, autoCompactKey);
 }
 
 ChatContext::Windows ChatContext::windows(const std::vector<std::string>& catalogs) {
@@ -201,8 +203,10 @@ std::optional<ChatContext> ChatContext::measure(const std::string& path) {
     const auto home = files::home();
     const auto claude = home / ".claude";
     const std::optional<std::string> settings = files::read(claude / "settings.json");
-    const std::optional<std::string> config = files::read(home / ".claude.json");
-    const bool autoCompact = autoCompactOn({settings, config});
+    // The global configuration holds the user's whole project history and
+    // grows past any sensible cap for a whole read: it is streamed instead.
+    const bool autoCompact =
+        autoCompactOn({settings}) && autoCompactSetting((home / ".claude.json").string()) != false;
 
     std::vector<std::string> catalogs;
     const auto catalogFolder = claude / "cache" / "model-catalog";

@@ -98,6 +98,13 @@ struct ChatContext {
     static std::optional<std::int64_t> compactWindowOf(const std::optional<std::string>& model,
                                                        const std::optional<std::string>& settings);
     // Whether auto-compaction is on: off when any readable configuration says
-    // "autoCompactEnabled": false.
+    // "autoCompactEnabled": false at its top level. Each configuration is read
+    // only up to that member (ContextFiles::topLevelBool).
     static bool autoCompactOn(const std::vector<std::optional<std::string>>& configs);
+    // The top-level "autoCompactEnabled" of the configuration file at `path`,
+    // streamed from the file whatever its size; none when the file does not
+    // say (missing, unreadable, malformed before the member, another kind).
+    static std::optional<bool> autoCompactSetting(const std::string& path);
+
+    static constexpr std::string_view autoCompactKey = "autoCompactEnabled";
 };

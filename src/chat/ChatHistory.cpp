@@ -85,6 +85,15 @@ bool trueBool(const Json& object, const char* key) {
     return v && v->is_boolean() && v->get<bool>();
 }
 
+// A user line that Claude Code wrote itself rather than the user: the caveat
+// before a local command's output ("isMeta": true) and, after a compaction,
+// the summary that continues the conversation ("isCompactSummary": true, text
+// beginning "This session is being continued…"). Neither is a prompt: not the
+// first prompt, and not a prompt that starts a turn in the working test.
+bool writtenByClaudeCode(const Json& line) {
+    return trueBool(line, "isMeta") || trueBool(line, "isCompactSummary");
+}
+
 void appendNew(std::vector<std::string>& into, std::vector<std::string> from) {
     for (std::string& t : from)
         if (std::find(into.begin(), into.end(), t) == into.end()) into.push_back(std::move(t));
@@ -125,7 +134,7 @@ std::optional<std::string> ChatHistory::firstPrompt(std::string_view block) {
     for (std::string_view piece : lines(block, promptLines)) {
         if (!contains(piece, marker)) continue;
         auto line = parseObject(piece);
-        if (!line) continue;
+        if (!line || writtenByClaudeCode(*line)) continue;
         const Json* message = member(*line, "message");
         if (!message || !message->is_object()) continue;
         const Json* content = member(*message, "content");
@@ -279,7 +288,7 @@ bool ChatHistory::isWorking(const std::vector<std::string>& tail, double idleFor
         if (!type || !type->is_string()) continue;
         const std::string& kind = type->get_ref<const std::string&>();
         if (kind != "user" && kind != "assistant") continue;
-        if (trueBool(*line, "isSidechain") || trueBool(*line, "isMeta")) continue;
+        if (trueBool(*line, "isSidechain") || writtenByClaudeCode(*line)) continue;
         const Json* message = member(*line, "message");
         if (!message || !message->is_object()) continue;
 

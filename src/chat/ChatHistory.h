@@ -107,7 +107,8 @@ class ChatHistory {
 
     // The last lines of a transcript and how long it has been idle.
     static std::optional<Tail> tail(const std::string& path);
-    // Whether the lines of a tail show a turn still running.
+    // Whether the lines of a tail show a turn still running. Sidechain, meta
+    // and compact-summary lines are passed over.
     static bool isWorking(const std::vector<std::string>& tail, double idleFor);
 
     // `readTitles` of the path, on the shared background executor.
@@ -135,6 +136,6 @@ class ChatHistory {
     static std::optional<std::string> lastValue(std::string_view type, std::string_view key,
                                                 std::string_view block);
     // The first user prompt of a block that does not begin with "<", cut to
-    // its first 200 characters.
+    // its first 200 characters. Meta and compact-summary lines are no prompt.
     static std::optional<std::string> firstPrompt(std::string_view block);
 };

@@ -1,8 +1,9 @@
 #pragma once
 // ContextFiles: the small reading helpers shared by the context readers of
 // Claude Code transcripts and Codex logs: the end of a file read through one
-// open handle, splitting bytes into lines, the marker test, and the JSON
-// pieces (an object from one line, an integer that fits 64 bits).
+// open handle, a top-level member of a JSON file of any size read as a
+// stream, splitting bytes into lines, the marker test, and the JSON pieces
+// (an object from one line, an integer that fits 64 bits).
 //
 // Nothing here logs or throws; every failure is an absent answer.
 
@@ -41,6 +42,21 @@ class Tail {
   private:
     int fd_ = -1;
 };
+
+// The Boolean value of the member `key` of a JSON object's top level, found
+// by a streaming (SAX) read that stops at the first top-level member of that
+// name: the text before it is only lexed, nothing of it is kept, and the text
+// after it is not read at all. None when the member is missing or not a
+// Boolean, when the text is not a JSON object, or when it is malformed before
+// that member. Text that does not hold the key's bytes is not parsed.
+std::optional<bool> topLevelBool(std::string_view text, std::string_view key);
+// The same for the file at `path`, read in small chunks whatever its size, so
+// that memory holds at most the longest single string of the file. A byte
+// search for the key comes first, and a file without those bytes is not
+// parsed at all (a key written with \u escapes is therefore not seen; Claude
+// Code writes none). None also when the file is no regular file or cannot be
+// read.
+std::optional<bool> topLevelBoolOfFile(const std::string& path, std::string_view key);
 
 // The non-empty pieces of a block split at line feeds, at most `limit` of them.
 std::vector<std::string_view> lines(std::string_view block, std::size_t limit = SIZE_MAX);

@@ -240,6 +240,14 @@ std::optional<std::uint64_t> size(const fs::path& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::optional<Stamp> stamp(const fs::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                 static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 std::optional<Date> modified(const fs::path& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -60,6 +60,22 @@ std::optional<std::uint64_t> size(const std::filesystem::path& path);
 // Content modification date (symbolic links followed), with sub-second precision.
 std::optional<Date> modified(const std::filesystem::path& path);
 
+// What tells one state of a file from another without reading it. Equal
+// stamps of a path taken at two moments mean that, as far as the file system
+// tells, the file was neither replaced (device, inode) nor written (size,
+// modification time to the nanosecond) in between; only a write that keeps the
+// size within one tick of the file system's clock can go unseen.
+struct Stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+};
+// The stamp of a regular file (symbolic links followed); none when there is none.
+std::optional<Stamp> stamp(const std::filesystem::path& path);
+
 // A default cap for whole-file reads: 64 MiB.
 inline constexpr std::uint64_t defaultReadCap = 64ull << 20;
 

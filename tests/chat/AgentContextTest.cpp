@@ -1,5 +1,6 @@
 #include "chat/AgentContext.h"
 
+#include "support/CursorDatabase.h"
 #include "support/TempHome.h"
 #include "support/VirtualLoopTest.h"
 
@@ -238,43 +239,6 @@ TEST_F(AgentContextFilesTest, CodexLogIsReadInItsLast4MiB) {
 
 // --- Cursor ----------------------------------------------------------------------
 
-namespace {
-
-// A state database made the way Cursor keeps it: JSON text stored as BLOB values.
-class CursorDatabase {
-  public:
-    explicit CursorDatabase(const std::string& path, bool wal = false) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-        exec("PRAGMA synchronous=OFF");
-        if (wal) exec("PRAGMA journal_mode=WAL");
-        exec("CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB)");
-        exec("CREATE TABLE IF NOT EXISTS cursorDiskKV (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB)");
-    }
-    ~CursorDatabase() { sqlite3_close(db_); }
-    CursorDatabase(const CursorDatabase&) = delete;
-    CursorDatabase& operator=(const CursorDatabase&) = delete;
-
-    void put(const std::string& key, const std::string& json) {
-        sqlite3_stmt* statement = nullptr;
-        ASSERT_EQ(
-            sqlite3_prepare_v2(db_, "INSERT INTO cursorDiskKV VALUES (?1, ?2)", -1, &statement, nullptr),
-            SQLITE_OK);
-        sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(statement, 2, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
-        sqlite3_finalize(statement);
-    }
-    void exec(const std::string& sql) {
-        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    }
-
-  private:
-    sqlite3* db_ = nullptr;
-};
-
-} // namespace
-
 TEST_F(AgentContextFilesTest, CursorReadsTheNewestConversationOfTheName) {
     const std::string path = AgentContext::cursorDatabase(home.home());
     EXPECT_EQ(path, home.home() + "/Library/Application Support/Cursor/User/globalStorage/state.vscdb");
@@ -299,6 +263,16 @@ TEST_F(AgentContextFilesTest, CursorReadsTheNewestConversationOfTheName) {
                               R"("contextTokenLimit":200000})");
     db.put("composerData:07",
            R"({"name":"Zero window","lastUpdatedAt":1,"contextTokensUsed":7,"contextTokenLimit":0})");
+    // Rows that are no JSON, even the newest of a name, are skipped instead of failing every reading.
+    db.put("composerData:08", R"({"name":"Broken")");
+    db.put("composerData:09", "\x01\x02 not json");
+    db.put("composerData:10",
+           R"({"name":"Refactor auth","lastUpdatedAt":1772999999999,"contextTokensUsed":)");
+    // Keys that only look alike: another case, and the key just past the conversations.
+    db.put("COMPOSERDATA:11",
+           R"({"name":"Look-alike","lastUpdatedAt":1,"contextTokensUsed":5,"contextTokenLimit":9})");
+    db.put("composerData;12",
+           R"({"name":"Look-alike","lastUpdatedAt":1,"contextTokensUsed":5,"contextTokenLimit":9})");
 
     struct Case {
         const char* name;
@@ -313,6 +287,8 @@ TEST_F(AgentContextFilesTest, CursorReadsTheNewestConversationOfTheName) {
         {"O'Brien's \"plan\"", agent(7, 200000)},
         {"x' OR '1'='1", std::nullopt},
         {"Zero window", std::nullopt},
+        {"Broken", std::nullopt},
+        {"Look-alike", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases)
@@ -325,6 +301,21 @@ TEST_F(AgentContextFilesTest, CursorReadsTheNewestConversationOfTheName) {
 
     const std::string notADatabase = home.write("other.vscdb", "not a database at all");
     EXPECT_EQ(AgentContext::cursor(notADatabase, "Refactor auth"), std::nullopt);
+}
+
+TEST_F(AgentContextFilesTest, CursorQuerySeeksTheKeyIndex) {
+    CursorDatabase db(AgentContext::cursorDatabase(home.home()));
+    sqlite3_stmt* plan = nullptr;
+    const std::string explain = "EXPLAIN QUERY PLAN " + std::string(AgentContext::cursorQuery);
+    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), explain.c_str(), -1, &plan, nullptr), SQLITE_OK);
+    std::string details;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        details += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)) + std::string("\n");
+    sqlite3_finalize(plan);
+    // A search of the key's unique index by a range, never a scan of every row.
+    EXPECT_NE(details.find("SEARCH cursorDiskKV USING INDEX"), std::string::npos) << details;
+    EXPECT_NE(details.find("key>? AND key<?"), std::string::npos) << details;
+    EXPECT_EQ(details.find("SCAN cursorDiskKV"), std::string::npos) << details;
 }
 
 TEST_F(AgentContextFilesTest, CursorWhileCursorWrites) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -261,6 +263,14 @@ TEST(ChatContextTest, AutoCompactionIsOffWhenEitherFileSaysSo) {
         {"both on", {on, on}, true},
         {"a text false is not a Boolean", {R"({"autoCompactEnabled":"false"})", "[false]"}, true},
         {"the key nested deeper says nothing", {R"({"x":{"autoCompactEnabled":false}})", std::nullopt}, true},
+        {"the top-level key after nested ones",
+         {R"({"projects":{"/a":{"autoCompactEnabled":true,"x":[1,{"autoCompactEnabled":true}]}},)"
+          R"("autoCompactEnabled":false})"},
+         false},
+        // The read stops at the member: a file cut short after it still tells.
+        {"text after the member is not read", {R"({"autoCompactEnabled":false,"projects":{"/a":)"}, false},
+        {"malformed before the member says nothing", {R"({"x":tru,"autoCompactEnabled":false})"}, true},
+        {"a root that is no object says nothing", {R"([{"autoCompactEnabled":false}])", "false"}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChatContext::autoCompactOn(c.configs), c.on) << c.name;
@@ -388,6 +398,45 @@ TEST_F(ChatContextFilesTest, SettingsConfigurationAndCatalogsOfTheHomeFolder) {
         if (c.config) home.copyFixture("context", "claude.json", ".claude.json");
         EXPECT_EQ(ChatContext::measure(transcript(c.transcript)), c.expected);
     }
+}
+
+// Real global configurations grow past 64 MiB with the history of every
+// project; the flag is still read from them, streamed.
+TEST_F(ChatContextFilesTest, GlobalConfigurationOfAnySize) {
+    const std::string path = transcript(TempHome::fixture("context", "transcript.jsonl"));
+    const std::string config = home.path(".claude.json");
+    std::string project = R"("/Users/alice/p0":{"allowedTools":[],"history":[)";
+    while (project.size() < (1 << 20))
+        project += R"({"display":"fix the login redirect loop","pastedContents":{}},)";
+    project += R"({"display":"last"}],"autoCompactEnabled":true})";
+
+    // Over 64 MiB, the member near the start: the read stops there.
+    {
+        std::ofstream out(config, std::ios::binary | std::ios::trunc);
+        out << R"({"numStartups":12,"autoCompactEnabled":false,"projects":{)" << project;
+        for (int i = 1; i < 66; ++i)
+            out << ',' << project;
+        out << "}}";
+    }
+    ASSERT_GT(std::filesystem::file_size(config), 65u << 20);
+    EXPECT_EQ(ChatContext::autoCompactSetting(config), false);
+    EXPECT_EQ(ChatContext::measure(path), ChatContext(49505, 200000, std::nullopt, false));
+
+    // The member after 2 MiB of projects, past many chunks of the stream, whose
+    // own "autoCompactEnabled" members lie deeper and say nothing.
+    {
+        std::ofstream out(config, std::ios::binary | std::ios::trunc);
+        out << R"({"projects":{)" << project << ',' << project << R"(},"autoCompactEnabled":false})";
+    }
+    EXPECT_EQ(ChatContext::autoCompactSetting(config), false);
+    home.write(".claude.json", R"({"projects":{)" + project + "}}");
+    EXPECT_EQ(ChatContext::autoCompactSetting(config), std::nullopt);
+    EXPECT_EQ(ChatContext::measure(path), ChatContext(49505, 200000));
+
+    std::filesystem::remove(config);
+    EXPECT_EQ(ChatContext::autoCompactSetting(config), std::nullopt);
+    std::filesystem::create_directories(config);
+    EXPECT_EQ(ChatContext::autoCompactSetting(config), std::nullopt) << "a folder is no configuration";
 }
 
 TEST_F(ChatContextFilesTest, UnreadableCatalogEntriesAreSkipped) {

@@ -73,6 +73,8 @@ TEST(ChatHistoryTitles, readTitlesOfTranscripts) {
         // the last custom-title line is torn: no custom title, although an earlier line has one
         {"torn-title.jsonl", {"Tidy README", "Tidy the README"}},
         {"running.jsonl", {"Run the test suite", "Run the test suite"}},
+        // the meta caveat reads "Caveat: …" without a "<": it is still no prompt
+        {"compacted.jsonl", {"Login bug", "Fix login redirect loop", "Fix the login redirect loop"}},
     };
     for (const Case& c : cases) {
         const std::string path = home.addFixture("-Users-alice-app", "s", c.fixture, now());
@@ -104,6 +106,13 @@ TEST(ChatHistoryTitles, firstPromptRules) {
          {"with a picture"}},
         // without the compact type marker the line is never looked at
         {line(R"({"type": "user","message":{"role":"user","content":"spaced"}})"), {}},
+        // lines Claude Code writes itself are no prompt; a non-Bool flag counts as false
+        {line(
+             R"({"type":"user","isMeta":true,"message":{"role":"user","content":"Caveat: output follows"}})") +
+             line(
+                 R"({"type":"user","isCompactSummary":true,"message":{"role":"user","content":"This session is being continued"}})") +
+             line(R"({"type":"user","isMeta":"no","message":{"role":"user","content":"The real prompt"}})"),
+         {"The real prompt"}},
         // decomposed text comes back composed
         {line(R"({"type":"user","message":{"role":"user","content":"Cafe\u0301 menu"}})"),
          {"Caf\u00e9 menu"}},
@@ -342,6 +351,16 @@ TEST(ChatHistoryWorking, isWorkingTable) {
          {streaming, R"({"type":"user","isMeta":true,"message":{"content":"Caveat"}})"},
          1,
          true},
+        {"compact summary passed over after a finished turn",
+         {endTurn, R"({"type":"system","subtype":"compact_boundary","compactMetadata":{"postTokens":6100}})",
+          R"({"type":"user","isCompactSummary":true,"message":{"content":"This session is being continued"}})"},
+         1,
+         false},
+        {"compact summary passed over in a running turn",
+         {streaming,
+          R"({"type":"user","isCompactSummary":true,"message":{"content":"This session is being continued"}})"},
+         1,
+         true},
         {"isMeta not a Bool counts as false",
          {endTurn, R"({"type":"user","isMeta":"yes","message":{"content":"go"}})"},
          1,
@@ -371,8 +390,10 @@ TEST(ChatHistoryWorking, fixtures) {
     };
     EXPECT_TRUE(working(home.addFixture("p", "run", "running.jsonl", now() - 5)));
     EXPECT_FALSE(working(home.addFixture("p", "old", "running.jsonl", now() - 1000))) << "idle too long";
-    // After the finished turn come title lines, a boundary and the compact summary (a prompt).
-    EXPECT_TRUE(working(home.addFixture("p", "fin", "finished.jsonl", now())));
+    // After the finished turn come title lines, a boundary and the compact summary, which Claude
+    // Code wrote itself: the turn that ended before the compaction decides.
+    EXPECT_FALSE(working(home.addFixture("p", "fin", "finished.jsonl", now())));
+    EXPECT_FALSE(working(home.addFixture("p", "compacted", "compacted.jsonl", now())));
 }
 
 // --- finding transcripts ----------------------------------------------------
