@@ -167,6 +167,16 @@ TEST_F(UploadTest, StartSendsTheFirstBatchOfAtMostAHundredRecords) {
     recorder->flush();
     EXPECT_FALSE(recorder->sending());
     EXPECT_EQ(platform::net::testing::transfersStarted(), started);
+
+    // The quit event is not sent at quit but by the next launch.
+    recorder->appQuit();
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(platform::net::testing::transfersStarted(), started);
+    relaunch().start(launch());
+    ASSERT_TRUE(waitForAnswer());
+    body = lastBody();
+    ASSERT_GE(body["batch"].size(), 1u);
+    EXPECT_EQ(body["batch"][0]["event"], "app_quit");
 }
 
 TEST_F(UploadTest, OnlyStatus200RemovesTheBatch) {
