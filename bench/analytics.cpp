@@ -41,7 +41,7 @@ void runCaptures(benchmark::State& state, platform::Defaults& defaults) {
     useVirtualMainLoop();
     quiet().clear();
     {
-        Analytics::Recorder recorder({}, defaults, HangWatch::Ticks::byCaller);
+        Analytics::Recorder recorder({}, &defaults, HangWatch::Ticks::byCaller);
         fill(recorder);
         for (auto _ : state)
             recorder.capture("tile_switched", {{"how", "bubble"}});
@@ -71,7 +71,7 @@ void BM_EncodeBatchOf100(benchmark::State& state) {
     useVirtualMainLoop();
     quiet().clear();
     platform::Defaults defaults;
-    Analytics::Recorder recorder({}, defaults, HangWatch::Ticks::byCaller);
+    Analytics::Recorder recorder({}, &defaults, HangWatch::Ticks::byCaller);
     fill(recorder);
     std::size_t bytes = 0;
     for (auto _ : state) {

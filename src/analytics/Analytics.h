@@ -118,7 +118,9 @@ struct Launch {
 // watch. The application has one (`shared()`); tests make their own.
 class Recorder {
   public:
-    explicit Recorder(Settings settings, platform::Defaults& defaults,
+    // `defaults` is the user-defaults store to keep the queue and the launch
+    // facts in; none means the standard store, looked up at start.
+    explicit Recorder(Settings settings, platform::Defaults* defaults,
                       HangWatch::Ticks hangTicks = HangWatch::Ticks::ownQueue);
     // Stops the timers and the hang watch; an upload in flight is then ignored.
     ~Recorder();
@@ -148,8 +150,8 @@ class Recorder {
     std::shared_ptr<State> state_;
 };
 
-// The application's recorder (built from the build settings and the standard
-// user defaults at first use; it lives until the process ends).
+// The application's recorder (built from the build settings at first use, over
+// the standard user defaults; it lives until the process ends).
 Recorder& shared();
 
 // The application's entry points (main thread only), on `shared()`.

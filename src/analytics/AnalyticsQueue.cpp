@@ -51,8 +51,8 @@ std::optional<std::string> batchBody(const std::string& projectKey, const json& 
     }
 }
 
-Recorder::State::State(Settings settings, platform::Defaults& defaults, HangWatch::Ticks hangTicks)
-    : settings(std::move(settings)), defaults(defaults), startedAt(platform::clock::continuous()),
+Recorder::State::State(Settings settings, platform::Defaults* store, HangWatch::Ticks hangTicks)
+    : settings(std::move(settings)), store(store), startedAt(platform::clock::continuous()),
       hangWatch(
           [this](std::int64_t seconds) {
               record("app_hang", json{{"hang_seconds", seconds}}, platform::clock::now());
@@ -86,14 +86,14 @@ void Recorder::State::record(const std::string& name, const Properties& properti
 
 void Recorder::State::persist() {
     try {
-        defaults.setData(queueKey, encode(queue));
+        defaults().setData(queueKey, encode(queue));
     } catch (const json::exception&) {
         // The in-memory queue stays; the next change writes it again.
-        defaults.remove(queueKey);
+        defaults().remove(queueKey);
     }
 }
 
-Recorder::Recorder(Settings settings, platform::Defaults& defaults, HangWatch::Ticks hangTicks)
+Recorder::Recorder(Settings settings, platform::Defaults* defaults, HangWatch::Ticks hangTicks)
     : state_(std::make_shared<State>(std::move(settings), defaults, hangTicks)) {}
 
 Recorder::~Recorder() {
@@ -166,7 +166,7 @@ HangWatch& Recorder::hangWatch() {
 
 Recorder& shared() {
     // Never destroyed: the timers and the hang watch run until the process ends.
-    static Recorder* recorder = new Recorder(Settings::fromBuild(), platform::Defaults::standard());
+    static Recorder* recorder = new Recorder(Settings::fromBuild(), nullptr);
     return *recorder;
 }
 

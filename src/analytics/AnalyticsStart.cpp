@@ -25,9 +25,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 // The identity of this run: the stored random identifier (made on the first
 // run); on an owner's machine the events go out as "owner" for this run only.
 std::string settleIdentity(Recorder::State& s, const Launch& launch) {
-    auto stored = s.defaults.getString(idKey);
+    auto stored = s.defaults().getString(idKey);
     std::string id = stored && !stored->empty() ? *stored : platform::UUID::make().uuidString();
-    s.defaults.setString(idKey, id);
+    s.defaults().setString(idKey, id);
     if (launch.machineIdentifier && !s.settings.ownerMachines.empty() &&
         s.settings.ownerMachines.contains(sha256Hex(*launch.machineIdentifier)))
         return "owner";
@@ -93,23 +93,23 @@ void Recorder::start(const Launch& launch) {
     std::string id = settleIdentity(s, launch);
     s.distinctID = id;
     s.supers = superProperties(launch, id == "owner");
-    s.queue = restoredQueue(s.defaults);
+    s.queue = restoredQueue(s.defaults());
     s.started = true;
     s.startedAt = platform::clock::continuous();
     if (!s.settings.canSend())
         tileLog.log(
             "analytics: this build has no upload endpoint or project key, events are kept but not sent");
 
-    bool first = !s.defaults.getBool(launchedBeforeKey).value_or(false);
-    s.defaults.setBool(launchedBeforeKey, true);
+    bool first = !s.defaults().getBool(launchedBeforeKey).value_or(false);
+    s.defaults().setBool(launchedBeforeKey, true);
     capture("app_launched", json{{"first_launch", first},
                                  {"login_item_status", launch.loginItemStatus},
                                  {"install_location", installLocation(launch.programPath, launch.home)}});
 
-    auto lastVersion = s.defaults.getString(lastVersionKey);
+    auto lastVersion = s.defaults().getString(lastVersionKey);
     if (lastVersion && *lastVersion != launch.appVersion)
         capture("app_updated", json{{"from_version", *lastVersion}});
-    s.defaults.setString(lastVersionKey, launch.appVersion);
+    s.defaults().setString(lastVersionKey, launch.appVersion);
 
     // Events captured before start keep the time they were captured at.
     auto early = std::move(s.early);
@@ -138,8 +138,8 @@ void Recorder::appQuit() {
 }
 
 void Recorder::State::reportCrashes(const Launch& launch) {
-    auto since = defaults.getDate(crashesSeenKey);
-    defaults.setDate(crashesSeenKey, platform::clock::now());
+    auto since = defaults().getDate(crashesSeenKey);
+    defaults().setDate(crashesSeenKey, platform::clock::now());
     if (!since) return;
     std::int64_t count = countCrashReports(launch.crashReports, *since);
     if (count > 0) record("app_crashed", json{{"count", count}}, platform::clock::now());

@@ -13,7 +13,10 @@ namespace Analytics {
 
 struct Recorder::State {
     Settings settings;
-    platform::Defaults& defaults;
+    // The user-defaults store; none means the standard one, looked up when first needed
+    // (nothing is read or written before start).
+    platform::Defaults* store;
+    platform::Defaults& defaults() { return store ? *store : platform::Defaults::standard(); }
 
     // Records not yet accepted by the service, oldest first (a JSON array).
     nlohmann::json queue = nlohmann::json::array();
@@ -37,7 +40,7 @@ struct Recorder::State {
     HangWatch hangWatch;
     std::vector<platform::RunLoop::TimerId> timers;
 
-    State(Settings settings, platform::Defaults& defaults, HangWatch::Ticks hangTicks);
+    State(Settings settings, platform::Defaults* store, HangWatch::Ticks hangTicks);
 
     // Appends one record made now or at `time`.
     void record(const std::string& name, const Properties& properties, platform::Date time);

@@ -148,3 +148,20 @@ TEST_F(QueueTest, StoredQueueComesBackAtTheNextStartAndBadStoredDataGivesAnEmpty
 }
 
 } // namespace
+
+namespace {
+
+// The application's entry points reach the application's recorder, which
+// before start only fills its early list.
+TEST(AnalyticsEntryPoints, BeforeStartOnlyFillTheEarlyList) {
+    auto& shared = Analytics::shared();
+    ASSERT_FALSE(shared.started());
+    std::size_t before = shared.earlyCount();
+    Analytics::capture("tile_switched", {{"how", "menu"}});
+    Analytics::ui("rate");
+    EXPECT_EQ(shared.earlyCount(), std::min(before + 2, Analytics::earlyLimit));
+    EXPECT_TRUE(shared.queue().empty());
+    EXPECT_FALSE(shared.hangWatch().isStarted());
+}
+
+} // namespace

@@ -66,7 +66,7 @@ class UploadTest : public nettest::RealLoopNetTest {
         recorder.reset();
         defaults.restart();
         recorder = std::make_unique<Analytics::Recorder>(
-            Analytics::Settings{std::string("https://") + host + "/batch/", testKey, {}}, defaults,
+            Analytics::Settings{std::string("https://") + host + "/batch/", testKey, {}}, &defaults,
             HangWatch::Ticks::byCaller);
         return *recorder;
     }

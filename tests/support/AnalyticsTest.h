@@ -44,7 +44,7 @@ class AnalyticsTest : public VirtualLoopTest {
         recorder.reset();
         defaults.restart();
         recorder =
-            std::make_unique<Analytics::Recorder>(std::move(settings), defaults, HangWatch::Ticks::byCaller);
+            std::make_unique<Analytics::Recorder>(std::move(settings), &defaults, HangWatch::Ticks::byCaller);
         return *recorder;
     }
     // A relaunch that runs start.
