@@ -38,14 +38,15 @@ std::string timestamp(platform::Date date) {
 
 std::optional<std::string> batchBody(const std::string& projectKey, const json& queue, std::size_t count) {
     try {
-        json batch = json::array();
+        // Written piece by piece so the records are not copied: {"api_key":…,"batch":[…]}.
+        std::string body = "{\"api_key\":" + encode(json(projectKey)) + ",\"batch\":[";
         std::size_t n = std::min(count, queue.is_array() ? queue.size() : 0);
-        for (std::size_t i = 0; i < n; ++i)
-            batch.push_back(queue[i]);
-        json body = json::object();
-        body["api_key"] = projectKey;
-        body["batch"] = std::move(batch);
-        return encode(body);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) body += ',';
+            body += encode(queue[i]);
+        }
+        body += "]}";
+        return body;
     } catch (const json::exception&) {
         return std::nullopt;
     }
