@@ -158,7 +158,7 @@ TEST_F(UploadTest, StartSendsTheFirstBatchOfAtMostAHundredRecords) {
         const json& props = body["batch"][i]["properties"];
         EXPECT_EQ(props["app"], "tiles");
         EXPECT_EQ(props["$os_version"], "15.1.0");
-        EXPECT_EQ(props["install_location"].is_string(), i == 50);
+        EXPECT_EQ(props.contains("install_location"), i == 50);
     }
     EXPECT_TRUE(recorder->queue().empty());
 
