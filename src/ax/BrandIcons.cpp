@@ -5,46 +5,35 @@
 
 namespace text = platform::text;
 
-namespace {
-
-std::string lowerID(const std::optional<std::string>& bundleID) {
+std::string BrandIcons::lowercasedID(const std::optional<std::string>& bundleID) {
     return text::lowercased(bundleID.value_or(""));
 }
 
-template <std::size_t N>
-bool startsWithAny(std::string_view id, const std::array<std::string_view, N>& prefixes) {
-    for (auto p : prefixes)
-        if (text::hasPrefix(id, p)) return true;
-    return false;
-}
-
-} // namespace
-
 bool BrandIcons::isTerminal(const std::optional<std::string>& bundleID) {
-    return startsWithAny(lowerID(bundleID), terminalBundles);
+    return startsWithAny(bundleID, terminalBundles);
 }
 
 bool BrandIcons::isBrowser(const std::optional<std::string>& bundleID) {
-    std::string id = lowerID(bundleID);
+    std::string id = lowercasedID(bundleID);
     for (auto p : hostBundles)
         if (p != "com.microsoft.vscode" && p != "dev.zed.zed" && text::hasPrefix(id, p)) return true;
     return false;
 }
 
 bool BrandIcons::isMessenger(const std::optional<std::string>& bundleID) {
-    std::string id = lowerID(bundleID);
+    std::string id = lowercasedID(bundleID);
     for (auto m : messengerBundles)
         if (text::equals(id, m)) return true;
     return false;
 }
 
 bool BrandIcons::isWarp(const std::optional<std::string>& bundleID) {
-    return text::hasPrefix(lowerID(bundleID), "dev.warp.warp");
+    return text::hasPrefix(lowercasedID(bundleID), "dev.warp.warp");
 }
 
 std::optional<std::string> BrandIcons::chatInTitle(std::string_view title,
                                                    const std::optional<std::string>& bundleID) {
-    std::string id = lowerID(bundleID);
+    std::string id = lowercasedID(bundleID);
     if (id == "com.tinyspeck.slackmacgap") {
         if (!text::hasSuffix(title, slackTitleEnding)) return std::nullopt;
         static const text::Regex marker{R"( \((?:DM|Channel|Group DM|Private channel)\) - )"};

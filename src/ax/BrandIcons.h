@@ -110,4 +110,15 @@ namespace BrandIcons {
     std::optional<std::string> chatInTitle(std::string_view title,
                                                   const std::optional<std::string>& bundleID);
 
+    // A bundle identifier lowercased, empty for none.
+    std::string lowercasedID(const std::optional<std::string>& bundleID);
+    // Whether a bundle identifier (lowercased) starts with one of the prefixes of a table.
+    template <std::size_t N>
+    bool startsWithAny(const std::optional<std::string>& bundleID, const std::array<std::string_view, N>& prefixes) {
+        const std::string id = lowercasedID(bundleID);
+        for (auto p : prefixes)
+            if (id.starts_with(p)) return true;
+        return false;
+    }
+
 } // namespace BrandIcons

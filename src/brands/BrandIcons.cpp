@@ -11,17 +11,6 @@ using platform::gfx::Image;
 
 namespace {
 
-std::string lowerID(const std::optional<std::string>& bundleID) {
-    return text::lowercased(bundleID.value_or(""));
-}
-
-template <std::size_t N>
-bool startsWithAny(std::string_view id, const std::array<std::string_view, N>& prefixes) {
-    for (auto p : prefixes)
-        if (text::hasPrefix(id, p)) return true;
-    return false;
-}
-
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
@@ -68,7 +57,7 @@ std::optional<std::string> BrandIcons::key(std::string_view appName,
         return std::string(k.key);
     }
 
-    if (isTerminal(bundleID) || startsWithAny(lowerID(bundleID), hostBundles))
+    if (isTerminal(bundleID) || startsWithAny(bundleID, hostBundles))
         for (const auto& k : titleKeywords)
             if (text::contains(fullText, k.keyword)) return std::string(k.key);
 
