@@ -32,9 +32,9 @@ double trailingRoom(const Tile& tile, bool hint) {
     const auto pictures = static_cast<std::int64_t>(tile.queuedImages.size());
     double base = 0;
     if (pictures > 0)
-        base = std::max(TilePictures::room(pictures) + (hint ? PinHint::room : 0), thumbRoom);
+        base = std::max(TilePictures::room(pictures) + (hint ? pinHintRoom : 0), thumbRoom);
     else
-        base = hint ? PinHint::room : thumbRoom;
+        base = hint ? pinHintRoom : thumbRoom;
     return base + bubblesRoom(tile);
 }
 
@@ -69,10 +69,11 @@ bool inCircle(double x, double y, double centreX) {
 
 } // namespace
 
-std::optional<Tile::Position> bubbleRowHit(const Tile& tile, double x, double y) {
+std::optional<Tile::Position> bubbleRowHit(const Tile& tile, double x, double y, bool hint) {
     if (!inBand(y) || std::isnan(x)) return std::nullopt;
     const auto pictures = static_cast<std::int64_t>(tile.queuedImages.size());
-    if (auto thumbnail = TilePictures::index(x - bubbleRowEnd(tile), pictures)) return ~*thumbnail;
+    const double picturesStart = bubbleRowEnd(tile) + (hint ? pinHintRoom : 0);
+    if (auto thumbnail = TilePictures::index(x - picturesStart, pictures)) return ~*thumbnail;
     const int lead = leadBubbles(tile);
     const auto positions = bubbleCount(tile) - lead;
     for (Tile::Position p = 0; p < positions; ++p) {
@@ -88,5 +89,5 @@ std::optional<Tile::Position> bubbleRowHit(const Tile& tile, double x, double y)
 bool onPinHintStrip(const Tile& tile, double x, double y) {
     if (!inBand(y)) return false;
     const double end = bubbleRowEnd(tile);
-    return x > end && x <= end + PinHint::room;
+    return x > end && x <= end + pinHintRoom;
 }

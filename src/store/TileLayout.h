@@ -83,11 +83,10 @@ struct TilePictures {
     static std::optional<std::int64_t> index(double x, std::int64_t count);
 };
 
-// The pin hint after the bubble row.
-struct PinHint {
-    // The room a shown pin hint takes right of the bubble row.
-    static constexpr double room = 100;
-};
+// The room a shown pin hint takes right of the bubble row (the pin-hint view's `room`). The
+// view draws the hint inside this room, so queued thumbnails drawn after a shown hint start
+// `pinHintRoom` further right, where `bubbleRowHit` with the hint looks for them.
+inline constexpr double pinHintRoom = 100;
 
 // --- functions of a tile ---------------------------------------------------------------------
 
@@ -119,7 +118,9 @@ std::optional<PanelPoint> bubbleCentre(const Tile& tile, Tile::Position hit);
 // The bubble-row hit at (x, y): a thumbnail first (~k), then the positions in ascending
 // order (a point in the overlap of two bubbles hits the lower position; the edge of a
 // circle counts as inside), then the lead bubble; none elsewhere and outside the band.
-std::optional<Tile::Position> bubbleRowHit(const Tile& tile, double x, double y);
+// Thumbnails are measured from the end of the bubble row, and with `hint` (the pin hint
+// shows) from the end of the hint's room, where they are drawn then.
+std::optional<Tile::Position> bubbleRowHit(const Tile& tile, double x, double y, bool hint = false);
 // Whether (x, y) lies on the pin-hint strip: in the band, with x in
-// (`bubbleRowEnd`, `bubbleRowEnd` + `PinHint::room`].
+// (`bubbleRowEnd`, `bubbleRowEnd` + `pinHintRoom`].
 bool onPinHintStrip(const Tile& tile, double x, double y);

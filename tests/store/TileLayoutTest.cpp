@@ -190,7 +190,7 @@ TEST_F(TileLayoutTest, BubbleRowHits) {
         EXPECT_EQ(bubbleRowHit(c.tile, c.x, c.y), c.hit) << c.what;
 }
 
-TEST_F(TileLayoutTest, PinHintStrip) {
+TEST_F(TileLayoutTest, PinHintStripAndThumbnailsAfterTheHint) {
     Tile tile;
     tile.chat = live("chat");
     EXPECT_FALSE(onPinHintStrip(tile, 142, 104));
@@ -198,6 +198,14 @@ TEST_F(TileLayoutTest, PinHintStrip) {
     EXPECT_TRUE(onPinHintStrip(tile, 242, 88));
     EXPECT_FALSE(onPinHintStrip(tile, 242.1, 104));
     EXPECT_FALSE(onPinHintStrip(tile, 200, 121));
+
+    // While the hint shows, the thumbnails follow its room and are hit there.
+    tile.queuedImages = pictures(2);
+    EXPECT_EQ(bubbleRowHit(tile, 145, 104, true), std::nullopt);
+    EXPECT_EQ(bubbleRowHit(tile, 245, 104, true), -1);
+    EXPECT_EQ(bubbleRowHit(tile, 274, 104, true), -2);
+    EXPECT_EQ(bubbleRowHit(tile, 145, 104, false), -1);
+    EXPECT_EQ(bubbleRowHit(tile, 126, 104, true), 0);
 }
 
 TEST(GlyphTable, HoldsOneHundredAndTwoDistinctNames) {
