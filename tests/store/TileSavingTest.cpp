@@ -74,6 +74,21 @@ TEST_F(TileSavingTest, ASaveWritesOnlyWhenTheBytesChange) {
     EXPECT_EQ(SavedTile::decodeList(stored()).tiles.at(0).hidden, true);
 }
 
+TEST_F(TileSavingTest, TextThatIsNotUTF8IsSavedReplacedNotLost) {
+    TileStore tiles(defaults);
+    const UUID id = tiles.tiles->front().id;
+    tiles.changeTile(id, [](Tile& tile) {
+        tile.customName = "caf\xe9";
+        tile.pendingMore = {SavedPlace("com.example.Notes", "Notes", "bad \xff\xfe title")};
+    });
+    TileStoreAccess::save(tiles);
+    ASSERT_TRUE(tiles.lastSaved->has_value());
+    const auto reading = SavedTile::decodeList(stored());
+    ASSERT_TRUE(reading.complete());
+    EXPECT_EQ(reading.tiles.at(0).name, "caf\uFFFD");
+    EXPECT_EQ(reading.tiles.at(0).more->at(0).title, "bad \uFFFD\uFFFD title");
+}
+
 TEST_F(TileSavingTest, SavedFormOfLiveAndWaitingPlaces) {
     app("Notes");
     app("Mail");
