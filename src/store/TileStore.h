@@ -37,7 +37,9 @@
 //     (opening its application and looking for its window); see the section
 //     "Restoring one waiting place" below.
 //
-// Where the members live. This header declares every member. The state,
+// Where the members live. Every member is declared in this header: the
+// actions and upkeep passes built later add their declarations to the sections
+// marked "to come" at the end of the public part. The state,
 // creation and the selection and hover operations are defined in
 // store/TileStore.cpp; saving and binding in store/TileSaving.cpp; the tile
 // actions (pinning, clicks, focusing, stepping, reopening, restoring, renaming,
@@ -251,7 +253,11 @@ class TileStore {
     // chat slot, the waiting result into an empty result slot unless its window is the
     // chat's, and waiting further places that have no live twin. Does nothing when nothing
     // waits or when the last pass ran 10 s ago or less (set `lastResolve` to `distantPast`
-    // to let the next call run at once). When something was bound: `onChange`, then `save`.
+    // to let the next call run at once). A waiting chat or result never replaces a live
+    // place: it keeps waiting. A place bound ahead of live places moves their `closed` and
+    // `working` marks and `frontIndex` up by one with them. A waiting further place equal to
+    // a live twin (same title and bundle identifier) is dropped. When something was bound or
+    // dropped: `onChange`, then `save`.
     void resolvePending();
 
     // The saved form of one tile (live places with a bundle identifier, else the waiting
