@@ -206,6 +206,17 @@ TEST_F(TileSavingTest, ADamagedListKeepsItsGoodTilesAndIsKeptAsideBeforeItIsOver
     EXPECT_EQ(defaults.getData("savedTiles.unreadable"), "seen");
 }
 
+TEST_F(TileSavingTest, ADamagedListIsKeptAsideAlsoWhenTheBindingAtCreationSaves) {
+    app("Notes");
+    const SavedTile good(UUID::make(), "red", savedOf("Notes"));
+    const std::string damaged = "[" + good.json().dump() + R"(,{"outline":"red"}])";
+    defaults.setData("savedTiles", damaged);
+    TileStore tiles(defaults);
+    ASSERT_TRUE(tiles.tiles->at(0).chat) << "bound at creation, which saves";
+    EXPECT_EQ(defaults.getData("savedTiles.unreadable"), damaged);
+    EXPECT_NE(stored(), damaged);
+}
+
 TEST_F(TileSavingTest, UnreadableValuesGiveOneFreshTileAndAreKeptAside) {
     const struct {
         std::string what;
