@@ -525,6 +525,14 @@ bool Defaults::synchronize() {
     return s.written >= wanted;
 }
 
+bool Defaults::isWritten() {
+    std::lock_guard fileGuard(fileLock_);
+    std::lock_guard guard(lock_);
+    const State& s = *state_;
+    if (!s.file) return true;
+    return s.writable && s.written >= s.generation;
+}
+
 // --- reading ---
 
 std::optional<DefaultsValue> Defaults::get(std::string_view key) const {

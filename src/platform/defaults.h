@@ -162,6 +162,9 @@ class Defaults {
     // True when the file holds the current values afterwards; always true in
     // memory, false when the store may not write its file.
     bool synchronize();
+    // True when the file holds every change made so far (always true in memory): false
+    // after a write that failed until a later write succeeds.
+    bool isWritten();
     // Forgets the values in memory and reads them again from the file (in
     // memory: from their file form), as a relaunch would.
     void restart();

@@ -295,14 +295,19 @@ TEST_F(DefaultsTest, AFailedWriteIsLoggedOnceAndRetried) {
     const fs::path blocked = dir / "blocker" / "defaults.json";
     platform::CapturedLog log;
     Defaults defaults(blocked);
+    EXPECT_TRUE(defaults.isWritten()) << "nothing changed yet";
     defaults.setInteger("a", 1);
     defaults.setInteger("b", 2);
     EXPECT_EQ(defaults.getInteger("b"), 2) << "the value is kept in memory";
+    EXPECT_FALSE(defaults.isWritten());
+    defaults.setInteger("b", 2); // the same value again: still not on disk
+    EXPECT_FALSE(defaults.isWritten());
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(log.lines(), std::vector<std::string>{"defaults: could not write " + blocked.string() +
                                                     "; changes stay in memory until a write succeeds"});
     fs::remove(dir / "blocker");
     EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(defaults.isWritten());
     EXPECT_EQ(Defaults(blocked).getInteger("a"), 1);
 }
 

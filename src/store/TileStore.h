@@ -1,0 +1,303 @@
+#pragma once
+// TileStore: the one model object of Tovira. It holds the ordered list of
+// tiles, the user's two settings, the selection, hover, focus and drag state,
+// the onboarding hints, the context-bar data, the bookkeeping of the background
+// refreshes and of the dictation-target note, and the saved tile list.
+//
+// Ownership. The shell creates exactly one store while it is itself being
+// created and keeps it until the process exits; the views, the key tap and the
+// refreshes share it by reference. Everything here belongs to the main thread;
+// work done elsewhere brings its results back before it assigns a field.
+//
+// Fields. Every field is a public member, read and assigned directly by its
+// users (see store/StoreField.h):
+//   store.selected.set(id);                         // assignment
+//   if (store.hovered.get() == id) ...              // reading notes the read
+//   store.changeTile(id, [](Tile& t) { ... });      // one tile, in place
+// Fields marked "changed" tell their readers only when the value differs;
+// fields marked "always" tell them on every assignment. `pointerTile` and
+// `slides` are plain members that tell nobody. A change made in place to one
+// tile of `tiles` notifies once, around the whole change.
+//
+// Settings and hints (`sendAutomatically`, `showTitles`, `pinHintTile`,
+// `pinHintDone`, `menuHintTile`, `menuHintDone`, `taughtTiles`,
+// `awayByDoubleCommand`) are read from the user defaults once, at creation, and
+// written under their keys on every assignment, also of an equal value.
+//
+// Saving. Every change a user would keep ends with `save()`, which writes the
+// whole tile list as one JSON array under "savedTiles" when its bytes differ
+// from the last ones written. Live places are saved in their saved form; after
+// a restart every saved place waits in its tile until `resolvePending` finds
+// its window again.
+//
+// Two different operations restore:
+//   - `restoreSaved()` (private, creation only) reads the saved tile list back
+//     and binds what it can;
+//   - `restore(tileID, saved)` starts restoring one waiting place of a tile
+//     (opening its application and looking for its window); see the section
+//     "Restoring one waiting place" below.
+//
+// Where the members live. Every member is declared in this header: the
+// actions and upkeep passes built later add their declarations to the sections
+// marked "to come" at the end of the public part. The state,
+// creation and the selection and hover operations are defined in
+// store/TileStore.cpp; saving and binding in store/TileSaving.cpp; the tile
+// actions (pinning, clicks, focusing, stepping, reopening, restoring, renaming,
+// removal, colours, hints, the dictation note) each in a store/Tile<Action>.cpp
+// of their own; the upkeep passes in src/upkeep/. An action that changes
+// something saved calls `save()` after the change, and one that adds, removes,
+// hides or shows a tile or binds, replaces or drops places runs `onChange`
+// (through `changed()`) before saving.
+
+#include "chat/ChatContext.h"
+#include "places/Place.h"
+#include "places/SavedPlace.h"
+#include "places/Tile.h"
+#include "platform/ax/Element.h"
+#include "platform/defaults.h"
+#include "platform/loop/Clock.h"
+#include "platform/UUID.h"
+#include "store/StoreField.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TileStore {
+  public:
+    using TileID = platform::UUID;
+    using Position = Tile::Position;
+    using Date = platform::Date;
+    template <class T> using Changed = store::Field<T, store::Notify::whenChanged>;
+    template <class T> using Always = store::Field<T, store::Notify::always>;
+    template <class T> using Setting = store::Setting<T>;
+
+    // A bubble of a tile, as a hit value of the bubble row (store/TileLayout.h): a position,
+    // the complement ~k of picture thumbnail k, or `leadBubbleHit`.
+    struct Bubble {
+        TileID tile;
+        Position position = 0;
+        friend bool operator==(const Bubble&, const Bubble&) = default;
+    };
+    // A position that was just focused and wins over the front window until `until`.
+    struct Hold {
+        Position position = 0;
+        Date until = 0;
+        friend bool operator==(const Hold&, const Hold&) = default;
+    };
+    // The text last written to the dictation-target note, and when.
+    struct NoteWrite {
+        std::string text;
+        Date at = 0;
+        friend bool operator==(const NoteWrite&, const NoteWrite&) = default;
+    };
+    // What a tile's context usage was last read from: a transcript path with its
+    // modification time, or a key of source and chat name with the time of the read.
+    struct ContextSource {
+        std::string path;
+        Date modified = 0;
+        friend bool operator==(const ContextSource&, const ContextSource&) = default;
+    };
+    // A new chat-tab label and when it was first seen.
+    struct NameSeen {
+        std::string label;
+        Date at = 0;
+        friend bool operator==(const NameSeen&, const NameSeen&) = default;
+    };
+
+    // The user-defaults key of the saved tile list.
+    static constexpr std::string_view savedKey = "savedTiles";
+    // Where a stored list that did not read in full is kept before it is first overwritten.
+    static constexpr std::string_view unreadableKey = "savedTiles.unreadable";
+    // The platform's earliest date (1 January of the year 1): `lastResolve` before any pass.
+    static constexpr Date distantPast = -62135596800.0;
+    // How long after a binding pass the next one is held back, in seconds.
+    static constexpr double resolveInterval = 10;
+
+    // Creation: reads the settings, hints and the saved tile list from `defaults`, binds
+    // what it can to live windows, and adds one fresh tile when there is none. Nothing is
+    // notified and nothing written. The application passes the standard defaults.
+    explicit TileStore(platform::Defaults& defaults = platform::Defaults::standard());
+    TileStore(const TileStore&) = delete;
+    TileStore& operator=(const TileStore&) = delete;
+
+    // --- fields, in declaration order ----------------------------------------------------
+
+    // always. The tiles in creation and menu order; the shell keeps one panel per tile.
+    Always<std::vector<Tile>> tiles;
+    // changed, "sendAutomatically". Press Return after delivering dictated or pasted words.
+    Setting<bool> sendAutomatically;
+    // changed, "showTitles". Draw each tile's title under the tile.
+    Setting<bool> showTitles;
+    // always. Run after every structural change of the tile list (a tile added, removed,
+    // hidden or shown; places bound, replaced or dropped); the shell syncs its panels.
+    Always<std::function<void()>> onChange;
+    // changed. The tile whose title is being renamed inline.
+    Changed<std::optional<TileID>> editing;
+    // changed. The text typed into the inline rename field.
+    Changed<std::string> draftName;
+    // always. Run with the tile's id when an inline rename ends.
+    Always<std::function<void(const TileID&)>> onEditingEnded;
+    // changed. The encoded tile list last written under "savedTiles".
+    Changed<std::optional<std::string>> lastSaved;
+    // changed. When the last binding pass ran (`distantPast` before the first).
+    Changed<Date> lastResolve;
+    // changed, "pinHintTile". The tile that shows the pin hint.
+    Setting<std::optional<TileID>> pinHintTile;
+    // changed, "pinHintDone". The pin hint is done.
+    Setting<bool> pinHintDone;
+    // changed, "menuHintTile". The tile that shows the menu hint.
+    Setting<std::optional<TileID>> menuHintTile;
+    // changed, "menuHintDone". The menu hint is done.
+    Setting<bool> menuHintDone;
+    // changed, "lessonTiles". The first tiles that got a pin (at most three).
+    Setting<std::vector<TileID>> taughtTiles;
+    // changed. The tile the user last chose.
+    Changed<std::optional<TileID>> selected;
+    // changed. The tile whose focus is held ahead of the front window until released.
+    Changed<std::optional<TileID>> focusHeld;
+    // changed. The tile under the pointer.
+    Changed<std::optional<TileID>> hovered;
+    // plain. The shell's test whether the pointer is inside a tile; unset until the shell sets it.
+    std::function<bool(const TileID&)> pointerTile;
+    // always. The bubble under the pointer.
+    Always<std::optional<Bubble>> hoveredBubble;
+    // changed. Command is held down.
+    Changed<bool> commandHeld;
+    // always. The bubble being dragged off its tile.
+    Always<std::optional<Bubble>> draggedBubble;
+    // always. Per tile, a just-focused position that wins over the front window for a while.
+    Always<std::map<TileID, Hold>> frontHold;
+    // changed. Keys of waiting places being reopened (tile id text, bundle identifier,
+    // and the saved tab, else title, joined).
+    Changed<std::set<std::string>> restoring;
+    // changed. The element of the dictation target last focused.
+    Changed<std::optional<platform::ax::Element>> notedChat;
+    // changed. The last front and target line logged.
+    Changed<std::string> lastFrontNote;
+    // always. The text last written to the dictation-target note file, and when.
+    Always<std::optional<NoteWrite>> writtenNote;
+    // changed. The context-window usage of each tile's AI conversation.
+    Changed<std::map<TileID, ChatContext>> contexts;
+    // changed. The position of the place whose usage `contexts` holds.
+    Changed<std::map<TileID, std::int64_t>> contextPlaces;
+    // always. What each tile's usage was last read from.
+    Always<std::map<TileID, ContextSource>> contextRead;
+    // changed. When the last attempt to find a tile's closed chat tab again failed.
+    Changed<std::map<TileID, Date>> refindMiss;
+    // changed. The labels of each chat tab's strip as last seen.
+    Changed<std::map<TileID, std::vector<std::string>>> stripSeen;
+    // always. A new chat-tab label per tile and when it was first seen.
+    Always<std::map<TileID, NameSeen>> newNameSeen;
+    // changed. Tiles whose closed chat is being reopened in the background.
+    Changed<std::set<TileID>> reviving;
+    // changed, "awayByDoubleCommand". The tiles put away by the double Shift.
+    Setting<std::set<TileID>> awayByDoubleCommand;
+    // plain. Tiles whose next show or hide slides instead of fading.
+    std::set<TileID> slides;
+
+    // --- looking tiles up ------------------------------------------------------------------
+
+    // The index in `tiles` of the tile with `id`; none when no tile has it.
+    std::optional<std::size_t> indexOf(const TileID& id) const;
+    // A copy of the tile with `id`; none when no tile has it.
+    std::optional<Tile> tile(const TileID& id) const;
+    // Changes the tile with `id` in place through `change(Tile&)`, notifying the readers of
+    // `tiles` once. False (and nothing notified) when no tile has the id.
+    template <class F> bool changeTile(const TileID& id, F&& change) {
+        const auto index = indexOf(id);
+        if (!index) return false;
+        tiles.modify([&](std::vector<Tile>& all) { std::forward<F>(change)(all[*index]); });
+        return true;
+    }
+    // Runs `onChange`.
+    void changed();
+
+    // --- selection, hover and focus (store/TileStore.cpp) ----------------------------------
+
+    // Clears `focusHeld`, then `selected`.
+    void releaseFocus();
+    // Drops `hovered` when the shell's pointer test says the pointer has left that tile
+    // unheard (and `hoveredBubble` when it names the same tile). Does nothing before the
+    // shell has set `pointerTile`.
+    void dropStaleHover();
+    // Whether a tile draws its name: when titles are always shown or the tile is hovered.
+    static bool showsName(bool always, bool hovered);
+
+    // --- open-position stepping (store/TileStore.cpp) --------------------------------------
+    // Pure and total. Positions index a tile's live places from 0; `closed` marks positions
+    // to skip. A negative start (none current, or a hit value such as `leadBubbleHit`)
+    // takes part in no arithmetic.
+
+    // The first open position after `after`, wrapping around: candidates (after + j) mod
+    // count for j = 1 ... count; with a negative `after` the candidates are 0 ... count − 1.
+    // All closed: max(after, 0). Count below 1: 0.
+    static Position nextPosition(Position after, std::int64_t count, const std::set<Position>& closed);
+    // The first open position before `before`, wrapping around: candidates (before − j)
+    // mod count for j = 1 ... count; with a negative `before` the candidates run down from
+    // count − 1. All closed: max(before, 0). Count below 1: 0.
+    static Position previousPosition(Position before, std::int64_t count, const std::set<Position>& closed);
+
+    // --- saving and binding (store/TileSaving.cpp) -----------------------------------------
+
+    // A new tile (not added, not saved): a new id, `chat` as its chat, a random standard
+    // outline colour and one of the least-used glyphs of the glyph table.
+    Tile fresh(std::optional<Place> chat = std::nullopt);
+    // Binds waiting places to live windows (`Place::find`): the waiting chat into an empty
+    // chat slot, the waiting result into an empty result slot unless its window is the
+    // chat's, and waiting further places that have no live twin. Does nothing when nothing
+    // waits or when the last pass ran 10 s ago or less (set `lastResolve` to `distantPast`
+    // to let the next call run at once). A waiting chat or result never replaces a live
+    // place: it keeps waiting. A place bound ahead of live places moves their `closed` and
+    // `working` marks and `frontIndex` up by one with them. A waiting further place equal to
+    // a live twin (same title and bundle identifier) is dropped. When something was bound or
+    // dropped: `onChange`, then `save`.
+    void resolvePending();
+
+    // The saved form of one tile (live places with a bundle identifier, else the waiting
+    // ones), and the tile a saved tile restores to (everything waiting).
+    static SavedTile savedForm(const Tile& tile);
+    static Tile restoredForm(const SavedTile& saved);
+
+    // --- restoring one waiting place (store/TileRestore.cpp, to come) ----------------------
+    // Starting the restore of one waiting place of a tile: `restore(tileID, saved)` opens the
+    // application when needed and starts a task, keyed in `restoring`, that looks for the
+    // window and moves the found place into the waiting slot (`take`). The task itself is
+    // startable on its own so that waking a tile can start it for every waiting place.
+    // Not to be confused with `restoreSaved()`.
+
+    // --- tile actions (store/Tile<Action>.cpp, to come) ------------------------------------
+    // Pinning, clicks and focusing, following the front window, stepping through a tile's
+    // windows, reopening, renaming, removal and unpinning, colours, hints, the dictation note.
+
+    // --- upkeep passes (src/upkeep/, to come) ----------------------------------------------
+    // Closed places, following renamed tabs, working state, context usage, titles, hiding,
+    // waking and reviving, compacting, applications that quit.
+
+  private:
+    friend struct TileStoreAccess;
+
+    // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`.
+    // `lastSaved` changes only once the bytes are on disk, so a failed write is tried again
+    // by the next save. Before the first write over a stored list that did not read in
+    // full, the stored value is kept under "savedTiles.unreadable".
+    void save();
+    // Creation only: reads "savedTiles" into `tiles` (every saved place waiting) and runs
+    // `resolvePending`. An absent or unreadable list leaves `tiles` as it was.
+    void restoreSaved();
+
+    platform::Defaults& defaults_;
+    // The random source of new tiles' colours and glyphs.
+    std::mt19937_64 random_;
+    // The stored value of "savedTiles" when it did not read in full; kept aside before the
+    // first save over it, then dropped.
+    std::optional<platform::DefaultsValue> unreadable_;
+    // A save failed and was logged; quiet until a save succeeds again.
+    bool saveFailing_ = false;
+};
