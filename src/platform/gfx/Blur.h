@@ -1,0 +1,12 @@
+#pragma once
+// A Gaussian blur of an 8-bit alpha plane, approximated by three box blurs per direction.
+
+#include <cstdint>
+
+namespace platform::gfx {
+
+// Blurs `width` × `height` bytes (rows `stride` bytes apart) in place with a deviation of `sigma` pixels.
+// A deviation under half a pixel leaves the plane as it is.
+void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sigma);
+
+} // namespace platform::gfx
