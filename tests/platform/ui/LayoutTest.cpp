@@ -250,7 +250,6 @@ TEST(Layout, GridScrollAndFirstThatFits) {
     });
     Layout scrolled = Layout::make(scroll(vstack(rows), "i7"), {50, 60}, measurer);
     const auto& els = scrolled.elements();
-    ASSERT_TRUE(els[0].level == 0 || true);
     bool found = false;
     for (const auto& el : els)
         if (el.level == 0 && std::holds_alternative<ScrollNode>(el.view->node)) {
