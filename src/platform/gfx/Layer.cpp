@@ -43,13 +43,17 @@ std::optional<KeyframeAnimation::Sample> KeyframeAnimation::sample(double time) 
     std::size_t n = valueCount();
     if (n == 0 || !(duration > 0)) return std::nullopt;
     double local = time - beginTime + timeOffset;
+    // Times are sums of media-clock seconds: a frame boundary computed as begin + i / rate must land in
+    // frame i, not a rounding error short of it.
+    const double eps = 1e-9 * std::max(1.0, duration);
     if (repeatsForever) {
         if (time < beginTime) return std::nullopt;
         local = std::fmod(local, duration);
         if (local < 0) local += duration;
+        if (duration - local < eps) local = 0;
     } else {
         if (time < beginTime) return std::nullopt;
-        if (local >= duration) {
+        if (local >= duration - eps) {
             if (removedOnCompletion) return std::nullopt;
             return Sample{n - 1, 0};
         }
@@ -57,7 +61,7 @@ std::optional<KeyframeAnimation::Sample> KeyframeAnimation::sample(double time) 
     }
     double u = local / duration; // 0 ≤ u < 1
     if (calculation == Calculation::discrete) {
-        auto i = static_cast<std::size_t>(std::floor(u * double(n)));
+        auto i = static_cast<std::size_t>(std::floor(u * double(n) + 1e-9));
         return Sample{std::min(i, n - 1), 0};
     }
     if (n == 1) return Sample{0, 0};
@@ -68,7 +72,7 @@ std::optional<KeyframeAnimation::Sample> KeyframeAnimation::sample(double time) 
 }
 
 bool KeyframeAnimation::finished(double time) const {
-    return !repeatsForever && time - beginTime + timeOffset >= duration;
+    return !repeatsForever && time - beginTime + timeOffset >= duration * (1 - 1e-9);
 }
 
 void ShapeLayer::add(KeyframeAnimation animation, const std::string& key) {
