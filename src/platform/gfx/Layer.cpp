@@ -178,8 +178,16 @@ Node ShapeLayer::node(double time) const {
         Color c = shadowColor.withAlpha(shadowColor.alpha * std::clamp(shadowOpacity, 0.0, 1.0));
         n.shadows.push_back(Shadow{c, shadowRadius, shadowOffset, presentedShadowPath(time)});
     }
-    if (mask) n.mask.push_back(mask->node(time));
-    return n;
+    if (!mask) return n;
+    // The mask covers the layer's shadow too: a group in the layer's place, masked, holds the layer.
+    Node masked = Node::group(frame);
+    masked.opacity = n.opacity;
+    n.opacity = 1;
+    n.frame = {0, 0, frame.width(), frame.height()};
+    masked.add(std::move(n));
+    Node maskNode = mask->node(time);
+    masked.mask.push_back(std::move(maskNode));
+    return masked;
 }
 
 void Transaction::setPath(ShapeLayer& layer, Path path) const {

@@ -261,22 +261,24 @@ struct Renderer {
             cairo_set_matrix(bc.get(), &matrix);
             drawBody(bc.get(), node);
         }
+        // From here on both surfaces are addressed in their own pixels, placed at (x0, y0) of the device.
+        cairo_surface_flush(body.get());
+        cairo_surface_set_device_offset(body.get(), 0, 0);
         double deviceScale = std::sqrt(std::abs(matrix.xx * matrix.yy - matrix.xy * matrix.yx));
         for (const auto& s : node.shadows) {
             cairo::SurfacePtr alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
             if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS) continue;
-            cairo_surface_set_device_offset(alpha.get(), -x0, -y0);
             {
                 cairo::ContextPtr ac(cairo_create(alpha.get()));
                 if (s.path) {
-                    cairo_set_matrix(ac.get(), &matrix);
+                    cairo_translate(ac.get(), -x0, -y0);
+                    cairo_transform(ac.get(), &matrix);
                     appendPath(ac.get(), *s.path);
                     cairo_set_source_rgba(ac.get(), 0, 0, 0, 1);
                     cairo_fill(ac.get());
                 } else {
-                    cairo_identity_matrix(ac.get());
                     cairo_set_operator(ac.get(), CAIRO_OPERATOR_SOURCE);
-                    cairo_set_source_surface(ac.get(), body.get(), x0, y0);
+                    cairo_set_source_surface(ac.get(), body.get(), 0, 0);
                     cairo_paint(ac.get());
                 }
             }
@@ -289,13 +291,11 @@ struct Renderer {
             cairo_save(cr);
             cairo_identity_matrix(cr);
             setColor(cr, s.color);
-            cairo_surface_set_device_offset(alpha.get(), 0, 0);
             cairo_mask_surface(cr, alpha.get(), x0 + ox, y0 + oy);
             cairo_restore(cr);
         }
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_surface_set_device_offset(body.get(), 0, 0);
         cairo_set_source_surface(cr, body.get(), x0, y0);
         cairo_paint(cr);
         cairo_restore(cr);
