@@ -78,14 +78,15 @@ void paintPath(cairo_t* cr, const Path& path, const Paint& paint, double w, doub
     cairo_new_path(cr);
 }
 
-void drawImage(cairo_t* cr, const Image& image, double width, double height) {
+// `native`: the image has about as many pixels as the canvas gives it, so no filtering for size is needed.
+void drawImage(cairo_t* cr, const Image& image, double width, double height, bool native = false) {
     auto surface = cairo::surfaceOf(image);
     if (!surface || width <= 0 || height <= 0) return;
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_scale(cr, width / image.pixelWidth(), height / image.pixelHeight());
     cairo_set_source_surface(cr, surface.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), native ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_fill(cr);
     cairo_restore(cr);
@@ -98,7 +99,7 @@ void drawSymbol(cairo_t* cr, const SymbolContent& s, double w, double h, double 
     Size size = image->size();
     cairo_save(cr);
     cairo_translate(cr, (w - size.width) / 2, (h - size.height) / 2);
-    drawImage(cr, *image, size.width, size.height);
+    drawImage(cr, *image, size.width, size.height, std::ceil(scale) == scale);
     cairo_restore(cr);
 }
 
@@ -170,7 +171,14 @@ struct Renderer {
         double w = node.frame.width(), h = node.frame.height();
         bool masked = !node.mask.empty();
         bool faded = node.opacity < 1;
-        if (masked || faded) cairo_push_group(cr);
+        if (masked || faded) {
+            // A group is as large as the clip: keep it to what the node can draw.
+            Rect extent = localExtent(node, false);
+            cairo_save(cr);
+            cairo_rectangle(cr, extent.minX(), extent.minY(), extent.width(), extent.height());
+            cairo_clip(cr);
+            cairo_push_group(cr);
+        }
         cairo_save(cr);
         if (node.clipsToFrame) {
             double radius = 0;
@@ -214,6 +222,7 @@ struct Renderer {
             cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, std::min(node.opacity, 1.0));
         }
+        if (masked || faded) cairo_restore(cr);
     }
 
     // Draws the body into a surface of its own, then each shadow under it, then the body.
@@ -266,10 +275,16 @@ struct Renderer {
         cairo_surface_set_device_offset(body.get(), 0, 0);
         double deviceScale = std::sqrt(std::abs(matrix.xx * matrix.yy - matrix.xy * matrix.yx));
         for (const auto& s : node.shadows) {
-            cairo::SurfacePtr alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+            // A wide blur is computed on a plane reduced by `f` on each side and stretched back when
+            // drawn: the picture is soft anyway, and the work shrinks by f².
+            double sigma = std::abs(s.radius) / 2 * deviceScale;
+            int f = sigma >= 12 ? 4 : sigma >= 3 ? 2 : 1;
+            int aw = (w + f - 1) / f, ah = (h + f - 1) / f;
+            cairo::SurfacePtr alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, aw, ah));
             if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS) continue;
             {
                 cairo::ContextPtr ac(cairo_create(alpha.get()));
+                cairo_scale(ac.get(), 1.0 / f, 1.0 / f);
                 if (s.path) {
                     cairo_translate(ac.get(), -x0, -y0);
                     cairo_transform(ac.get(), &matrix);
@@ -279,13 +294,25 @@ struct Renderer {
                 } else {
                     cairo_set_operator(ac.get(), CAIRO_OPERATOR_SOURCE);
                     cairo_set_source_surface(ac.get(), body.get(), 0, 0);
+                    if (f > 1) cairo_pattern_set_filter(cairo_get_source(ac.get()), CAIRO_FILTER_BILINEAR);
                     cairo_paint(ac.get());
                 }
             }
             cairo_surface_flush(alpha.get());
-            blurAlpha(cairo_image_surface_get_data(alpha.get()), w, h,
-                      cairo_image_surface_get_stride(alpha.get()), std::abs(s.radius) / 2 * deviceScale);
+            blurAlpha(cairo_image_surface_get_data(alpha.get()), aw, ah,
+                      cairo_image_surface_get_stride(alpha.get()), sigma / f);
             cairo_surface_mark_dirty(alpha.get());
+            if (f > 1) { // back to full size, so the mask composites on the fast path
+                cairo::SurfacePtr full(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+                if (cairo_surface_status(full.get()) != CAIRO_STATUS_SUCCESS) continue;
+                cairo_surface_flush(full.get());
+                upscaleAlpha(cairo_image_surface_get_data(alpha.get()), aw, ah,
+                             cairo_image_surface_get_stride(alpha.get()), f,
+                             cairo_image_surface_get_data(full.get()), w, h,
+                             cairo_image_surface_get_stride(full.get()));
+                cairo_surface_mark_dirty(full.get());
+                alpha = std::move(full);
+            }
             double ox = s.offset.x, oy = s.offset.y;
             cairo_user_to_device_distance(cr, &ox, &oy);
             cairo_save(cr);

@@ -95,11 +95,30 @@ struct Painter {
             gfx::Paint paint;
             paint.fillRule = s.fillRule;
             if (s.fill) setFill(paint, *s.fill, env.appearance);
-            if (s.stroke)
-                paint.stroke = gfx::Stroke{resolve(*s.stroke, env.appearance), s.lineWidth, s.strokeInside};
             if (!s.fill && !s.stroke) setFill(paint, env.foreground, env.appearance);
             Rect own{0, 0, local.width(), local.height()};
-            out.push_back(gfx::Node::path(local, s.shape.outline(own), std::move(paint)));
+            if (!s.stroke) {
+                out.push_back(gfx::Node::path(local, s.shape.outline(own), std::move(paint)));
+                return;
+            }
+            gfx::Stroke stroke{resolve(*s.stroke, env.appearance), s.lineWidth, false};
+            if (!s.strokeInside || s.shape.kind == Shape::Kind::path) {
+                stroke.inside = s.strokeInside;
+                paint.stroke = stroke;
+                out.push_back(gfx::Node::path(local, s.shape.outline(own), std::move(paint)));
+                return;
+            }
+            // An inside stroke of a fitted shape: the same shape inset by half the line width, stroked on
+            // its outline (corner radii shrink with it, as the platform's inset shapes do).
+            gfx::Node n = gfx::Node::path(local, s.shape.outline(own), std::move(paint));
+            Shape inset = s.shape;
+            double half = std::min(s.lineWidth / 2, std::min(own.width(), own.height()) / 2);
+            inset.radius = std::max(0.0, inset.radius - half);
+            gfx::Paint line;
+            line.stroke = stroke;
+            n.add(gfx::Node::path({0, 0, own.width(), own.height()}, inset.outline(own.insetBy(half, half)),
+                                  line));
+            out.push_back(std::move(n));
             return;
         }
         case 4: // image
