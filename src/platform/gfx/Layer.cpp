@@ -101,6 +101,15 @@ std::vector<std::string> ShapeLayer::animationKeys() const {
     return keys;
 }
 
+bool ShapeLayer::animating(double time) const {
+    for (const auto& [key, a] : animations_)
+        if (!a.finished(time)) return true;
+    if (mask && mask->animating(time)) return true;
+    for (const auto& s : sublayers)
+        if (s.animating(time)) return true;
+    return false;
+}
+
 void ShapeLayer::prune(double time) {
     std::erase_if(animations_, [&](const auto& entry) {
         return entry.second.removedOnCompletion && entry.second.finished(time);

@@ -92,6 +92,8 @@ struct ShapeLayer {
     void removeAllAnimations() { animations_.clear(); }
     const KeyframeAnimation* animation(const std::string& key) const;
     std::vector<std::string> animationKeys() const;
+    // Whether an animation of this layer or one below it has not run its course by `time`.
+    bool animating(double time) const;
     // Drops the animations that are removed on completion and have finished by `time` (here and below).
     void prune(double time);
 

@@ -83,11 +83,30 @@ void Host::rebuild() {
         present.insert(el.identity);
     std::erase_if(scrollOffsets_, [&](const auto& entry) { return !present.count(entry.first); });
     if (focused_ && !present.count(focused_)) focused_ = 0;
-    if (onNeedsDisplay) onNeedsDisplay();
+    std::erase_if(reportedScrolls_, [&](const auto& entry) { return !present.count(entry.first); });
+    afterLayout();
 }
 
 void Host::relayout() {
     layout_ = Layout::make(view_, Proposal::of(size_), measurer_, {&scrollOffsets_});
+    afterLayout();
+}
+
+void Host::afterLayout() {
+    // Tell scroll views whose metrics changed; their handlers may change locals (a later rebuild).
+    std::vector<std::pair<std::function<void(const ScrollMetrics&)>, ScrollMetrics>> calls;
+    for (const auto& el : layout_->elements()) {
+        if (el.level != 0 || !el.placed) continue;
+        auto* sc = std::get_if<ScrollNode>(&el.view->node);
+        if (!sc || !sc->onScroll) continue;
+        ScrollMetrics m{el.scrollOffset, el.contentHeight, el.frame.height()};
+        auto it = reportedScrolls_.find(el.identity);
+        if (it != reportedScrolls_.end() && it->second == m) continue;
+        reportedScrolls_[el.identity] = m;
+        calls.emplace_back(sc->onScroll, m);
+    }
+    for (auto& [call, m] : calls)
+        call(m);
     if (onNeedsDisplay) onNeedsDisplay();
 }
 
@@ -113,8 +132,33 @@ std::optional<gfx::Image> Host::render(double scale, std::optional<double> time,
 
 bool Host::animating(std::optional<double> time) const {
     double t = time.value_or(clock::mediaTime());
-    return std::any_of(running_.begin(), running_.end(),
-                       [&](const Running& r) { return t - r.start < r.duration; });
+    if (std::any_of(running_.begin(), running_.end(),
+                    [&](const Running& r) { return t - r.start < r.duration; }))
+        return true;
+    if (!layout_) return false;
+    for (const auto& el : layout_->elements())
+        if (el.level == 0 && el.placed)
+            if (auto* l = std::get_if<LayerNode>(&el.view->node); l && l->root && l->root->animating(t))
+                return true;
+    return false;
+}
+
+bool Host::scrollTo(const std::string& id) {
+    update();
+    int target = layout_->element(id);
+    if (target < 0 || !layout_->elements()[target].placed) return false;
+    const auto& els = layout_->elements();
+    for (int e : layout_->chain(target)) {
+        const auto& el = els[e];
+        if (e == target || el.level != 0 || !std::holds_alternative<ScrollNode>(el.view->node)) continue;
+        double contentTop = el.frame.minY() - el.scrollOffset;
+        double wanted = els[target].frame.midY() - contentTop - el.frame.height() / 2;
+        double maxOffset = std::max(0.0, el.contentHeight - el.frame.height());
+        scrollOffsets_[el.identity] = std::clamp(wanted, 0.0, maxOffset);
+        relayout();
+        return true;
+    }
+    return false;
 }
 
 std::vector<int> Host::hoverTargets(std::optional<Point> point) const {

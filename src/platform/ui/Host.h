@@ -116,7 +116,8 @@ class Host {
     gfx::DisplayList displayList(std::optional<double> time = std::nullopt);
     std::optional<gfx::Image> render(double scale, std::optional<double> time = std::nullopt,
                                      std::optional<Color> background = std::nullopt);
-    // Whether a view animation is still running at `time`.
+    // Whether a view animation or a layer animation is still running at `time` (a layer animation
+    // repeated for ever always is).
     bool animating(std::optional<double> time = std::nullopt) const;
 
     // --- pointer
@@ -131,6 +132,9 @@ class Host {
     bool scroll(Point point, double dy);
     // The offset of the scroll view that holds `point`, or of the first one when no point is given.
     std::optional<double> scrollOffset(std::optional<Point> point = std::nullopt);
+    // Scrolls the scroll view that holds the view marked `.id(id)` so that the view is centred (as far as
+    // the content allows). False when no scroll view holds such a view.
+    bool scrollTo(const std::string& id);
 
     // --- keyboard
     // Gives the keyboard focus to the text field marked `.id(id)`; false when there is none.
@@ -148,6 +152,7 @@ class Host {
     void invalidate();
     void rebuild();
     void relayout();
+    void afterLayout();
     const FieldNode* focusedField() const;
     std::vector<int> hoverTargets(std::optional<Point> point) const;
 
@@ -162,6 +167,7 @@ class Host {
     int builds_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unordered_map<std::uint64_t, double> scrollOffsets_;
+    std::unordered_map<std::uint64_t, ScrollMetrics> reportedScrolls_;
     std::unordered_set<std::uint64_t> hovered_;
     std::optional<Point> pointer_;
     std::uint64_t focused_ = 0;

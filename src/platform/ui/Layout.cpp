@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace platform::ui {
 
@@ -51,6 +52,16 @@ int lineCount(std::string_view s) {
 }
 
 } // namespace
+
+// The variant indices the engine switches on.
+static_assert(std::is_same_v<std::variant_alternative_t<0, Modifier>, PaddingMod>);
+static_assert(std::is_same_v<std::variant_alternative_t<3, Modifier>, FixedSizeMod>);
+static_assert(std::is_same_v<std::variant_alternative_t<4, Modifier>, OffsetMod>);
+static_assert(std::is_same_v<std::variant_alternative_t<12, Modifier>, ContentShapeMod>);
+static_assert(std::is_same_v<std::variant_alternative_t<14, Modifier>, IdMod>);
+static_assert(std::is_same_v<std::variant_alternative_t<19, Modifier>, HoverMod>);
+static_assert(std::is_same_v<std::variant_alternative_t<11, Node>, LayerNode>);
+static_assert(std::is_same_v<std::variant_alternative_t<7, Node>, FieldNode>);
 
 struct LayoutEngine {
     Layout& layout;
@@ -545,6 +556,15 @@ std::string Layout::idOf(int element) const {
         if (elements_[e].level > 0)
             if (auto* m = std::get_if<IdMod>(elements_[e].modifier())) return m->id;
     return {};
+}
+
+std::vector<Layout::AccessibilityItem> Layout::accessibilityItems() const {
+    std::vector<AccessibilityItem> out;
+    for (const auto& el : elements_)
+        if (el.placed && el.level > 0)
+            if (auto* a = std::get_if<AccessibilityMod>(el.modifier()))
+                out.push_back({a->label, a->role, el.frame});
+    return out;
 }
 
 std::unordered_map<std::uint64_t, std::pair<Rect, double>> Layout::snapshot() const {

@@ -145,6 +145,16 @@ class Layout {
     // The front-most view that takes hits at `point` (root coordinates).
     std::optional<Hit> hit(Point point) const;
 
+    // What assistive technologies are told: every laid-out view with an accessibility label or role,
+    // in drawing order, with its frame.
+    struct AccessibilityItem {
+        std::string label;
+        std::string role;
+        Rect frame;
+        bool operator==(const AccessibilityItem&) const = default;
+    };
+    std::vector<AccessibilityItem> accessibilityItems() const;
+
   private:
     friend struct LayoutEngine;
     friend struct Painter;

@@ -184,8 +184,8 @@ View zstack(std::vector<View> children, Alignment alignment) {
 View grid(int columns, double columnWidth, double columnSpacing, double rowSpacing, std::vector<View> items) {
     return View(GridNode{std::max(columns, 1), columnWidth, columnSpacing, rowSpacing, std::move(items)});
 }
-View scroll(View content, std::string startAt) {
-    return View(ScrollNode{{std::move(content)}, std::move(startAt)});
+View scroll(View content, std::string startAt, std::function<void(const ScrollMetrics&)> onScroll) {
+    return View(ScrollNode{{std::move(content)}, std::move(startAt), std::move(onScroll)});
 }
 View firstThatFits(std::vector<View> candidates, Axes axes) {
     return View(FirstFitNode{axes, std::move(candidates)});

@@ -244,9 +244,19 @@ struct GridNode {
 // moved up by the scroll offset. The offset is the host's view-local state for this view (wheel
 // scrolling, `Host::scrollTo`); before any, the content is scrolled so that the descendant with the id
 // `startAt` is centred (as far as the content allows), or not at all.
+struct ScrollMetrics {
+    double offset = 0;        // how far the content's top lies above the area's top
+    double contentHeight = 0; // the content's laid-out height
+    double viewport = 0;      // the area's height
+    bool operator==(const ScrollMetrics&) const = default;
+};
+
 struct ScrollNode {
     std::vector<View> content; // one view
     std::string startAt;
+    // Called by the host after a layout in which the metrics changed (the first layout included), outside
+    // the build: a view that draws its own scroll indicator keeps them in its locals.
+    std::function<void(const ScrollMetrics&)> onScroll;
 };
 
 // Tries each candidate in order with the proposal and keeps the first whose ideal size (on `axes`)
@@ -459,7 +469,7 @@ View hstack(std::vector<View> children, double spacing = 0, VAlign alignment = V
 View vstack(std::vector<View> children, double spacing = 0, HAlign alignment = HAlign::center);
 View zstack(std::vector<View> children, Alignment alignment = Alignment::center);
 View grid(int columns, double columnWidth, double columnSpacing, double rowSpacing, std::vector<View> items);
-View scroll(View content, std::string startAt = {});
+View scroll(View content, std::string startAt = {}, std::function<void(const ScrollMetrics&)> onScroll = {});
 View firstThatFits(std::vector<View> candidates, Axes axes = Axes::both);
 View field(FieldNode f);
 View layer(std::shared_ptr<const gfx::ShapeLayer> root, Size size);

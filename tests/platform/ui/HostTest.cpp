@@ -189,6 +189,57 @@ TEST_F(HostTest, WheelScrollingIsClampedToTheContent) {
     host.scroll({10, 10}, -1000);
     EXPECT_EQ(host.scrollOffset(), 0);
     EXPECT_FALSE(host.scroll({10, 100}, 10)) << "outside the scroll view";
+    EXPECT_TRUE(host.scrollTo("row8"));
+    EXPECT_EQ(host.scrollOffset(), 140) << "row 8 (midY 170) is as centred as the end allows";
+    EXPECT_TRUE(host.scrollTo("row2"));
+    EXPECT_EQ(host.scrollOffset(), 20);
+    EXPECT_FALSE(host.scrollTo("nothing"));
+}
+
+TEST_F(HostTest, ScrollMetricsReachTheBuildThroughLocals) {
+    Host host(
+        [](Locals& local) {
+            std::vector<View> rows;
+            for (int i = 0; i < 10; ++i)
+                rows.push_back(box(50, 20).id("row" + std::to_string(i)));
+            ScrollMetrics m = local.get<ScrollMetrics>("metrics");
+            double thumb = m.contentHeight > 0 ? m.viewport * m.viewport / m.contentHeight : 0;
+            return scroll(vstack(rows), "", [&local](const ScrollMetrics& now) { local.set("metrics", now); })
+                .overlay(capsule()
+                             .frame(3, thumb)
+                             .offset(0, m.offset * m.viewport / std::max(m.contentHeight, 1.0))
+                             .id("thumb"),
+                         Alignment::topTrailing);
+        },
+        {50, 60}, measurer);
+    host.update();
+    loop().drain();
+    EXPECT_EQ(host.buildCount(), 2) << "the first metrics rebuild once";
+    EXPECT_EQ(host.layout().frame("thumb"), (Rect{47, 0, 3, 18}));
+    host.scroll({10, 10}, 100);
+    loop().drain();
+    EXPECT_EQ(host.buildCount(), 3);
+    // The thumb moved down by offset × viewport / content = 100 × 60 / 200 = 30.
+    const auto* thumb = host.displayList(0).find("thumb");
+    ASSERT_TRUE(thumb);
+    ASSERT_EQ(thumb->children.size(), 1u);
+    EXPECT_EQ(thumb->children[0].frame.origin.y, 30);
+    loop().drain();
+    EXPECT_EQ(host.buildCount(), 3) << "unchanged metrics rebuild nothing";
+}
+
+TEST_F(HostTest, RunningLayerAnimationsKeepTheHostAnimating) {
+    auto ring = std::make_shared<platform::gfx::ShapeLayer>();
+    platform::gfx::KeyframeAnimation flow;
+    flow.keyPath = "path";
+    flow.paths = {Path::ellipse({0, 0, 10, 10}), Path::ellipse({5, 0, 10, 10})};
+    flow.duration = 0.5;
+    flow.beginTime = 10;
+    ring->add(flow, "flow");
+    Host host([ring](Locals&) { return layer(ring, {20, 10}); }, {20, 10}, measurer);
+    host.update();
+    EXPECT_TRUE(host.animating(10.2));
+    EXPECT_FALSE(host.animating(10.6));
 }
 
 TEST_F(HostTest, AnimationRecordsMoveOpacityFromTheOldBuild) {

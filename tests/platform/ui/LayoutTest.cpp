@@ -265,6 +265,49 @@ TEST(Layout, GridScrollAndFirstThatFits) {
     EXPECT_FALSE(narrow.frame("wide")) << "the candidate not taken is not laid out";
 }
 
+TEST(Layout, ImagesKeepTheirAspectWhenAsked) {
+    auto picture = *platform::gfx::Image::bitmap(100, 50);
+    check({
+        {"natural size", image(picture).id("i"), {10, 10}, {100, 50}, {{"i", {0, 0, 100, 50}}}},
+        {"stretched", image(picture).resizable().id("i"), {40, 40}, {40, 40}, {{"i", {0, 0, 40, 40}}}},
+        {"fit",
+         image(picture).resizable(ContentMode::fit).id("i").frame(40, 40),
+         {},
+         {40, 40},
+         {{"i", {0, 10, 40, 20}}}},
+        // Filling a 24 pt square: 48 × 24, centred, cut by the clip around it.
+        {"fill",
+         image(picture).resizable(ContentMode::fill).id("i").frame(24, 24).clipped(),
+         {},
+         {24, 24},
+         {{"i", {-12, 0, 48, 24}}}},
+        {"fit inside at most 520 × 420",
+         image(picture)
+             .resizable(ContentMode::fit)
+             .frame(FlexFrameMod{.maxWidth = 520, .maxHeight = 420})
+             .id("i"),
+         {},
+         {100, 50},
+         {{"i", {0, 0, 100, 50}}}},
+    });
+    auto large = *platform::gfx::Image::bitmap(1000, 800);
+    check({{"a large picture scaled down into at most 520 × 420",
+            image(large)
+                .resizable(ContentMode::fit)
+                .id("i")
+                .frame(FlexFrameMod{.maxWidth = 520, .maxHeight = 420}),
+            {2000, 2000},
+            {520, 416},
+            {{"i", {0, 0, 520, 416}}}}});
+}
+
+TEST(Layout, AccessibilityItemsCarryTheirFrames) {
+    Layout layout = Layout::make(
+        hstack({box(20, 10, "a").accessibility("Claude", "button"), box(30, 10, "b")}, 4), {}, measurer);
+    EXPECT_EQ(layout.accessibilityItems(),
+              (std::vector<Layout::AccessibilityItem>{{"Claude", "button", {0, 0, 20, 10}}}));
+}
+
 // A tile panel's column: the 88 pt tile over the 132 × 30 title box, 1 apart, padded by 24 with the
 // trailing room after it. The tile's top-left corner lands at (46, 24) and the panel is 167 high.
 TEST(Layout, TilePanelColumnPutsTheTileAt46And24) {
