@@ -220,7 +220,8 @@ TEST_F(HostTest, ScrollMetricsReachTheBuildThroughLocals) {
     loop().drain();
     EXPECT_EQ(host.buildCount(), 3);
     // The thumb moved down by offset × viewport / content = 100 × 60 / 200 = 30.
-    const auto* thumb = host.displayList(0).find("thumb");
+    auto list = host.displayList(0);
+    const auto* thumb = list.find("thumb");
     ASSERT_TRUE(thumb);
     ASSERT_EQ(thumb->children.size(), 1u);
     EXPECT_EQ(thumb->children[0].frame.origin.y, 30);
