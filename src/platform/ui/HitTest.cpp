@@ -152,6 +152,38 @@ struct HitTester {
     }
 };
 
+std::optional<Rect> Layout::drawnFrame(std::string_view id) const {
+    int e = element(id);
+    if (e < 0 || !elements_[e].placed) return std::nullopt;
+    Rect r = elements_[e].frame;
+    Point corners[4] = {
+        {r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
+    for (int a = elements_[e].parent; a >= 0; a = elements_[a].parent) {
+        const auto& el = elements_[a];
+        if (el.level == 0) continue;
+        const Modifier& mod = *el.modifier();
+        gfx::Affine t;
+        if (auto* o = std::get_if<OffsetMod>(&mod))
+            t = gfx::Affine::translation(o->dx, o->dy);
+        else if (auto* sc = std::get_if<ScaleMod>(&mod))
+            t = gfx::Affine::scaling(sc->x, sc->y);
+        else if (auto* ro = std::get_if<RotationMod>(&mod))
+            t = gfx::Affine::rotation(ro->degrees * M_PI / 180);
+        else
+            continue;
+        if (!std::holds_alternative<OffsetMod>(mod))
+            t = gfx::Affine::translation(el.frame.midX(), el.frame.midY())
+                    .after(t)
+                    .after(gfx::Affine::translation(-el.frame.midX(), -el.frame.midY()));
+        for (auto& c : corners)
+            c = t.apply(c);
+    }
+    double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const auto& c : corners)
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 std::optional<Layout::Hit> Layout::hit(Point point) const {
     if (elements_.empty()) return std::nullopt;
     int e = HitTester{*this}.hit(0, point);

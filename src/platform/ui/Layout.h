@@ -125,6 +125,9 @@ class Layout {
     Size size() const;
     // The frame of the view marked `.id(id)` (what the modifiers inside the id cover), when laid out.
     std::optional<Rect> frame(std::string_view id) const;
+    // Where the view marked `.id(id)` is drawn and hit: its frame moved by the offsets around it and
+    // mapped through the scales and rotations around it (the bounding box of the result).
+    std::optional<Rect> drawnFrame(std::string_view id) const;
     // The element of the view marked `.id(id)` (the id modifier's element); -1 when none.
     int element(std::string_view id) const;
     const std::vector<Element>& elements() const { return elements_; }

@@ -45,6 +45,41 @@
 // colours of the appearance (`.appearance(...)`, dark by default): in the dark appearance white at
 // 0.85, 0.55, 0.25 and 0.10; in the light one black at 0.85, 0.50, 0.26 and 0.10. The named system
 // colours are gfx::Color::system(...).
+//
+// Recipes (builders take the host's `Locals& local` for view state; see Host.h):
+//
+// - Hover highlight (menu rows, glyph cells): read a local, set it from `onHover`.
+//     bool over = local.get<bool>("row." + id);
+//     return hstack({mark, text(name), spacer()}, 6)
+//         .padding(5, 3)
+//         .background(roundedRect(4).fill(over ? Style(Color::system(Color::System::blue)) : Color::clear()))
+//         .onHover([&local, id](bool in) { local.set("row." + id, in); })
+//         .onTap(open).id(id);
+// - Fading text ("first that fits"): the whole text if its ideal height fits, else a cut, masked copy.
+//     firstThatFits({whole, whole.fixedSize(false, true).frame(std::nullopt, 26, Alignment::top)
+//                                .clipped().mask(linearGradient({{white, 0}, {white, 0.6}, {clear, 1}}))},
+//                   Axes::vertical)
+// - Bubble row: `hstack(bubbles, -6)` overlaps neighbours by 6; a bubble is
+//   `zstack({circle().fill(ground), mark.frame(18, 18), circle().strokeInside(stroke, 1)}).frame(32, 32)`.
+//   Rings are shape layers (gfx/Layer.h) kept across builds in a local
+//   (`local.get<std::shared_ptr<gfx::ShapeLayer>>("ring", std::make_shared<gfx::ShapeLayer>())`), changed
+//   in a `gfx::Transaction` with actions disabled, given key-frame animations, and shown with
+//   `layer(ring, size).allowsHitTesting(false)`; the host draws them at media time and reports
+//   `animating()` while an animation runs.
+// - Glyph picker: a search `field(FieldNode{...})` bound to a local (`onChange` sets it), over
+//   `scroll(grid(7, 32, 6, 6, cells).padding(...), current)` where every cell carries `.id(symbolName)`,
+//   so the grid opens with the current glyph centred; cells take `.onTap(pick)` and `.onHover(...)`.
+// - Scroll view with its own thumb: `scroll(content, startAt, onScroll)` hands offset, content height
+//   and viewport to `onScroll` after each layout; keep them in a local and draw the thumb from them
+//   (`.overlay(capsule().frame(3, h).offset(0, y).opacity(shown ? 1 : 0)
+//              .animation(Curve::easeOut(), 0.15, shown ? "1" : "0"), Alignment::topTrailing)`);
+//   content at least as tall as the area: `content.frame(FlexFrameMod{.minHeight = viewport,
+//   .alignment = Alignment::top})`. The wheel goes through `Host::scroll`.
+// - Tile panel: `vstack({tileView, titleBox.frame(132, 30, Alignment::top)}, 1).padding(24)
+//   .padding(EdgeInsets{.trailing = room})` puts the tile's corner at (46, 24); tile layers go in a
+//   `zstack(...).frame(88, 88).clipShape(Shape::continuousRoundedRect(30))`, the bubble row as
+//   `.overlay(row.offset(64, 64), Alignment::topLeading)` after the tile's opacity and shadow so that
+//   neither applies to it.
 
 #include "platform/gfx/Color.h"
 #include "platform/gfx/DisplayList.h"

@@ -320,3 +320,89 @@ TEST(Layout, TilePanelColumnPutsTheTileAt46And24) {
     EXPECT_EQ(layout.frame("tile"), (Rect{46, 24, 88, 88}));
     EXPECT_EQ(layout.frame("title"), (Rect{24, 113, 132, 30}));
 }
+
+// The status menu's tile row: eye 22, name column 110 (150 without a context bar), context bar 30,
+// glyph 18, 10 apart, padded by 14 and 3, framed to 238 wide with its content leading.
+TEST(Layout, MenuRowColumnsSumTo238) {
+    for (bool context : {true, false}) {
+        SCOPED_TRACE(context);
+        double nameColumn = context ? 110 : 150;
+        View fading =
+            firstThatFits(
+                {text("A rather long tile name that goes on and on", ten).oneLine(),
+                 text("A rather long tile name that goes on and on", ten)
+                     .oneLine()
+                     .fixedSize()
+                     .frame(FlexFrameMod{.maxWidth = nameColumn - 14, .alignment = Alignment::leading})
+                     .clipped()},
+                Axes::horizontal)
+                .id("fading");
+        std::vector<View> columns{
+            symbol("eye", 13).frame(22, std::nullopt).id("eye"),
+            hstack({fading, spacer(8)}, 6).frame(nameColumn, std::nullopt, Alignment::leading).id("name"),
+        };
+        if (context) columns.push_back(rectangle().frame(30, 19).id("context"));
+        columns.push_back(symbol("star.fill", 13).frame(18, std::nullopt).id("glyph"));
+        View row = hstack(columns, 10)
+                       .frame(std::nullopt, 19)
+                       .padding(14, 3)
+                       .frame(238, std::nullopt, Alignment::leading);
+        Layout layout = Layout::make(row, {300, 100}, measurer);
+        EXPECT_EQ(layout.size(), (Size{238, 25}));
+        EXPECT_EQ(layout.frame("eye")->minX(), 14);
+        EXPECT_EQ(layout.frame("name")->minX(), 46);
+        EXPECT_EQ(layout.frame("name")->width(), nameColumn);
+        EXPECT_EQ(layout.frame("fading")->width(), nameColumn - 14)
+            << "the name is cut at the column less 14";
+        if (context) EXPECT_EQ(layout.frame("context")->minX(), 166);
+        EXPECT_EQ(layout.frame("glyph")->minX(), 206);
+        EXPECT_EQ(layout.frame("glyph")->maxX(), 224);
+    }
+}
+
+// The glyph picker at 436 wide: 88 at the sides, 84 above the 30 high search box, 10 below it, and
+// 5.6 rows of 38 (212.8) of the 7-column grid: 436 × 336.8.
+TEST(Layout, GlyphPickerIs436By336Point8) {
+    double side = (436 - 260) / 2.0, top = side - 4;
+    std::vector<View> cells;
+    for (int i = 0; i < 102; ++i)
+        cells.push_back(symbol("star.fill", 17).frame(32, 32).id("cell" + std::to_string(i)));
+    View picker = vstack({field(FieldNode{}).frame(std::nullopt, 30).id("search"),
+                          scroll(grid(7, 32, 6, 6, cells).padding(EdgeInsets{0, 0, 6, 0}), "cell50")
+                              .frame(std::nullopt, 5.6 * 38)
+                              .id("scroll")},
+                         10)
+                      .padding(EdgeInsets{top, side, 0, side});
+    Layout layout = Layout::make(picker, {436, std::nullopt}, measurer);
+    EXPECT_EQ(layout.size().width, 436);
+    EXPECT_NEAR(layout.size().height, 336.8, 1e-9);
+    EXPECT_EQ(layout.frame("search"), (Rect{88, 84, 260, 30}));
+    // Cell 50 sits in row 7 (y 266 in the grid, 7 × 38): centred in the 212.8 high area.
+    Rect scrollFrame = *layout.frame("scroll");
+    Rect cell = *layout.frame("cell50");
+    EXPECT_NEAR(cell.midY(), scrollFrame.midY(), 1e-9);
+    EXPECT_EQ(cell.minX(), 88 + 38);
+}
+
+// The bubble row hangs off the tile's top-left corner moved by (64, 64); neighbours overlap by 6, so
+// slot s is centred at (126 + 26 s, 104) in the panel.
+TEST(Layout, BubbleSlotsAreCentredAt126Plus26sAnd104) {
+    std::vector<View> bubbles;
+    for (int s = 0; s < 4; ++s)
+        bubbles.push_back(circle().frame(32, 32).id("slot" + std::to_string(s)));
+    View tile = rectangle()
+                    .frame(88, 88)
+                    .opacity(0.82)
+                    .shadow(Color::black().withAlpha(0.35), 5, {0, 2})
+                    .overlay(hstack(bubbles, -6).offset(64, 64), Alignment::topLeading);
+    View panel = vstack({tile, empty().frame(132, 30)}, 1).padding(24).padding(EdgeInsets{0, 0, 0, 30 + 78});
+    Layout layout = Layout::make(panel, {}, measurer);
+    for (int s = 0; s < 4; ++s) {
+        auto drawn = layout.drawnFrame("slot" + std::to_string(s));
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->center(), (Point{126.0 + 26 * s, 104})) << s;
+        auto hit = layout.hit({126.0 + 26 * s + (s < 3 ? -2 : 2), 104});
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->id, "slot" + std::to_string(s)) << "the later bubble lies on top of the overlap";
+    }
+}
