@@ -86,29 +86,39 @@ void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sig
 
 void upscaleAlpha(const std::uint8_t* data, int width, int height, int stride, int f, std::uint8_t* out,
                   int outWidth, int outHeight, int outStride) {
-    if (!data || !out || width <= 0 || height <= 0 || f <= 0) return;
+    if (!data || !out || width <= 0 || height <= 0 || f <= 0 || outWidth <= 0 || outHeight <= 0) return;
     // Source coordinate of an output pixel centre: (o + 0.5) / f - 0.5, split into a cell and a weight
-    // in 1/256ths; the same for every row, so it is worked out once per column.
-    std::vector<int> x0(outWidth), x1(outWidth), wx(outWidth);
-    for (int o = 0; o < outWidth; ++o) {
-        double s = (o + 0.5) / f - 0.5;
-        int i = int(std::floor(s));
-        wx[o] = int(std::lround((s - i) * 256));
-        x0[o] = std::clamp(i, 0, width - 1);
-        x1[o] = std::clamp(i + 1, 0, width - 1);
-    }
-    for (int o = 0; o < outHeight; ++o) {
-        double s = (o + 0.5) / f - 0.5;
-        int i = int(std::floor(s));
-        int wy = int(std::lround((s - i) * 256));
-        const std::uint8_t* r0 = data + static_cast<std::size_t>(std::clamp(i, 0, height - 1)) * stride;
-        const std::uint8_t* r1 = data + static_cast<std::size_t>(std::clamp(i + 1, 0, height - 1)) * stride;
-        std::uint8_t* row = out + static_cast<std::size_t>(o) * outStride;
-        for (int x = 0; x < outWidth; ++x) {
-            int top = r0[x0[x]] * (256 - wx[x]) + r0[x1[x]] * wx[x];
-            int bottom = r1[x0[x]] * (256 - wx[x]) + r1[x1[x]] * wx[x];
-            row[x] = static_cast<std::uint8_t>((top * (256 - wy) + bottom * wy + (1 << 15)) >> 16);
+    // in 1/256ths. Rows are stretched across once each (kept in 8.8 fixed point), then neighbouring
+    // stretched rows are blended for every output row.
+    struct Tap {
+        int i0, i1, w;
+    };
+    auto taps = [f](int count, int sourceCount) {
+        std::vector<Tap> t(count);
+        for (int o = 0; o < count; ++o) {
+            double s = (o + 0.5) / f - 0.5;
+            int i = int(std::floor(s));
+            t[o] = {std::clamp(i, 0, sourceCount - 1), std::clamp(i + 1, 0, sourceCount - 1),
+                    int(std::lround((s - i) * 256))};
         }
+        return t;
+    };
+    std::vector<Tap> across = taps(outWidth, width), down = taps(outHeight, height);
+    std::vector<std::uint16_t> stretched(static_cast<std::size_t>(outWidth) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = data + static_cast<std::size_t>(y) * stride;
+        std::uint16_t* o = stretched.data() + static_cast<std::size_t>(y) * outWidth;
+        for (int x = 0; x < outWidth; ++x)
+            o[x] = static_cast<std::uint16_t>(in[across[x].i0] * (256 - across[x].w) +
+                                              in[across[x].i1] * across[x].w);
+    }
+    for (int y = 0; y < outHeight; ++y) {
+        const std::uint16_t* r0 = stretched.data() + static_cast<std::size_t>(down[y].i0) * outWidth;
+        const std::uint16_t* r1 = stretched.data() + static_cast<std::size_t>(down[y].i1) * outWidth;
+        int wy = down[y].w;
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * outStride;
+        for (int x = 0; x < outWidth; ++x)
+            row[x] = static_cast<std::uint8_t>((r0[x] * (256 - wy) + r1[x] * wy + (1 << 15)) >> 16);
     }
 }
 
