@@ -43,7 +43,9 @@ void KeyTap::listen() const {
 }
 
 void KeyTap::start() {
-    if (tap_) return;
+    // Once per launch: a tap refused at start-up stays away until the next one.
+    if (started_) return;
+    started_ = true;
     tap_ = events::tapCreate(events::TapLocation::session, events::TapPlacement::headInsert,
                              events::TapOptions::defaultTap, events::maskOf(Type::keyDown), &KeyTap::callback,
                              this);

@@ -39,8 +39,9 @@ class KeyTap {
 
     // Logs whether the process is trusted for Accessibility.
     void listen() const;
-    // Creates the tap and its thread. Called once, at start-up. Without the
-    // Accessibility permission there is no tap until the next launch.
+    // Creates the tap and its thread. Called once, at start-up (later calls do
+    // nothing). Without the Accessibility permission there is no tap until the
+    // next launch.
     void start();
     // Whether a tap was made, and whether it takes events now.
     bool hasTap() const { return tap_ != nullptr; }
@@ -68,6 +69,7 @@ class KeyTap {
 
   private:
     Handler handler_;
+    bool started_ = false;
     std::shared_ptr<platform::events::TapPort> tap_;
     std::thread thread_;
 };

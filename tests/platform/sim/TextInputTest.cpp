@@ -205,6 +205,11 @@ TEST_F(PasteboardTest, FileAddressesOpenOnlyRegularFilesBelowTheLimit) {
     EXPECT_FALSE(pb::imageFromFileURL("file:///dev/zero"));
     EXPECT_FALSE(pb::imageFromFileURL("https://example.com/a.png"));
     EXPECT_EQ(log.lines().size(), 5u);
+    // A picture file copied in the file manager, read back as the paste reads it.
+    desktop->pasteboard()->copyFiles({(dir / "ok.png").string(), fifo.string() + ".txt"});
+    auto urls = pb::Pasteboard::general().fileURLs(pb::imageType);
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(pb::imageFromFileURL(urls[0]), image);
     EXPECT_TRUE(log.contains("picture file: " + big.string() + " is too large"));
     EXPECT_TRUE(log.contains("picture file: " + fifo.string() + " is not a regular file"));
 }
