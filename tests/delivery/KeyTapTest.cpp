@@ -137,6 +137,10 @@ TEST_F(KeyTapTest, AConsumedKeyReachesNoApplication) {
     settle();
     EXPECT_EQ(value(), "pasted");
     EXPECT_EQ(seen.size(), 2u);
+    // Events the tap does not take, with nothing of it on the way, arrive at once.
+    auto down = events::Event::mouse(nullptr, Type::leftMouseDown, {5, 5}, events::MouseButton::left);
+    events::post(events::TapLocation::hid, *down);
+    EXPECT_EQ(events::pressedMouseButtons(), 1u);
 }
 
 TEST_F(KeyTapTest, ADisabledNoticeEnablesTheTapAgain) {

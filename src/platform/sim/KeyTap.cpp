@@ -42,16 +42,27 @@ void Desktop::throughTaps(std::size_t from, const events::Event& event) {
         });
         if (taken) return;
     }
-    // Past the taps: the applications receive it on the main loop; at once
-    // when it was posted there and there is no tap (with a tap, every event
-    // takes the same road, so none overtakes one the tap let through).
-    bool anyTap = std::any_of(taps.begin(), taps.end(), [](const auto& t) { return t != nullptr; });
-    if (from == 0 && !anyTap && RunLoop::main().isMainThread()) {
+    // Past the taps: the applications receive it on the main loop, at once
+    // when it was posted there and nothing a tap let through is still on its
+    // way (so no event overtakes an earlier one).
+    bool direct = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        direct = from == 0 && state_->tapDeliveriesPending == 0 && RunLoop::main().isMainThread();
+        if (!direct) ++state_->tapDeliveriesPending;
+    }
+    if (direct) {
         deliverPosted(event);
         return;
     }
     RunLoop::main().post([self, event] {
-        if (auto d = self.lock()) d->deliverPosted(event);
+        if (auto d = self.lock()) {
+            {
+                std::lock_guard lock(d->state_->mutex);
+                --d->state_->tapDeliveriesPending;
+            }
+            d->deliverPosted(event);
+        }
     });
 }
 

@@ -113,6 +113,8 @@ struct Desktop::State {
     std::map<Pid, std::vector<std::vector<std::uint8_t>>> pastedPictures;
     // Event taps, first to see an event first.
     std::vector<std::weak_ptr<events::TapPort>> taps;
+    // Events the taps let through that the main loop has yet to deliver.
+    std::size_t tapDeliveriesPending = 0;
 
     bool showingDesktop = false;
     bool dockSenderAvailable = true;
