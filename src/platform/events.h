@@ -6,8 +6,12 @@
 // would) or to one process. Screen points are global, origin at the top-left
 // of the main screen, y down. Main thread.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -43,6 +47,9 @@ enum class Type : std::uint32_t {
     flagsChanged = 12,
     otherMouseDown = 25,
     otherMouseUp = 26,
+    // Notices an event tap's callback receives when the system turned the tap off.
+    tapDisabledByTimeout = 0xFFFFFFFE,
+    tapDisabledByUserInput = 0xFFFFFFFF,
 };
 
 enum class MouseButton : std::uint32_t { left = 0, right = 1, center = 2 };
@@ -96,6 +103,13 @@ class Event {
     std::optional<SourceState> sourceState() const { return source_; }
     // Raw uptime in nanoseconds at creation.
     std::uint64_t timestamp() const { return timestamp_; }
+    void setTimestamp(std::uint64_t nanos) { timestamp_ = nanos; }
+    // The event an event tap's callback receives with a notice type.
+    static Event notice(Type type) {
+        Event e;
+        e.type_ = type;
+        return e;
+    }
 
   private:
     Event() = default;
@@ -128,6 +142,107 @@ inline Flags modifierFlags() {
     return flagsState(SourceState::combinedSession);
 }
 
+// --- event taps ----------------------------------------------------------------
+//
+// A tap sees events before the applications do and may change or drop them.
+// It has a port; the port's run-loop source, added to a thread's own run loop,
+// runs the tap's callback on that thread for each event. Events posted to a
+// process do not pass the taps.
+
+using EventMask = std::uint64_t;
+constexpr EventMask maskOf(Type type) {
+    return EventMask(1) << static_cast<std::uint32_t>(type);
+}
+enum class TapPlacement : std::uint32_t { headInsert = 0, tailAppend = 1 };
+enum class TapOptions : std::uint32_t { defaultTap = 0, listenOnly = 1 };
+
+struct TapProxy;
+// Runs on the tap's thread for each event: returns the event to pass on (the
+// given one, possibly changed) or nullptr to drop it. The notices that the
+// tap was disabled arrive whatever the mask; what is returned for them is not
+// used.
+using TapCallback = Event* (*)(TapProxy* proxy, Type type, Event* event, void* user);
+
+// A tap's port. Thread-safe.
+class TapPort {
+  public:
+    TapPort(TapLocation location, TapPlacement placement, TapOptions options, EventMask mask,
+            TapCallback callback, void* user);
+    TapPort(const TapPort&) = delete;
+    TapPort& operator=(const TapPort&) = delete;
+
+    TapLocation location() const { return location_; }
+    TapPlacement placement() const { return placement_; }
+    TapOptions options() const { return options_; }
+    EventMask mask() const { return mask_; }
+    bool isEnabled() const;
+    void setEnabled(bool enabled);
+    bool isValid() const;
+    // Ends the port: its run-loop source stops and the thread's run loop
+    // returns once it has no source left.
+    void invalidate();
+
+    // --- the event stream's side (the platform) --------------------------------
+    // An event reaching the tap. When the tap takes it (enabled, valid, the
+    // type in its mask) it is queued for the tap's thread and true returned;
+    // `pass` then runs on that thread with the event the callback passed on
+    // (not at all for a dropped event, and with the event unchanged for a
+    // listen-only tap).
+    bool offer(const Event& event, std::function<void(const Event&)> pass);
+    // The system turns the tap off: it stops taking events and its callback
+    // receives the notice.
+    void disable(Type notice);
+    // Events and notices offered and not yet answered by the callback.
+    std::size_t inFlight() const;
+
+    // --- the tap's thread -----------------------------------------------------
+    // Waits for the next event and runs the callback on it; false once the
+    // port is invalid.
+    bool serveOne();
+
+  private:
+    struct Queued {
+        Event event;
+        std::function<void(const Event&)> pass;
+        bool sees; // the callback sees it (else it only keeps its place in the stream)
+    };
+    const TapLocation location_;
+    const TapPlacement placement_;
+    const TapOptions options_;
+    const EventMask mask_;
+    const TapCallback callback_;
+    void* const user_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Queued> queue_;
+    bool enabled_ = false;
+    bool valid_ = true;
+    std::size_t inFlight_ = 0;
+};
+
+// A new tap, not yet enabled; none when the process may not tap events.
+std::shared_ptr<TapPort> tapCreate(TapLocation location, TapPlacement placement, TapOptions options,
+                                   EventMask mask, TapCallback callback, void* user);
+void tapEnable(TapPort& tap, bool enable);
+bool tapIsEnabled(const TapPort& tap);
+
+// A run-loop source for a tap's port; none when the port is no longer valid.
+class TapSource {
+  public:
+    explicit TapSource(std::shared_ptr<TapPort> port) : port_(std::move(port)) {}
+    const std::shared_ptr<TapPort>& port() const { return port_; }
+
+  private:
+    std::shared_ptr<TapPort> port_;
+};
+std::shared_ptr<TapSource> tapRunLoopSource(const std::shared_ptr<TapPort>& tap);
+
+// The calling thread's own run loop (a thread other than the main one): adds
+// a tap's source to it, in the common modes, and runs it until no source of
+// it is valid any more. A thread's loop serves one tap.
+void addToCurrentRunLoop(const std::shared_ptr<TapSource>& source);
+void runCurrentRunLoop();
+
 // --- backend seam -------------------------------------------------------------
 
 class Backend {
@@ -143,6 +258,9 @@ class Backend {
     virtual bool warp(Point at) = 0;
     virtual std::uint32_t pressedButtons() = 0;
     virtual Flags flagsState(SourceState state) = 0;
+    // Puts a new event tap into the event stream; false when the process may
+    // not tap events (it is not trusted for Accessibility).
+    virtual bool addTap(const std::shared_ptr<TapPort>& tap) { return false; }
 };
 
 std::shared_ptr<Backend> backend();

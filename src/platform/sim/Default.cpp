@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sim/Desktop.h"
+#include "platform/sim/Pasteboard.h"
 
 namespace platform {
 
@@ -30,6 +31,10 @@ std::shared_ptr<WorkspaceBackend> makeDefaultWorkspaceBackend() {
 
 std::shared_ptr<events::Backend> events::makeDefaultBackend() {
     return sim::Desktop::embedded();
+}
+
+std::shared_ptr<pasteboard::Backend> pasteboard::makeDefaultBackend() {
+    return sim::Desktop::embedded()->pasteboard();
 }
 
 } // namespace platform

@@ -44,6 +44,7 @@ void Desktop::install(const std::shared_ptr<Desktop>& desktop) {
     ax::setBackend(desktop);
     setWorkspaceBackend(desktop);
     events::setBackend(desktop);
+    pasteboard::setBackend(desktop ? desktop->pasteboard() : nullptr);
     ax::restoreDefaults();
 }
 

@@ -68,6 +68,7 @@ inline Stored url(std::string address) {
 }
 
 class Desktop;
+class Pasteboard;
 
 // One step of a scripted behaviour. The target is a node key; empty means the
 // node the behaviour belongs to.
@@ -343,6 +344,12 @@ class Desktop final : public ax::Backend,
     // A process-level key handler that runs before the default typing; true
     // when it took the key.
     void setKeyHook(Pid pid, std::function<bool(Desktop&, const events::Event&)> hook);
+    // The system turns every event tap off, as after a callback that took too
+    // long (Type::tapDisabledByTimeout) or for secure input
+    // (Type::tapDisabledByUserInput); each tap's callback receives the notice.
+    void disableTaps(events::Type notice);
+    // Events offered to event taps and not yet answered by them.
+    std::size_t tapsInFlight() const;
     void setShowingDesktop(bool showing);
     void setDockSenderAvailable(bool available);
     void setWindowListReadable(bool readable);
@@ -379,6 +386,10 @@ class Desktop final : public ax::Backend,
     std::vector<std::string> requests() const;
     void clearRequests();
     std::vector<PostedEvent> postedEvents() const;
+    // The general pasteboard (write to it as other applications would).
+    std::shared_ptr<Pasteboard> pasteboard() const;
+    // Pictures pasted (Command-V) into the application's text inputs, as PNG data.
+    std::vector<std::vector<std::uint8_t>> pastedPictures(Pid pid) const;
     // Every point the pointer was warped to, in order.
     std::vector<Point> warps() const;
     Pid frontPid() const;
@@ -438,6 +449,7 @@ class Desktop final : public ax::Backend,
     bool warp(Point at) override;
     std::uint32_t pressedButtons() override;
     events::Flags flagsState(events::SourceState state) override;
+    bool addTap(const std::shared_ptr<events::TapPort>& tap) override;
 
     struct State; // private; public so that the implementation files can share it
 
@@ -455,6 +467,10 @@ class Desktop final : public ax::Backend,
     // Returns Error::cannotComplete after the timeout for a stalled
     // application; the lock must not be held.
     ax::Error pay(double delay, double cost, double timeout);
+    // Hands an event posted into the stream to the taps from the `from`-th on,
+    // then (on the main loop) to the applications.
+    void throughTaps(std::size_t from, const events::Event& event);
+    void deliverPosted(const events::Event& event);
     void deliverKey(Pid pid, const events::Event& event);
     void deliverMouse(const events::Event& event);
     RunningApplication runningHandle(std::uint64_t launch, Pid pid);

@@ -49,4 +49,14 @@ std::vector<std::string> computedNames(const Desktop::State& st, const Node& n);
 // An attribute's value: stored on the node, or worked out from the model.
 ax::Result<Stored> readLocked(const Desktop::State& st, const App& app, const Node& n, std::string_view name);
 
+// Text inputs (TextInput.cpp): the value as text ("" when it is not text),
+// the caret or selection in UTF-16 units (at the end when none is stored),
+// and edits there (locked).
+std::string valueOf(const Node& n);
+Range caretOf(const Node& n);
+std::string selectedTextOf(const Node& n);
+void replaceSelectionLocked(Desktop::State& st, Node& field, const std::string& text);
+// Backspace: the selection, else the character before the caret.
+void deleteBackwardLocked(Desktop::State& st, Node& field);
+
 } // namespace platform::sim::internal

@@ -93,7 +93,7 @@ NodeDescription node(std::string role) {
     NodeDescription s;
     if (isTextRole(role)) {
         s.attributes["AXValue"] = std::string();
-        s.settable = {"AXValue", "AXFocused", "AXSelectedText"};
+        s.settable = {"AXValue", "AXFocused", "AXSelectedText", "AXSelectedTextRange"};
     } else if (role == "AXButton" || role == "AXRadioButton" || role == "AXLink" || role == "AXCheckBox" ||
                role == "AXTab" || role == "AXMenuItem" || role == "AXPopUpButton" || role == "AXRow" ||
                role == "AXCell" || role == "AXMenuButton" || role == "AXDisclosureTriangle") {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/sim/DesktopInternal.h"
 #include "platform/sim/State.h"
 
 namespace platform::sim {
@@ -38,27 +39,6 @@ std::string toUtf8(const std::u16string& units) {
     icu::UnicodeString s(reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()));
     std::string out;
     s.toUTF8String(out);
-    return out;
-}
-
-// The text without its last user-perceived character.
-std::string dropLastCharacter(const std::string& text) {
-    if (text.empty()) return text;
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    int32_t cut;
-    if (U_FAILURE(status) || !it) {
-        cut = s.moveIndex32(s.length(), -1);
-    } else {
-        it->setText(s);
-        it->last();
-        cut = it->previous();
-        if (cut == icu::BreakIterator::DONE) cut = 0;
-    }
-    std::string out;
-    s.tempSubString(0, cut).toUTF8String(out);
     return out;
 }
 
@@ -101,6 +81,16 @@ std::vector<PostedEvent> Desktop::postedEvents() const {
     return state_->posted;
 }
 
+std::shared_ptr<Pasteboard> Desktop::pasteboard() const {
+    return state_->pasteboard;
+}
+
+std::vector<std::vector<std::uint8_t>> Desktop::pastedPictures(Pid pid) const {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->pastedPictures.find(pid);
+    return it == state_->pastedPictures.end() ? std::vector<std::vector<std::uint8_t>>{} : it->second;
+}
+
 std::vector<Point> Desktop::warps() const {
     std::lock_guard lock(state_->mutex);
     return state_->warps;
@@ -139,10 +129,18 @@ events::Flags Desktop::flagsState(events::SourceState) {
 }
 
 void Desktop::post(events::TapLocation location, const events::Event& event) {
-    Pid front;
     {
         std::lock_guard lock(state_->mutex);
         state_->posted.push_back({location, 0, event});
+    }
+    // Events entering the stream pass the session's taps before any application.
+    throughTaps(0, event);
+}
+
+void Desktop::deliverPosted(const events::Event& event) {
+    Pid front;
+    {
+        std::lock_guard lock(state_->mutex);
         front = state_->front;
     }
     switch (event.type()) {
@@ -197,25 +195,41 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
         Node* field = st.node(app->focused);
         if (!field || field->removed || !st.isTextInput(*field)) return;
         events::Flags flags = event.flags();
-        if (flags & (events::commandFlag | events::controlFlag)) return; // shortcuts, not text
-        std::string text = valueText(*field);
         std::uint16_t code = event.keyCode();
-
-        if (code == events::key::returnKey || code == events::key::enter) {
+        // Command-V pastes: the pasteboard's text at the caret, else its picture.
+        if (code == events::key::v &&
+            (flags & events::modifierMask & ~events::alphaShiftFlag) == events::commandFlag) {
+            auto& board = *st.pasteboard;
+            if (auto text = board.data(pasteboard::stringType)) {
+                internal::replaceSelectionLocked(st, *field, std::string(text->begin(), text->end()));
+            } else if (auto png = board.data(pasteboard::pngType)) {
+                st.pastedPictures[pid].push_back(*png);
+            } else if (auto tiff = board.data(pasteboard::tiffType)) {
+                auto image = Pasteboard::decodeTIFF(*tiff);
+                if (auto data = image ? image->pngData() : std::nullopt)
+                    st.pastedPictures[pid].push_back(*data);
+            }
+        }
+        if (flags & (events::commandFlag | events::controlFlag)) {
+            // shortcuts, not text
+        } else if (code == events::key::returnKey || code == events::key::enter) {
             if ((flags & events::shiftFlag) || !app->description.submitOnReturn) {
-                st.storeLocked(*field, "AXValue", text + "\n");
-            } else if (!text.empty()) {
-                app->sent.push_back(text);
-                st.storeLocked(*field, "AXValue", std::string());
+                internal::replaceSelectionLocked(st, *field, "\n");
+            } else {
+                std::string text = valueText(*field);
+                if (!text.empty()) {
+                    app->sent.push_back(text);
+                    st.storeLocked(*field, "AXValue", std::string());
+                    field->attributes.erase("AXSelectedTextRange");
+                }
             }
         } else if (code == events::key::deleteKey && event.unicodeString().empty()) {
-            st.storeLocked(*field, "AXValue", dropLastCharacter(text));
+            internal::deleteBackwardLocked(st, *field);
         } else {
             std::u16string units = event.unicodeString();
             if (units.empty()) {
                 char16_t c = layoutCharacter(code, flags & events::shiftFlag);
-                if (!c) return;
-                units.push_back(c);
+                if (c) units.push_back(c);
             }
             // A surrogate pair may come as two events, one unit each.
             units = app->pendingSurrogate + units;
@@ -224,8 +238,7 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
                 app->pendingSurrogate = units.substr(units.size() - 1);
                 units.pop_back();
             }
-            if (units.empty()) return;
-            st.storeLocked(*field, "AXValue", text + toUtf8(units));
+            if (!units.empty()) internal::replaceSelectionLocked(st, *field, toUtf8(units));
         }
     }
     flush();

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/sim/Desktop.h"
+#include "platform/sim/Pasteboard.h"
 
 namespace platform::sim {
 
@@ -115,6 +116,14 @@ struct Desktop::State {
     events::Flags heldFlags = 0;
     NodeId mouseDownTarget = 0;
     std::vector<PostedEvent> posted;
+    // The general pasteboard.
+    std::shared_ptr<Pasteboard> pasteboard = std::make_shared<Pasteboard>();
+    // Pictures pasted into each application's text inputs, as PNG data, in order.
+    std::map<Pid, std::vector<std::vector<std::uint8_t>>> pastedPictures;
+    // Event taps, first to see an event first.
+    std::vector<std::weak_ptr<events::TapPort>> taps;
+    // Events the taps let through that the main loop has yet to deliver.
+    std::size_t tapDeliveriesPending = 0;
 
     bool showingDesktop = false;
     bool dockSenderAvailable = true;

@@ -265,7 +265,8 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
                 if (app->description.activation == Activation::immediate) {
                     activateNowLocked(pid);
                 } else if (app->description.activation == Activation::delayed) {
-                    later.push_back({app->description.activationDelay, [pid](Desktop& d) { d.activate(pid); }});
+                    later.push_back(
+                        {app->description.activationDelay, [pid](Desktop& d) { d.activate(pid); }});
                 }
             }
             n.attributes.erase("AXFrontmost");
@@ -360,14 +361,20 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
         auto* text = std::get_if<std::string>(&value);
         if (!text) return ax::Error::illegalArgument;
         if (name == "AXSelectedText") {
-            std::string current;
-            if (auto it = n.attributes.find("AXValue"); it != n.attributes.end())
-                if (auto* s = std::get_if<std::string>(&it->second)) current = *s;
-            storeLocked(n, "AXValue", current + *text);
+            replaceSelectionLocked(*this, n, *text);
             notify(n.id, "AXSelectedTextChanged");
             return ax::Error::success;
         }
     }
+    if (isTextInput(n) && name == "AXSelectedTextRange") {
+        if (!std::get_if<Range>(&value)) return fromCall ? ax::Error::illegalArgument : ax::Error::success;
+        n.attributes[name] = value;
+        n.attributes[name] = caretOf(n);
+        notify(n.id, "AXSelectedTextChanged");
+        return ax::Error::success;
+    }
+    // A new value puts the caret at its end.
+    if (isTextInput(n) && name == "AXValue") n.attributes.erase("AXSelectedTextRange");
     storeLocked(n, name, value);
     return ax::Error::success;
 }

@@ -157,7 +157,8 @@ ax::Result<Stored> computed(const Desktop::State& st, const App& app, const Node
         }
         return refsOf(tabs);
     }
-    if (name == "AXSelectedText" && n.settable.count("AXSelectedText")) return Stored(std::string());
+    if (name == "AXSelectedText" && n.settable.count("AXSelectedText")) return Stored(selectedTextOf(n));
+    if (name == "AXSelectedTextRange" && st.isTextInput(n)) return Stored(caretOf(n));
     if (name == "AXVerticalScrollBar" && n.pageSize > 0) {
         for (NodeId c : n.children) {
             const Node* child = st.node(c);
@@ -188,6 +189,7 @@ std::vector<std::string> computedNames(const Desktop::State& st, const Node& n) 
     }
     if (n.tabs || st.role(n) == "AXTabGroup") names.push_back("AXTabs");
     if (n.settable.count("AXSelectedText")) names.push_back("AXSelectedText");
+    if (st.isTextInput(n)) names.push_back("AXSelectedTextRange");
     if (n.pageSize > 0) names.push_back("AXVerticalScrollBar");
     return names;
 }
