@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/sim/Shell.h"
 #include "platform/sim/State.h"
 
 namespace platform::sim {
@@ -145,6 +146,8 @@ void Desktop::post(events::TapLocation location, const events::Event& event) {
         state_->posted.push_back({location, 0, event});
         front = state_->front;
     }
+    // This application's windows, monitors and hot key come first.
+    if (shell().route(event, ownPid())) return;
     switch (event.type()) {
     case events::Type::keyDown:
     case events::Type::keyUp:
