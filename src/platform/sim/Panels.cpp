@@ -185,3 +185,36 @@ std::shared_ptr<ui::Panel> Shell::panelAt(gfx::Point p) const {
 }
 
 } // namespace platform::sim
+
+namespace platform::sim {
+
+std::vector<WindowInfo> Shell::windowEntries() const {
+    auto& d = *d_;
+    std::vector<WindowInfo> out;
+    Pid own = d.desktop.ownPid();
+    auto entry = [&](std::int64_t number, int layer, gfx::Rect screenRect, std::string name) {
+        WindowInfo w;
+        w.number = number;
+        w.ownerPid = own;
+        w.ownerName = "Tovira";
+        w.layer = layer;
+        Point topLeft = {screenRect.minX(), d.firstScreenTop() - screenRect.maxY()};
+        w.bounds = Rect{topLeft, {screenRect.width(), screenRect.height()}};
+        if (!name.empty()) w.name = std::move(name);
+        w.onScreen = true;
+        out.push_back(std::move(w));
+    };
+    constexpr std::int64_t base = 1'000'000'000; // apart from the applications' window numbers
+    for (auto it = d.menus.rbegin(); it != d.menus.rend(); ++it)
+        if ((*it)->open)
+            entry(base + 900'000 + (it - d.menus.rbegin()), ui::level::popUpMenu, shell::menuFrame(**it), {});
+    std::int64_t n = 0;
+    for (auto* item : d.statusItems)
+        if (auto f = shell::statusButtonFrame(d, item))
+            entry(base + 800'000 + n++, ui::level::statusBar, *f, "Item-0");
+    for (const auto& p : d.ordered())
+        entry(base + p->windowNumber(), p->level(), p->frame(), {});
+    return out;
+}
+
+} // namespace platform::sim

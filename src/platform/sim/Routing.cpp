@@ -263,7 +263,14 @@ bool Shell::routeMouse(const events::Event& e, ui::Event& ev) {
         return false;
     }
 
-    if (ev.isMouseDown()) d.mouseTarget = panel;
+    if (ev.isMouseDown()) {
+        d.mouseTarget = panel;
+        // A click makes a panel that may become key the key window, unless it
+        // becomes key only when a view needs the keys.
+        if (ev.type == ui::EventType::leftMouseDown && panel->canBecomeKey() &&
+            !panel->becomesKeyOnlyIfNeeded())
+            panel->makeKey();
+    }
     if (ev.type == ui::EventType::leftMouseUp || ev.type == ui::EventType::rightMouseUp)
         d.mouseTarget.reset();
     ev.window = panel.get();

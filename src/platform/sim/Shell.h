@@ -27,6 +27,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Screen.h"
+#include "platform/workspace.h"
 
 namespace platform::sim {
 
@@ -150,6 +151,9 @@ class Shell {
     // true when it went to this application or the hot key and must go no
     // further.
     bool route(const events::Event& event, std::optional<Pid> source);
+    // This application's visible windows as the window list shows them, front
+    // to back: open menus, the status bar's items, then the panels.
+    std::vector<WindowInfo> windowEntries() const;
 
   private:
     friend class OpenMenu;

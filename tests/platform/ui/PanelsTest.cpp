@@ -1,6 +1,7 @@
 // Panels: where clicks land, key status, notifications and window drags.
 
 #include "platform/ui/EventMonitor.h"
+#include "platform/workspace.h"
 #include "ShellTestSupport.h"
 
 using namespace platform;
@@ -145,6 +146,36 @@ TEST_F(PanelsTest, WindowDragMovesThePanelAndPostsMoves) {
     EXPECT_EQ(p->screen()->displayID, ui::Screens::all().front().displayID);
     EXPECT_EQ(p->convertToScreen({10, 10}), (gfx::Point{140, 90}));
     EXPECT_EQ(p->contentPoint({10, 10}), (gfx::Point{10, 90}));
+}
+
+TEST_F(PanelsTest, WindowListShowsThisApplicationsWindowsByLayer) {
+    Pid app = window("Editor", 0, 0, 800, 600);
+    std::shared_ptr<RecordingContent> content;
+    auto p = panel(GRect(100, 700, 50, 40), ui::level::floating, content);
+    auto hidden = panel(GRect(300, 300, 50, 40), ui::level::floating, content);
+    hidden->orderOut();
+    auto list = workspaceBackend()->windowList(true);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].ownerPid, desktop->ownPid());
+    EXPECT_EQ((*list)[0].layer, ui::level::floating);
+    EXPECT_EQ((*list)[0].bounds, (Rect{{100, 160}, {50, 40}})); // global coordinates
+    EXPECT_EQ((*list)[1].ownerPid, app);
+    EXPECT_EQ((*list)[1].layer, 0);
+}
+
+TEST_F(PanelsTest, ClickMakesAPanelKeyUnlessOnlyWhenNeeded) {
+    auto p = ui::Panel::make(GRect(100, 100, 100, 100), ui::style::titled);
+    p->setContent(std::make_shared<RecordingContent>());
+    p->orderFrontRegardless();
+    p->setBecomesKeyOnlyIfNeeded(true);
+    shell().click(global(150, 150));
+    EXPECT_FALSE(p->isKey());
+    p->setBecomesKeyOnlyIfNeeded(false);
+    shell().click(global(150, 150));
+    EXPECT_TRUE(p->isKey());
+    p->orderOut();
+    EXPECT_FALSE(p->isKey());
 }
 
 } // namespace
