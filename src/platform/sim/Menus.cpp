@@ -25,8 +25,10 @@ bool shown(const ui::MenuItem& item) {
     return !item.isHidden();
 }
 
+} // namespace
+
 // The key-equivalent text shown at the right of a row ("⌘Q").
-std::string keyText(const ui::MenuItem& item) {
+std::string shell::keyText(const ui::MenuItem& item) {
     if (item.keyEquivalent().empty()) return {};
     std::string out;
     auto f = item.keyEquivalentModifiers();
@@ -38,8 +40,6 @@ std::string keyText(const ui::MenuItem& item) {
         out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     return out;
 }
-
-} // namespace
 
 double shell::menuItemHeight(const ui::MenuItem& item) {
     if (!shown(item)) return 0;
@@ -59,7 +59,7 @@ gfx::Size shell::menuSize(const ui::Menu& menu) {
             continue;
         }
         double w = stateColumn + textWidth(item->title(), 13) + 24;
-        if (auto k = keyText(*item); !k.empty()) w += textWidth(k, 13) + 20;
+        if (auto k = shell::keyText(*item); !k.empty()) w += textWidth(k, 13) + 20;
         width = std::max(width, std::ceil(w));
     }
     return {width, height};

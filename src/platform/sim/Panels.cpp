@@ -27,6 +27,7 @@ double overlap(gfx::Rect a, gfx::Rect b) {
 void registerPanel(const std::shared_ptr<Panel>& panel) {
     auto& d = server();
     PanelAccess::setNumber(*panel, d.nextWindow++);
+    std::erase_if(d.windows, [](const auto& w) { return w.expired(); });
     d.windows.push_back(panel);
 }
 

@@ -190,7 +190,7 @@ bool Shell::routeMouse(const events::Event& e, ui::Event& ev) {
 
     // A window drag moves its panel until the button is released.
     if (auto dragged = d.dragging.lock()) {
-        if (ev.type == ui::EventType::leftMouseDragged || ev.type == ui::EventType::mouseMoved) {
+        if (ev.type == ui::EventType::leftMouseDragged) {
             gfx::Rect f = dragged->frame();
             dragged->setFrameOrigin({f.minX() + at.x - d.dragFrom.x, f.minY() + at.y - d.dragFrom.y});
             d.dragFrom = at;
@@ -201,6 +201,7 @@ bool Shell::routeMouse(const events::Event& e, ui::Event& ev) {
             d.mouseTarget.reset();
             return true;
         }
+        d.dragging.reset(); // the button went up unseen
     }
 
     // What lies under the point: the status button (menu bar level), else the

@@ -472,12 +472,7 @@ std::optional<gfx::Image> Shell::picture(double scale) {
                     text(cr, "\u2713", gfx::Rect(r.minX() + 8, r.minY(), 14, r.height()), 13, c);
             }
             text(cr, item->title(), gfx::Rect(r.minX() + 22, r.minY(), r.width() - 30, r.height()), 13, c);
-            std::string key;
-            if (!item->keyEquivalent().empty()) {
-                key = "\u2318";
-                for (char ch : item->keyEquivalent())
-                    key.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
-            }
+            std::string key = shell::keyText(*item);
             text(cr, key, gfx::Rect(r.minX(), r.minY(), r.width() - 14, r.height()), 13,
                  lit ? c : secondaryInk, false, Align::right);
         }

@@ -177,6 +177,8 @@ std::optional<gfx::Rect> statusButtonFrame(const Shell::Data& d, const ui::Statu
 double menuItemHeight(const ui::MenuItem& item);
 gfx::Size menuSize(const ui::Menu& menu);
 gfx::Rect menuFrame(const MenuTracking& tracking);
+// The key equivalent as a row shows it ("⌘Q"); empty for none.
+std::string keyText(const ui::MenuItem& item);
 // The visible items of an open menu with their rows on screen; a custom
 // view's row is the view's own frame.
 std::vector<std::pair<std::shared_ptr<ui::MenuItem>, gfx::Rect>> menuLayout(const MenuTracking& tracking);
