@@ -204,4 +204,10 @@ void animate(const AnimationGroup& group, const std::function<void(Animator&)>& 
             1.0 / 60, true, [weak] { tick(weak); }, Mode::Common);
 }
 
+void flushTransaction() {
+    // The simulated screen draws from the panels' present state whenever it is
+    // looked at, so a flush only needs recording.
+    ++Shell::current().data().transactionFlushes;
+}
+
 } // namespace platform::ui

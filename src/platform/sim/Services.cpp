@@ -62,6 +62,10 @@ void Shell::setPrivateServicesAvailable(bool available) {
     d_->privateServices = available;
 }
 
+int Shell::transactionFlushes() const {
+    return d_->transactionFlushes;
+}
+
 void Shell::stallMainThread(double seconds) {
     RunLoop::main().post([seconds] {
         if (clock::isVirtual())

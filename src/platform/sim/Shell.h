@@ -136,6 +136,9 @@ class Shell {
     // inside one posted piece of work), as a hang would.
     void stallMainThread(double seconds);
 
+    // How many times the application flushed its drawing transaction.
+    int transactionFlushes() const;
+
     // --- picture ------------------------------------------------------------------------
     // The whole first screen as a user sees it: desktop, application windows
     // from their accessibility trees, this application's panels, the menu bar

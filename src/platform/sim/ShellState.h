@@ -120,6 +120,7 @@ struct Shell::Data {
     std::map<std::uint64_t, AnimationGroupState> groups;
     std::uint64_t nextGroup = 1;
     RunLoop::TimerId tick = 0;
+    int transactionFlushes = 0;
 
     // Services.
     ui::LoginService::Status loginStatus = ui::LoginService::Status::notRegistered;

@@ -37,4 +37,8 @@ struct AnimationGroup {
 void animate(const AnimationGroup& group, const std::function<void(Animator&)>& changes,
              std::function<void()> completion = {});
 
+// Commits the property changes made so far to the screen at once (before a
+// nested tracking loop starts, so the user sees the new state during it).
+void flushTransaction();
+
 } // namespace platform::ui

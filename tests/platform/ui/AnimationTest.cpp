@@ -69,6 +69,9 @@ TEST_F(AnimationTest, ANewerAnimationTakesOverAndTheOlderOneCompletesAtOnce) {
     EXPECT_EQ(completions.size(), 2u);
     loop().drain();
     EXPECT_EQ(completions.size(), 3u);
+
+    ui::flushTransaction();
+    EXPECT_EQ(shell().transactionFlushes(), 1);
 }
 
 TEST(TimingTest, CurvesKeepTheirEndsAndShapes) {
