@@ -117,6 +117,11 @@ std::optional<ui::Event> localMonitors(Shell::Data& d, ui::Event ev) {
 
 } // namespace
 
+namespace {
+// Hands a mouse event to a panel's content.
+void dispatch(ui::PanelContent& content, const ui::Event& event, bool active);
+} // namespace
+
 bool Shell::route(const events::Event& e, std::optional<Pid> source) {
     auto& loop = RunLoop::main();
     if (!loop.isMainThread()) {
@@ -277,33 +282,47 @@ bool Shell::routeMouse(const events::Event& e, ui::Event& ev) {
     ev.window = panel.get();
     ev.locationInWindow = panel->convertFromScreen(at);
     auto out = localMonitors(d, ev);
-    auto content = panel->content();
-    if (!out || !content) return true;
-    if (!pressContinues && !content->hitTest(panel->contentPoint(out->locationInWindow))) return true;
-    switch (out->type) {
+    if (!out) return true;
+    if (auto content = panel->content();
+        content && (pressContinues || content->hitTest(panel->contentPoint(out->locationInWindow))))
+        dispatch(*content, *out, d.ownAppActive());
+    // A panel movable by its background follows a press that started no other drag.
+    if (out->type == ui::EventType::leftMouseDown && panel->isMovableByWindowBackground() &&
+        panel->isVisible() && !d.dragging.lock()) {
+        d.dragging = panel;
+        d.dragFrom = at;
+    }
+    return true;
+}
+
+namespace {
+
+void dispatch(ui::PanelContent& content, const ui::Event& event, bool active) {
+    switch (event.type) {
     case ui::EventType::leftMouseDown:
-        if (content->acceptsFirstMouse(*out) || d.ownAppActive()) content->mouseDown(*out);
+        if (content.acceptsFirstMouse(event) || active) content.mouseDown(event);
         break;
     case ui::EventType::leftMouseUp:
-        content->mouseUp(*out);
+        content.mouseUp(event);
         break;
     case ui::EventType::leftMouseDragged:
-        content->mouseDragged(*out);
+        content.mouseDragged(event);
         break;
     case ui::EventType::rightMouseDown:
-        content->rightMouseDown(*out);
+        content.rightMouseDown(event);
         break;
     case ui::EventType::rightMouseUp:
-        content->rightMouseUp(*out);
+        content.rightMouseUp(event);
         break;
     case ui::EventType::mouseMoved:
-        content->mouseMoved(*out);
+        content.mouseMoved(event);
         break;
     default:
         break;
     }
-    return true;
 }
+
+} // namespace
 
 // --- the user's input ----------------------------------------------------------------------
 

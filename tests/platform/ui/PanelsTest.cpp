@@ -143,6 +143,16 @@ TEST_F(PanelsTest, WindowDragMovesThePanelAndPostsMoves) {
     EXPECT_EQ(moves, 2);
     EXPECT_EQ(content->log, (std::vector<std::string>{"down"})); // the drag took the rest
 
+    // A panel movable by its background follows a press of its own.
+    auto movable = ui::Panel::make(GRect(400, 400, 50, 50), ui::style::borderless);
+    movable->setMovableByWindowBackground(true);
+    movable->orderFrontRegardless();
+    shell().mouseDown(global(410, 410));
+    shell().dragMouse(global(420, 400));
+    shell().mouseUp(global(420, 400));
+    shell().dragMouse(global(500, 300)); // no button: nothing moves
+    EXPECT_EQ(movable->frame(), GRect(410, 390, 50, 50));
+
     EXPECT_EQ(p->screen()->displayID, ui::Screens::all().front().displayID);
     EXPECT_EQ(p->convertToScreen({10, 10}), (gfx::Point{140, 90}));
     EXPECT_EQ(p->contentPoint({10, 10}), (gfx::Point{10, 90}));
