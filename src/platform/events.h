@@ -91,6 +91,8 @@ class Event {
     static std::optional<Event> keyboard(const Source* source, std::uint16_t keyCode, bool keyDown);
 
     Type type() const { return type_; }
+    // Changes the event's type (a flags-changed event is made from an empty one).
+    void setType(Type type) { type_ = type; }
     Point location() const { return location_; }
     void setLocation(Point p) { location_ = p; }
     MouseButton button() const { return button_; }

@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "platform/loop/RunLoop.h"
+#include "platform/sim/Shell.h"
 #include "platform/sim/State.h"
 
 namespace platform::sim {
@@ -349,6 +350,8 @@ bool Desktop::openURL(std::string_view url) {
 }
 
 std::optional<std::vector<WindowInfo>> Desktop::windowList(bool onScreenOnly) {
+    // This application's own windows (panels, status bar, open menus) lie above the others.
+    std::vector<WindowInfo> own = RunLoop::main().isMainThread() ? shell().windowEntries() : std::vector<WindowInfo>{};
     std::lock_guard lock(state_->mutex);
     auto& st = *state_;
     if (!st.windowListReadable) return std::nullopt;
@@ -364,6 +367,7 @@ std::optional<std::vector<WindowInfo>> Desktop::windowList(bool onScreenOnly) {
         w.onScreen = true;
         list.push_back(w);
     }
+    list.insert(list.end(), own.begin(), own.end());
     std::vector<NodeId> order = st.zOrder;
     for (const auto& [launch, app] : st.apps)
         if (!app.terminated)
@@ -386,6 +390,10 @@ std::optional<std::vector<WindowInfo>> Desktop::windowList(bool onScreenOnly) {
         w.onScreen = visible;
         list.push_back(w);
     }
+    // Front to back: higher layers first.
+    std::stable_sort(list.begin(), list.end(), [](const WindowInfo& a, const WindowInfo& b) {
+        return a.layer.value_or(0) > b.layer.value_or(0);
+    });
     return list;
 }
 

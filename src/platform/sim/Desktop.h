@@ -69,6 +69,7 @@ inline Stored url(std::string address) {
 
 class Desktop;
 class Pasteboard;
+class Shell;
 
 // One step of a scripted behaviour. The target is a node key; empty means the
 // node the behaviour belongs to.
@@ -398,6 +399,10 @@ class Desktop final : public ax::Backend,
     std::vector<std::string> dockNotifications() const;
     int trustPrompts() const;
 
+    // --- this application's user interface ----------------------------------------------
+    // The window server, screens, menus and the rest of platform/ui (Shell.h).
+    Shell& shell();
+
     // --- ax::Backend ------------------------------------------------------------
     ax::Element application(Pid pid) override;
     ax::Element systemWide() override;
@@ -454,6 +459,7 @@ class Desktop final : public ax::Backend,
     struct State; // private; public so that the implementation files can share it
 
   private:
+    friend class Shell;
     Desktop();
     // Hands queued notifications and workspace events to their receivers
     // (called with the lock let go).

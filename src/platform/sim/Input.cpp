@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/sim/DesktopInternal.h"
+#include "platform/sim/Shell.h"
 #include "platform/sim/State.h"
 
 namespace platform::sim {
@@ -143,6 +144,8 @@ void Desktop::deliverPosted(const events::Event& event) {
         std::lock_guard lock(state_->mutex);
         front = state_->front;
     }
+    // This application's windows, monitors and hot key come first.
+    if (shell().route(event, ownPid())) return;
     switch (event.type()) {
     case events::Type::keyDown:
     case events::Type::keyUp:

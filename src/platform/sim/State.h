@@ -129,6 +129,7 @@ struct Desktop::State {
     bool dockSenderAvailable = true;
     bool windowListReadable = true;
     std::vector<std::string> dockNotifications;
+    std::shared_ptr<Shell> shell; // made on first use
     std::deque<std::string> requests;
     // The journal keeps this many of the latest requests (a desktop the
     // application runs on for days must not grow without end).
