@@ -32,6 +32,7 @@ std::string windowTitle(int app, int w) {
 }
 
 void followUnchanged(benchmark::State& state) {
+    quiet().clear();
     useVirtualMainLoop();
     auto desktop = sim::Desktop::make();
     std::vector<platform::Pid> pids;

@@ -8,25 +8,11 @@
 
 namespace {
 
-// Moves the marks and the front position at or after `at` up by one: a live place was put in
-// front of them. `liveBefore` is the number of live places before the new one came.
-void makeRoomAt(Tile& tile, Tile::Position at, std::size_t liveBefore) {
-    auto shifted = [at](const std::set<Tile::Position>& positions) {
-        std::set<Tile::Position> out;
-        for (auto p : positions)
-            out.insert(p >= at ? p + 1 : p);
-        return out;
-    };
-    tile.closed = shifted(tile.closed);
-    tile.working = shifted(tile.working);
-    if (static_cast<Tile::Position>(liveBefore) > at && tile.frontIndex >= at) ++tile.frontIndex;
-}
-
 // The front window becomes the tile's live chat: the marks of the places after it move with them.
 void takeChat(Tile& tile, Place place) {
     const std::size_t before = tile.liveCount();
     tile.chat = std::move(place);
-    makeRoomAt(tile, 0, before);
+    TileStore::makeRoom(tile, 0, before);
 }
 
 // The front window becomes the tile's live result (after the chat, ahead of `more`).
@@ -34,10 +20,22 @@ void takeResult(Tile& tile, Place place) {
     const std::size_t before = tile.liveCount();
     const Tile::Position at = tile.chat ? 1 : 0;
     tile.result = std::move(place);
-    makeRoomAt(tile, at, before);
+    TileStore::makeRoom(tile, at, before);
 }
 
 } // namespace
+
+void TileStore::makeRoom(Tile& tile, Position at, std::size_t liveBefore) {
+    auto shifted = [at](const std::set<Position>& positions) {
+        std::set<Position> out;
+        for (auto p : positions)
+            out.insert(p >= at ? p + 1 : p);
+        return out;
+    };
+    tile.closed = shifted(tile.closed);
+    tile.working = shifted(tile.working);
+    if (static_cast<Position>(liveBefore) > at && tile.frontIndex >= at) ++tile.frontIndex;
+}
 
 void TileStore::capture(const std::string& name, const nlohmann::json& properties) {
     if (analytics)

@@ -283,6 +283,10 @@ class TileStore {
     // Records one usage event through `analytics`.
     void capture(const std::string& name, const nlohmann::json& properties);
 
+    // Moves the `closed` and `working` marks and `frontIndex` at or after `at` up by one: a live
+    // place was put in front of them (`liveBefore` live places were there before it).
+    static void makeRoom(Tile& tile, Position at, std::size_t liveBefore);
+
     // Pins the front window (read with its tab) into the tile: a tile with a live or waiting
     // chat takes it only while Command is held; nothing when the tile already holds it.
     void pin(const TileID& tileID);

@@ -147,10 +147,7 @@ TEST_F(DictationNoteTest, NoTargetRemovesTheNote) {
 
     // No readable front window: no note, hovered or not.
     store->hovered.set(store->tiles->at(1).id);
-    platform::sim::AppDescription bare;
-    bare.bundleID = "com.example.Bare";
-    bare.name = "Bare";
-    desktop->activate(desktop->addApp(bare));
+    activateWindowless();
     store->followFront();
     EXPECT_FALSE(noted());
     EXPECT_FALSE(store->writtenNote.get());

@@ -64,10 +64,7 @@ TEST_F(FollowFrontTest, AHeldFocusLightsOnlyItsTileWhileFrontPositionsStillFollo
 
     // No front window and no held focus: every tile goes dark; positions stay.
     store->focusHeld.set(std::nullopt);
-    platform::sim::AppDescription bare;
-    bare.bundleID = "com.example.Bare";
-    bare.name = "Bare";
-    desktop->activate(desktop->addApp(bare));
+    activateWindowless();
     store->followFront();
     EXPECT_EQ(lit(), (std::vector<bool>{false, false}));
     EXPECT_EQ(store->tiles->at(1).frontIndex, 1);

@@ -242,10 +242,7 @@ TEST_F(PinTest, AddMakesAnEmptyTileWithoutReadingTheFrontWindow) {
 }
 
 TEST_F(PinTest, NoFrontWindowPinsNothing) {
-    platform::sim::AppDescription bare;
-    bare.bundleID = "com.example.Bare";
-    bare.name = "Bare";
-    desktop->activate(desktop->addApp(bare));
+    activateWindowless();
     store->tiles.set({Tile()});
     store->pin(tileAt(0).id);
     store->pinFromHotkey();

@@ -73,6 +73,13 @@ class StoreDesktopTest : public PlaceDesktopTest {
         EXPECT_TRUE(place);
         return *place;
     }
+    // Brings forward an application without any window: there is no front place.
+    void activateWindowless() {
+        platform::sim::AppDescription bare;
+        bare.bundleID = "com.example.Bare";
+        bare.name = "Bare";
+        desktop->activate(desktop->addApp(bare));
+    }
     // A tile with these live places in its slots.
     static Tile tileWith(std::optional<Place> chat, std::optional<Place> result = std::nullopt,
                          std::vector<Place> more = {}) {
