@@ -26,19 +26,6 @@ std::optional<SavedPlace> savedSlot(const std::optional<Place>& live,
     return waiting;
 }
 
-// Moves the positions at or after `at` up by one: a live place was put in front of them.
-void shiftPositions(Tile& tile, Tile::Position at, std::size_t liveBefore) {
-    auto shifted = [at](const std::set<Tile::Position>& positions) {
-        std::set<Tile::Position> out;
-        for (auto p : positions)
-            out.insert(p >= at ? p + 1 : p);
-        return out;
-    };
-    tile.closed = shifted(tile.closed);
-    tile.working = shifted(tile.working);
-    if (static_cast<Tile::Position>(liveBefore) > at && tile.frontIndex >= at) ++tile.frontIndex;
-}
-
 } // namespace
 
 SavedTile TileStore::savedForm(const Tile& tile) {
@@ -169,7 +156,7 @@ void TileStore::resolvePending() {
                 const std::size_t liveBefore = tile.liveCount();
                 tile.chat = std::move(*found);
                 tile.pendingChat.reset();
-                shiftPositions(tile, 0, liveBefore);
+                makeRoom(tile, 0, liveBefore);
                 bound = true;
             }
         }
@@ -182,7 +169,7 @@ void TileStore::resolvePending() {
                     const Tile::Position at = tile.chat ? 1 : 0;
                     tile.result = std::move(*found);
                     tile.pendingResult.reset();
-                    shiftPositions(tile, at, liveBefore);
+                    makeRoom(tile, at, liveBefore);
                     bound = true;
                 }
             }

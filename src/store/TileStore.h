@@ -49,6 +49,7 @@
 // hides or shows a tile or binds, replaces or drops places runs `onChange`
 // (through `changed()`) before saving.
 
+#include "analytics/Analytics.h"
 #include "chat/ChatContext.h"
 #include "places/Place.h"
 #include "places/SavedPlace.h"
@@ -60,6 +61,7 @@
 #include "store/StoreField.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -272,6 +274,82 @@ class TileStore {
     // startable on its own so that waking a tile can start it for every waiting place.
     // Not to be confused with `restoreSaved()`.
 
+    // --- pinning, following the front, the dictation note, hints and colours ---------------
+    // (store/TilePin.cpp, store/TileFront.cpp, store/TileNote.cpp, store/TileHints.cpp,
+    // store/TileColours.cpp)
+
+    // Where usage events go: the application's recorder when none is set (tests set their own).
+    Analytics::Recorder* analytics = nullptr;
+    // Records one usage event through `analytics`.
+    void capture(const std::string& name, const nlohmann::json& properties);
+
+    // Moves the `closed` and `working` marks and `frontIndex` at or after `at` up by one: a live
+    // place was put in front of them (`liveBefore` live places were there before it).
+    static void makeRoom(Tile& tile, Position at, std::size_t liveBefore);
+
+    // Pins the front window (read with its tab) into the tile: a tile with a live or waiting
+    // chat takes it only while Command is held; nothing when the tile already holds it.
+    void pin(const TileID& tileID);
+    // Puts a live place into the first suitable slot of the tile at `index` of `tiles`: the
+    // chat when the live chat is closed or the chat slot is free, else a free result slot,
+    // else `more`. A waiting chat or result is never dropped for it. Neither saves nor runs
+    // `onChange`.
+    void put(Place place, std::size_t index);
+    // The global hot key: into the hovered tile, else a chat without a live result (last
+    // first), else a tile without a live chat, else a new tile. Never changes the selection.
+    void pinFromHotkey();
+    // Pins the front window into a new tile and selects it; nothing when a tile owns it.
+    void pinToNewTile();
+    // Adds an empty tile.
+    void add();
+
+    // Follows the front window: lights the front (or held) tile, hands a newly focused input
+    // field to the chats that show it, notes the dictation target, and moves each tile's
+    // front position to the place in front unless a hold keeps it. Writes only what changed;
+    // never saves.
+    void followFront();
+    // The lit tile: the held one when set, else the front one.
+    static std::optional<TileID> focusedTile(const std::optional<TileID>& held,
+                                             const std::optional<TileID>& front);
+
+    // The dictation-target note: the file an outside dictation tool reads to learn which
+    // process should get dictated text. It lives in the user's private temporary folder.
+    static constexpr std::string_view noteName = "tovira-tile-target";
+    // How old the note must be before a pass or a renewal writes the same text again.
+    static constexpr double noteRenewAge = 0.9;
+    // The note's path; none when no private folder can be had.
+    static std::optional<std::filesystem::path> notePath();
+    // Rewrites the note when it is 0.9 s old or older (the front timer's ticks between passes).
+    void renewNote();
+    // Whether the front timer's tick `count` is a full pass (a multiple of 4).
+    static bool fullFrontDue(std::int64_t count);
+    // The tile under the pointer, after dropping a stale hover.
+    std::optional<TileID> dictationTileID();
+
+    // The onboarding hints and lesson tiles.
+    static constexpr std::size_t lessonTiles = 3;
+    // After a pin into the tile: its project colour, the lesson tiles, the hints.
+    void notePin(const TileID& tileID);
+    // After an unpin from the tile: the pin hint is done; the menu hint may move.
+    void noteUnpin(const TileID& tileID);
+    // A tile's context menu opened: the menu hint is done.
+    void noteMenuOpened();
+    // The context menu of the tile closed: the pin hint may be placed.
+    void noteMenuClosed(const TileID& tileID);
+    bool showsPinHint(const Tile& tile) const;
+    bool showsMenuHint(const Tile& tile) const;
+    bool showsPinWords(const Tile& tile) const;
+
+    // Project colours.
+    static std::set<std::string> projectWords(const Tile& tile);
+    static std::optional<Outline> projectColour(const std::set<std::string>& of,
+                                                const std::vector<Tile>& among);
+    // The words of a text: lowercased, cut at everything that is neither letter nor number,
+    // at least 3 characters and not numbers only; in text order with repeats.
+    static std::vector<std::string> words(std::string_view text);
+
+    // --- (end of pinning, following the front, the dictation note, hints and colours) -------
+
     // --- tile actions (store/Tile<Action>.cpp, to come) ------------------------------------
     // Pinning, clicks and focusing, following the front window, stepping through a tile's
     // windows, reopening, renaming, removal and unpinning, colours, hints, the dictation note.
@@ -282,6 +360,24 @@ class TileStore {
 
   private:
     friend struct TileStoreAccess;
+
+    // --- pinning, following the front, the dictation note, hints and colours (private) -----
+    // The front window as a place (`withTab` for pins).
+    static std::optional<Place> frontPlace(bool withTab);
+    // Whether Command is held now.
+    static bool commandIsHeld();
+    void noteDictationTarget(const std::optional<Place>& here);
+    std::optional<Place> dictationChat(const std::optional<Place>& here, bool fresh);
+    std::optional<Place> redirectChat(const Place& here, bool fresh);
+    // Writes or removes the note file, only over a regular file of this user.
+    void writeNote(const std::string& text);
+    void removeNote();
+    std::optional<TileID> lessonTile(const TileID& near) const;
+    void tintByProject(std::size_t index);
+    // Logs a note-file refusal once, until it changes or a write succeeds (empty `problem`).
+    void noteProblem(const std::string& problem);
+    std::string noteProblem_;
+    // --- (end of the private part of pinning and the front) ---------------------------------
 
     // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`.
     // `lastSaved` changes only once the bytes are on disk, so a failed write is tried again
