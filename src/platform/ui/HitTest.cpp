@@ -94,6 +94,9 @@ struct HitTester {
                 int r = hit(first, p);
                 return r >= 0 ? r : hit(second, p);
             }
+            case 7: // a fully transparent view takes no hits
+                if (!(std::get<OpacityMod>(mod).value > 0)) return -1;
+                return hit(e + 1, p);
             case 9: // clip
                 if (!contains(std::get<ClipMod>(mod).shape, f, p)) return -1;
                 return hit(e + 1, p);

@@ -234,6 +234,7 @@ bool Host::scroll(Point point, double dy) {
         double maxOffset = std::max(0.0, el.contentHeight - el.frame.height());
         scrollOffsets_[el.identity] = std::clamp(el.scrollOffset + dy, 0.0, maxOffset);
         relayout();
+        if (pointer_) pointerMoved(pointer_);
         return true;
     }
     return false;

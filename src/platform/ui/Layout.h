@@ -37,8 +37,8 @@
 // gives the front-most view that takes hits where the point lies (after offsets and scales): shapes by
 // their outline, texts, images, symbols, fields and layers by their frame, a view with a content
 // shape or a hover action by that shape or its frame; stacks only through their children. A view under
-// `.allowsHitTesting(false)` is passed through; clip shapes and scroll areas cut hits as they cut
-// drawing.
+// `.allowsHitTesting(false)` or at opacity 0 is passed through; clip shapes and scroll areas cut hits as
+// they cut drawing.
 
 #include "platform/gfx/DisplayList.h"
 #include "platform/ui/TextMeasure.h"

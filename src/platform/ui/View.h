@@ -34,7 +34,9 @@
 // (Host.h) rebuilds, lays out, draws, hit-tests and keeps view-local state.
 //
 // Identity: a view is known by its path in the tree (the position among its parent's children,
-// all the way up), or by `.id("...")`, which also lets tests and `Layout::frame` find it.
+// all the way up), or by `.id("...")`, which also lets tests and `Layout::frame` find it. Ids are
+// unique within one panel (a grid's cells by their item, say); views under an id are known by their
+// path from it.
 //
 // Frosted materials (`Material`) are drawn as flat tint fills, since nothing behind a panel is
 // blurred here: hudWindow = sRGB (0.16, 0.16, 0.18) at 0.70, ultraThin = (0.20, 0.20, 0.22) at 0.35,

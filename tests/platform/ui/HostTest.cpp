@@ -24,6 +24,7 @@ View hitScene() {
             box(20, 20).scale(2).offset(40, 40).id("scaled"), // drawn over (30...70, 30...70)
             text("abc").frame(60, 60).contentShape(Shape::circle()).offset(130, 30).id("round"),
             box(200, 100).opacity(0.1).allowsHitTesting(false).id("veil"),
+            box(200, 100).opacity(0).id("invisible"),
         },
         Alignment::topLeading);
 }
@@ -155,7 +156,8 @@ TEST_F(HostTest, TextFieldTypingSubmitAndCancel) {
         {120, 20}, measurer);
     EXPECT_FALSE(host.type("x")) << "no focus yet";
     ASSERT_TRUE(host.focus("name"));
-    host.type("Näme");
+    host.type("Nä");
+    host.type("me"); // a second key before the loop turns still sees the first
     loop().drain();
     host.key(Key::backspace); // removes the whole "e", then nothing of "ä" is cut in half
     loop().drain();
@@ -189,11 +191,29 @@ TEST_F(HostTest, WheelScrollingIsClampedToTheContent) {
     host.scroll({10, 10}, -1000);
     EXPECT_EQ(host.scrollOffset(), 0);
     EXPECT_FALSE(host.scroll({10, 100}, 10)) << "outside the scroll view";
+    EXPECT_EQ(host.scrollOffset(), 0);
     EXPECT_TRUE(host.scrollTo("row8"));
     EXPECT_EQ(host.scrollOffset(), 140) << "row 8 (midY 170) is as centred as the end allows";
     EXPECT_TRUE(host.scrollTo("row2"));
     EXPECT_EQ(host.scrollOffset(), 20);
     EXPECT_FALSE(host.scrollTo("nothing"));
+}
+
+TEST_F(HostTest, HoverFollowsContentScrolledUnderAStillPointer) {
+    std::vector<std::string> events;
+    Host host(
+        [&](Locals&) {
+            std::vector<View> rows;
+            for (int i = 0; i < 10; ++i)
+                rows.push_back(box(50, 20).onHover([&events, i](bool in) {
+                    events.push_back((in ? "enter " : "leave ") + std::to_string(i));
+                }));
+            return scroll(vstack(rows));
+        },
+        {50, 60}, measurer);
+    host.pointerMoved(Point{10, 30}); // over row 1
+    host.scroll({10, 30}, 40);        // row 3 comes under the pointer
+    EXPECT_EQ(events, (std::vector<std::string>{"enter 1", "leave 1", "enter 3"}));
 }
 
 TEST_F(HostTest, ScrollMetricsReachTheBuildThroughLocals) {
