@@ -354,7 +354,9 @@ TEST(Layout, MenuRowColumnsSumTo238) {
         EXPECT_EQ(layout.frame("name")->width(), nameColumn);
         EXPECT_EQ(layout.frame("fading")->width(), nameColumn - 14)
             << "the name is cut at the column less 14";
-        if (context) EXPECT_EQ(layout.frame("context")->minX(), 166);
+        if (context) {
+            EXPECT_EQ(layout.frame("context")->minX(), 166);
+        }
         EXPECT_EQ(layout.frame("glyph")->minX(), 206);
         EXPECT_EQ(layout.frame("glyph")->maxX(), 224);
     }
