@@ -47,11 +47,11 @@ struct Painter {
             for (const auto& t : *tweens)
                 if (t.root == element.identity) tween = &t;
         Rect frame = element.frame;
-        const std::pair<Rect, double>* before = nullptr;
+        const Animatable* before = nullptr;
         if (tween) {
             if (auto it = tween->from.find(element.identity); it != tween->from.end()) {
                 before = &it->second;
-                frame = lerp(before->first, frame, tween->progress);
+                frame = lerp(before->frame, frame, tween->progress);
             }
         }
         Rect local = frame.offsetBy(-base.x, -base.y);
@@ -165,7 +165,7 @@ struct Painter {
     }
 
     void emitModifier(int e, const Modifier& mod, std::vector<gfx::Node>& out, Point base, Rect frame,
-                      Rect local, const std::pair<Rect, double>* before, const Tween* tween) {
+                      Rect local, const Animatable* before, const Tween* tween) {
         const auto& element = el(e);
         auto group = [&](Rect at) {
             gfx::Node n = gfx::Node::group(at);
@@ -175,8 +175,12 @@ struct Painter {
         switch (mod.index()) {
         case 4: { // offset
             const auto& o = std::get<OffsetMod>(mod);
-            gfx::Node n = group(local.offsetBy(o.dx, o.dy));
-            content(n.children, {frame.origin.x + o.dx, frame.origin.y + o.dy});
+            double dx = o.dx, dy = o.dy;
+            if (before && tween)
+                dx = lerp(before->offset.x, dx, tween->progress),
+                dy = lerp(before->offset.y, dy, tween->progress);
+            gfx::Node n = group(local.offsetBy(dx, dy));
+            content(n.children, {frame.origin.x + dx, frame.origin.y + dy});
             out.push_back(std::move(n));
             return;
         }
@@ -197,7 +201,7 @@ struct Painter {
         }
         case 7: { // opacity
             double value = std::get<OpacityMod>(mod).value;
-            if (before && tween) value = lerp(before->second, value, tween->progress);
+            if (before && tween) value = lerp(before->opacity, value, tween->progress);
             gfx::Node n = group(local);
             n.opacity = std::clamp(value, 0.0, 1.0);
             content(n.children, frame.origin);
@@ -223,9 +227,19 @@ struct Painter {
         case 11: { // rotation
             gfx::Node n = group(local);
             double cx = local.width() / 2, cy = local.height() / 2;
-            gfx::Affine t = mod.index() == 10
-                                ? gfx::Affine::scaling(std::get<ScaleMod>(mod).x, std::get<ScaleMod>(mod).y)
-                                : gfx::Affine::rotation(std::get<RotationMod>(mod).degrees * M_PI / 180);
+            gfx::Affine t;
+            if (mod.index() == 10) {
+                double sx = std::get<ScaleMod>(mod).x, sy = std::get<ScaleMod>(mod).y;
+                if (before && tween) {
+                    sx = lerp(before->scale.x, sx, tween->progress);
+                    sy = lerp(before->scale.y, sy, tween->progress);
+                }
+                t = gfx::Affine::scaling(sx, sy);
+            } else {
+                double degrees = std::get<RotationMod>(mod).degrees;
+                if (before && tween) degrees = lerp(before->rotation, degrees, tween->progress);
+                t = gfx::Affine::rotation(degrees * M_PI / 180);
+            }
             n.transform = gfx::Affine::translation(cx, cy).after(t).after(gfx::Affine::translation(-cx, -cy));
             content(n.children, frame.origin);
             out.push_back(std::move(n));

@@ -63,7 +63,7 @@ void Host::rebuild() {
         for (const auto& el : before->elements())
             if (el.level > 0)
                 if (auto* a = std::get_if<AnimationMod>(el.modifier())) old.emplace(el.identity, a);
-        std::optional<std::unordered_map<std::uint64_t, std::pair<Rect, double>>> snapshot;
+        std::optional<std::unordered_map<std::uint64_t, Animatable>> snapshot;
         for (const auto& el : layout_->elements()) {
             if (el.level == 0) continue;
             auto* a = std::get_if<AnimationMod>(el.modifier());

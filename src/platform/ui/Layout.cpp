@@ -567,15 +567,21 @@ std::vector<Layout::AccessibilityItem> Layout::accessibilityItems() const {
     return out;
 }
 
-std::unordered_map<std::uint64_t, std::pair<Rect, double>> Layout::snapshot() const {
-    std::unordered_map<std::uint64_t, std::pair<Rect, double>> out;
+std::unordered_map<std::uint64_t, Animatable> Layout::snapshot() const {
+    std::unordered_map<std::uint64_t, Animatable> out;
     out.reserve(elements_.size());
     for (const auto& el : elements_) {
         if (!el.placed) continue;
-        double opacity = 1;
-        if (el.level > 0)
-            if (auto* o = std::get_if<OpacityMod>(el.modifier())) opacity = o->value;
-        out.emplace(el.identity, std::make_pair(el.frame, opacity));
+        Animatable a;
+        a.frame = el.frame;
+        if (el.level > 0) {
+            const Modifier& m = *el.modifier();
+            if (auto* o = std::get_if<OpacityMod>(&m)) a.opacity = o->value;
+            if (auto* o = std::get_if<OffsetMod>(&m)) a.offset = {o->dx, o->dy};
+            if (auto* sc = std::get_if<ScaleMod>(&m)) a.scale = {sc->x, sc->y};
+            if (auto* r = std::get_if<RotationMod>(&m)) a.rotation = r->degrees;
+        }
+        out.emplace(el.identity, a);
     }
     return out;
 }

@@ -67,13 +67,23 @@ struct Environment {
     Appearance appearance = Appearance::dark;
 };
 
-// Frames and opacities of a previous layout, sampled by the host while a view animation runs: for the
-// views at and under `root` (an identity), frames and opacities are drawn `progress` of the way from
-// the old values to the new ones.
+// What a view animation moves, per view: its frame, and the value of its opacity, offset, scale or
+// rotation modifier (the one the view's element carries, if any).
+struct Animatable {
+    Rect frame;
+    double opacity = 1;
+    Point offset;
+    Point scale{1, 1};
+    double rotation = 0;
+};
+
+// Values of a previous layout, sampled by the host while a view animation runs: for the views at and
+// under `root` (an identity), frames, opacities, offsets, scales and rotations are drawn `progress` of
+// the way from the old values to the new ones.
 struct Tween {
     std::uint64_t root = 0;
     double progress = 1;
-    std::unordered_map<std::uint64_t, std::pair<Rect, double>> from; // identity → (frame, opacity)
+    std::unordered_map<std::uint64_t, Animatable> from; // by identity
 };
 
 struct LayoutOptions {
@@ -142,8 +152,8 @@ class Layout {
     // `focusedField` is the identity of the text field that shows a caret (0: none).
     gfx::DisplayList draw(double time = 0, const std::vector<Tween>* tweens = nullptr,
                           std::uint64_t focusedField = 0) const;
-    // Frames and opacities of every view by identity, for a later tween.
-    std::unordered_map<std::uint64_t, std::pair<Rect, double>> snapshot() const;
+    // The animatable values of every view by identity, for a later tween.
+    std::unordered_map<std::uint64_t, Animatable> snapshot() const;
 
     // The front-most view that takes hits at `point` (root coordinates).
     std::optional<Hit> hit(Point point) const;

@@ -292,6 +292,38 @@ TEST_F(HostTest, AnimationRecordsMoveOpacityFromTheOldBuild) {
     EXPECT_FALSE(host.animating(start + 0.3));
 }
 
+TEST_F(HostTest, AnimationRecordsMoveScalesOffsetsAndFrames) {
+    platform::Observable<bool> off(false);
+    Host host(
+        [&](Locals&) {
+            bool o = off.get();
+            return box(o ? 20 : 40, 10)
+                .id("box")
+                .scale(o ? 0.92 : 1.08)
+                .offset(o ? 10 : 0, 0)
+                .id("ghost")
+                .animation(Curve::linear(), 0.12, o ? "off" : "on");
+        },
+        {100, 100}, measurer);
+    host.update();
+    double start = platform::clock::mediaTime();
+    off.set(true);
+    loop().drain();
+    auto list = host.displayList(start + 0.06); // half way
+    const auto* ghost = list.find("ghost");
+    ASSERT_TRUE(ghost);
+    const auto& offset = ghost->children.at(0); // the offset group
+    EXPECT_NEAR(offset.frame.origin.x - ghost->frame.origin.x, 5, 1e-9);
+    const auto& scaled = offset.children.at(0);
+    ASSERT_TRUE(scaled.transform);
+    EXPECT_NEAR(scaled.transform->a, 1.0, 1e-9) << "half way from 1.08 to 0.92";
+    const auto* box = list.find("box");
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->frame.width(), 30, 1e-9) << "the frame half way from 40 to 20";
+    auto after = host.displayList(start + 0.2);
+    EXPECT_NEAR(after.find("ghost")->children.at(0).children.at(0).transform->a, 0.92, 1e-9);
+}
+
 TEST(Curve, ControlPointsAndEaseOut) {
     Curve titleFade = Curve::cubic(0.16, 1, 0.3, 1);
     EXPECT_EQ(titleFade.progress(0), 0);
