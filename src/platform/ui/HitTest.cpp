@@ -8,7 +8,7 @@ namespace platform::ui {
 
 namespace {
 
-// Winding number of the outline, flattened into straight pieces, around the point.
+// Winding number of the outline, flattened into straight segments, around the point.
 bool pathHolds(const Path& path, Point p) {
     int winding = 0;
     Point current, start;

@@ -95,7 +95,7 @@ class Layout {
   public:
     using Options = LayoutOptions;
 
-    // One laid-out piece: a view with its first `level` modifiers applied (level 0 is the bare node).
+    // One laid-out element: a view with its first `level` modifiers applied (level 0 is the bare node).
     struct Element {
         const View* view = nullptr;
         int level = 0;
