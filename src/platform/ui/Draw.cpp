@@ -159,6 +159,13 @@ struct Painter {
             out.push_back(std::move(n));
             return;
         }
+        case 12: { // custom
+            const auto& c = std::get<CustomNode>(v.node);
+            gfx::Node n = gfx::Node::group(local);
+            if (c.draw) n.children = c.draw({local.width(), local.height()}, time);
+            out.push_back(std::move(n));
+            return;
+        }
         default:
             return;
         }

@@ -148,6 +148,7 @@ struct HitTester {
         case 5:
         case 7:
         case 11:
+        case 12:
             return f.contains(p) ? e : -1;
         default:
             return -1;

@@ -21,9 +21,10 @@
 // - text: on one line its natural width; wrapped to a proposed width, its widest line and
 //   lines × line height; never wider than the proposal unless fixed-size (an unwrappable one-line text
 //   is cut there). Measured through the TextMeasurer.
-// - shapes, layers and resizable images take the whole proposal (an unspecified side: 10 for shapes,
-//   the natural size for images); a resizable image with ContentMode::fit/fill keeps its aspect ratio,
-//   fitting inside or covering the proposal. Other images and symbols: their natural size.
+// - shapes, layers, custom drawings and resizable images take the whole proposal (an unspecified side:
+//   10 for shapes, the given ideal size for layers and custom drawings, the natural size for images); a
+//   resizable image with ContentMode::fit/fill keeps its aspect ratio, fitting inside or covering the
+//   proposal. Other images and symbols: their natural size.
 // - text fields: the proposed width (their text's width when unspecified), one line high.
 // - grid: columns × columnWidth plus spacing wide; rows as high as their highest item.
 // - scroll: the whole proposal (its content's ideal size where unspecified); the content is proposed
@@ -113,7 +114,7 @@ class Layout {
             double w = -2, h = -2;
             Size size;
         };
-        Cached cache[4];
+        Cached cache[8];
         unsigned char nextCache = 0;
 
         bool isNode() const { return level == 0; }

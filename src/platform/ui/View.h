@@ -310,6 +310,14 @@ struct LayerNode {
     Size size;
 };
 
+// Drawing of its own: `draw` gives display-list nodes in the view's own coordinates for the size the
+// view was given and the media time (a context bar, say). The view takes the size offered (`ideal`
+// where nothing is offered) and is hit over its frame.
+struct CustomNode {
+    Size ideal;
+    std::function<std::vector<gfx::Node>(Size size, double time)> draw;
+};
+
 // --- modifiers -----------------------------------------------------------------------------------
 
 struct PaddingMod {
@@ -389,7 +397,7 @@ using Modifier =
                  AnimationMod, EnvironmentMod, TapMod, HoverMod>;
 
 using Node = std::variant<EmptyNode, StackNode, TextNode, ShapeNode, ImageNode, SymbolNode, SpacerNode,
-                          FieldNode, GridNode, ScrollNode, FirstFitNode, LayerNode>;
+                          FieldNode, GridNode, ScrollNode, FirstFitNode, LayerNode, CustomNode>;
 
 struct View {
     Node node;
@@ -510,6 +518,7 @@ View scroll(View content, std::string startAt = {}, std::function<void(const Scr
 View firstThatFits(std::vector<View> candidates, Axes axes = Axes::both);
 View field(FieldNode f);
 View layer(std::shared_ptr<const gfx::ShapeLayer> root, Size size);
+View custom(Size ideal, std::function<std::vector<gfx::Node>(Size size, double time)> draw);
 
 // A gradient from `from` to `to` across the frame, stops at the given locations (0...1).
 LinearGradient linearGradient(std::vector<LinearGradient::Stop> stops, Point from = {0, 0.5},

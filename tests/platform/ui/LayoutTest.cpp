@@ -301,6 +301,22 @@ TEST(Layout, ImagesKeepTheirAspectWhenAsked) {
             {{"i", {0, 0, 520, 416}}}}});
 }
 
+TEST(Layout, CustomDrawingTakesTheOfferAndDrawsInItsFrame) {
+    View bar = custom({30, 3}, [](Size size, double) {
+        return std::vector<platform::gfx::Node>{platform::gfx::Node::rect(
+            {0, 0, size.width / 2, size.height}, {Color::white(1), std::nullopt}, "half")};
+    });
+    Layout layout = Layout::make(hstack({bar.id("bar"), box(10, 10, "b")}, 10), {}, measurer);
+    EXPECT_EQ(layout.frame("bar"), (Rect{0, 3.5, 30, 3}));
+    auto list = layout.draw();
+    const auto* half = list.find("half");
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->frame, (Rect{0, 0, 15, 3}));
+    EXPECT_EQ(layout.hit({20, 5})->id, "bar");
+    EXPECT_EQ(Layout::make(bar.frame(FlexFrameMod{.maxWidth = infinity}), {100, 3}, measurer).size().width,
+              100);
+}
+
 TEST(Layout, AccessibilityItemsCarryTheirFrames) {
     Layout layout = Layout::make(
         hstack({box(20, 10, "a").accessibility("Claude", "button"), box(30, 10, "b")}, 4), {}, measurer);
