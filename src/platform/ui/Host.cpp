@@ -54,6 +54,10 @@ void Host::rebuild() {
     view_ = std::make_shared<const View>(std::move(built));
 
     std::optional<Layout> before = std::move(layout_);
+    std::unordered_set<std::uint64_t> shownBefore;
+    if (before)
+        for (const auto& el : before->elements())
+            if (el.placed) shownBefore.insert(el.identity);
     layout_ = Layout::make(view_, Proposal::of(size_), measurer_, {&scrollOffsets_});
 
     // Start the animations whose value changed since the previous build.
@@ -83,6 +87,10 @@ void Host::rebuild() {
         present.insert(el.identity);
     std::erase_if(scrollOffsets_, [&](const auto& entry) { return !present.count(entry.first); });
     if (focused_ && !present.count(focused_)) focused_ = 0;
+    for (const auto& el : layout_->elements())
+        if (el.level == 0 && el.placed && !shownBefore.count(el.identity))
+            if (auto* f = std::get_if<FieldNode>(&el.view->node); f && f->focusOnAppear)
+                focused_ = el.identity;
     std::erase_if(reportedScrolls_, [&](const auto& entry) { return !present.count(entry.first); });
     afterLayout();
 }

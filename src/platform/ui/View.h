@@ -255,7 +255,8 @@ struct SpacerNode {
 
 // A one-line editable text. The text and what happens to it live outside the view: the host shows
 // `text`, and while the field has the keyboard focus (`Host::focus`, or a tap on it) typing calls
-// `onChange` with the edited text, Return calls `onSubmit` and Escape calls `onCancel`.
+// `onChange` with the edited text, Return calls `onSubmit` and Escape calls `onCancel`. A field with
+// `focusOnAppear` takes the focus in the build where it first appears.
 struct FieldNode {
     std::string text;
     std::string placeholder;
@@ -265,6 +266,7 @@ struct FieldNode {
     std::function<void(const std::string&)> onChange;
     std::function<void()> onSubmit;
     std::function<void()> onCancel;
+    bool focusOnAppear = false;
 };
 
 // A vertical grid of fixed columns, filled row by row; each item is proposed the column's width and

@@ -173,6 +173,26 @@ TEST_F(HostTest, TextFieldTypingSubmitAndCancel) {
     EXPECT_FALSE(host.displayList(0).find("caret"));
 }
 
+TEST_F(HostTest, AFieldCanTakeTheFocusWhenItAppears) {
+    platform::Observable<bool> editing(false);
+    Host host(
+        [&](Locals&) {
+            if (!editing.get()) return text("Title").id("title");
+            FieldNode f;
+            f.focusOnAppear = true;
+            return field(std::move(f)).frame(120, 20).id("rename");
+        },
+        {120, 20}, measurer);
+    host.update();
+    EXPECT_FALSE(host.hasFocus());
+    editing.set(true);
+    loop().drain();
+    EXPECT_TRUE(host.hasFocus());
+    host.resignFocus();
+    host.setSize({130, 20}); // a later layout of the same field leaves the focus alone
+    EXPECT_FALSE(host.hasFocus());
+}
+
 TEST_F(HostTest, WheelScrollingIsClampedToTheContent) {
     Host host(
         [](Locals&) {
