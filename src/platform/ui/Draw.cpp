@@ -2,6 +2,8 @@
 
 #include "platform/ui/Layout.h"
 
+#include "platform/gfx/Renderer.h"
+
 #include <cmath>
 
 namespace platform::ui {
@@ -274,6 +276,19 @@ gfx::DisplayList Layout::draw(double time, const std::vector<Tween>* tweens,
     Painter painter{*this, time, tweens, focusedField};
     painter.emit(0, list.nodes, {0, 0}, nullptr);
     return list;
+}
+
+std::optional<gfx::Image> renderView(const View& view, Size size, const TextMeasurer& measurer, double scale,
+                                     double time) {
+    gfx::DisplayList list = Layout::make(view, Proposal::of(size), measurer).draw(time);
+    list.size = size;
+    return gfx::render(list, scale);
+}
+
+bool renderViewPNG(const View& view, Size size, const TextMeasurer& measurer, const std::string& path,
+                   double scale, double time) {
+    auto image = renderView(view, size, measurer, scale, time);
+    return image && image->writePNG(path);
 }
 
 } // namespace platform::ui

@@ -130,7 +130,9 @@ gfx::DisplayList Host::displayList(std::optional<double> time) {
         tweens.push_back(std::move(tw));
     }
     if (!time) std::erase_if(running_, [&](const Running& r) { return t - r.start >= r.duration; });
-    return layout_->draw(t, tweens.empty() ? nullptr : &tweens, focused_);
+    gfx::DisplayList list = layout_->draw(t, tweens.empty() ? nullptr : &tweens, focused_);
+    list.size = size_;
+    return list;
 }
 
 std::optional<gfx::Image> Host::render(double scale, std::optional<double> time,

@@ -93,7 +93,8 @@ class Host {
   public:
     using Builder = std::function<View(Locals&)>;
 
-    // `size` is what the panel proposes to the root view. The measurer must outlive the host.
+    // `size` is the panel's: what it proposes to the root view, and the canvas it draws on. The root view
+    // sits at the panel's top-left corner, whatever size it chooses. The measurer must outlive the host.
     Host(Builder build, Size size, const TextMeasurer& measurer);
     ~Host();
     Host(const Host&) = delete;

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -178,6 +179,14 @@ class Layout {
     std::vector<Environment> envs_;
     const TextMeasurer* measurer_ = nullptr;
 };
+
+// Lays out `view` for a panel of `size` (the view at its top-left corner) and draws the panel at `scale`
+// pixels per point (layers at media time `time`): a view tree straight to a picture, or to a PNG file
+// (false when either step fails).
+std::optional<gfx::Image> renderView(const View& view, Size size, const TextMeasurer& measurer,
+                                     double scale = 2, double time = 0);
+bool renderViewPNG(const View& view, Size size, const TextMeasurer& measurer, const std::string& path,
+                   double scale = 2, double time = 0);
 
 // Whether the shape fitted to `frame` holds the point (its outline filled by the non-zero rule).
 bool contains(const Shape& shape, Rect frame, Point point);

@@ -317,6 +317,15 @@ TEST(Layout, CustomDrawingTakesTheOfferAndDrawsInItsFrame) {
               100);
 }
 
+TEST(Layout, ViewsRenderStraightToPictures) {
+    auto picture = renderView(rectangle().fill(Color::rgb(0, 0, 1)).frame(10, 10), {30, 20}, measurer, 2);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 60) << "the canvas is the panel";
+    EXPECT_EQ(picture->pixel(5, 5), (platform::gfx::Image::Pixel{0, 0, 255, 255}))
+        << "the view at the top left";
+    EXPECT_EQ(picture->pixel(25, 5).a, 0);
+}
+
 TEST(Layout, AccessibilityItemsCarryTheirFrames) {
     Layout layout = Layout::make(
         hstack({box(20, 10, "a").accessibility("Claude", "button"), box(30, 10, "b")}, 4), {}, measurer);
