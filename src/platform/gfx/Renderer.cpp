@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -339,21 +341,41 @@ void drawNode(cairo_t* cr, const Node& node, double scale) {
 std::optional<Image> render(const DisplayList& list, double scale, std::optional<Color> background) {
     if (!(scale > 0) || !(list.size.width > 0) || !(list.size.height > 0)) return std::nullopt;
     double pw = std::ceil(list.size.width * scale), ph = std::ceil(list.size.height * scale);
-    if (!(pw <= Image::maxSide) || !(ph <= Image::maxSide)) return std::nullopt;
-    auto surface = cairo::newSurface(int(pw), int(ph));
-    if (!surface) return std::nullopt;
-    cairo::ContextPtr cr(cairo_create(surface.get()));
-    if (background) {
-        setColor(cr.get(), *background);
-        cairo_paint(cr.get());
+    if (!(pw >= 1 && pw <= Image::maxSide) || !(ph >= 1 && ph <= Image::maxSide)) return std::nullopt;
+    int w = int(pw), h = int(ph);
+    // Cairo draws straight into the buffer the image will own (cleared, as a new surface is), and the
+    // pixels are reordered in place afterwards: one buffer for the whole render.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    {
+        cairo::SurfacePtr surface(
+            cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+        cairo::ContextPtr cr(cairo_create(surface.get()));
+        if (background) {
+            setColor(cr.get(), *background);
+            cairo_paint(cr.get());
+        }
+        cairo_scale(cr.get(), scale, scale);
+        Renderer r{scale};
+        for (const auto& node : list.nodes)
+            r.draw(cr.get(), node);
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+        cr.reset();
+        cairo_surface_finish(surface.get());
     }
-    cairo_scale(cr.get(), scale, scale);
-    Renderer r{scale};
-    for (const auto& node : list.nodes)
-        r.draw(cr.get(), node);
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-    cr.reset();
-    return cairo::imageOf(surface.get(), list.size);
+    // Native-endian ARGB words to R, G, B, A bytes.
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        std::uint32_t p;
+        std::memcpy(&p, &pixels[i], 4);
+        pixels[i] = std::uint8_t(p >> 16);
+        pixels[i + 1] = std::uint8_t(p >> 8);
+        pixels[i + 2] = std::uint8_t(p);
+        pixels[i + 3] = std::uint8_t(p >> 24);
+    }
+    auto image = Image::fromRGBA(w, h, std::move(pixels));
+    if (!image) return std::nullopt;
+    image->setSize(list.size);
+    return image;
 }
 
 bool renderPNG(const DisplayList& list, const std::string& path, double scale,
