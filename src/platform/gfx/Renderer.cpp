@@ -284,23 +284,36 @@ struct Renderer {
             int aw = (w + f - 1) / f, ah = (h + f - 1) / f;
             cairo::SurfacePtr alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, aw, ah));
             if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS) continue;
-            {
+            if (s.path) {
                 cairo::ContextPtr ac(cairo_create(alpha.get()));
                 cairo_scale(ac.get(), 1.0 / f, 1.0 / f);
-                if (s.path) {
-                    cairo_translate(ac.get(), -x0, -y0);
-                    cairo_transform(ac.get(), &matrix);
-                    appendPath(ac.get(), *s.path);
-                    cairo_set_source_rgba(ac.get(), 0, 0, 0, 1);
-                    cairo_fill(ac.get());
-                } else {
-                    cairo_set_operator(ac.get(), CAIRO_OPERATOR_SOURCE);
-                    cairo_set_source_surface(ac.get(), body.get(), 0, 0);
-                    if (f > 1) cairo_pattern_set_filter(cairo_get_source(ac.get()), CAIRO_FILTER_BILINEAR);
-                    cairo_paint(ac.get());
-                }
+                cairo_translate(ac.get(), -x0, -y0);
+                cairo_transform(ac.get(), &matrix);
+                appendPath(ac.get(), *s.path);
+                cairo_set_source_rgba(ac.get(), 0, 0, 0, 1);
+                cairo_fill(ac.get());
+                ac.reset();
+                cairo_surface_flush(alpha.get());
+            } else {
+                // The body's alpha, each f × f block of it averaged into one sample.
+                cairo_surface_flush(alpha.get());
+                const unsigned char* bodyData = cairo_image_surface_get_data(body.get());
+                int bodyStride = cairo_image_surface_get_stride(body.get());
+                unsigned char* plane = cairo_image_surface_get_data(alpha.get());
+                int planeStride = cairo_image_surface_get_stride(alpha.get());
+                for (int y = 0; y < ah; ++y)
+                    for (int x = 0; x < aw; ++x) {
+                        int sum = 0, count = 0;
+                        for (int dy = 0; dy < f && y * f + dy < h; ++dy) {
+                            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                                bodyData + static_cast<std::size_t>(y * f + dy) * bodyStride);
+                            for (int dx = 0; dx < f && x * f + dx < w; ++dx, ++count)
+                                sum += int(row[x * f + dx] >> 24);
+                        }
+                        plane[static_cast<std::size_t>(y) * planeStride + x] =
+                            static_cast<unsigned char>(count ? (sum + count / 2) / count : 0);
+                    }
             }
-            cairo_surface_flush(alpha.get());
             blurAlpha(cairo_image_surface_get_data(alpha.get()), aw, ah,
                       cairo_image_surface_get_stride(alpha.get()), sigma / f);
             cairo_surface_mark_dirty(alpha.get());
