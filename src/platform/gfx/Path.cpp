@@ -104,6 +104,26 @@ Path& Path::addContinuousRoundedRect(Rect in, double radius) {
     return close();
 }
 
+Path& Path::append(const Path& other) {
+    for (const auto& e : other.elements_) {
+        switch (e.op) {
+        case Op::move:
+            move(e.points[0]);
+            break;
+        case Op::line:
+            line(e.points[0]);
+            break;
+        case Op::cubic:
+            cubic(e.points[0], e.points[1], e.points[2]);
+            break;
+        case Op::close:
+            close();
+            break;
+        }
+    }
+    return *this;
+}
+
 Path Path::translated(double dx, double dy) const {
     Path out = *this;
     for (auto& e : out.elements_)

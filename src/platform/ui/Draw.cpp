@@ -110,16 +110,18 @@ struct Painter {
                 out.push_back(gfx::Node::path(local, s.shape.outline(own), std::move(paint)));
                 return;
             }
-            // An inside stroke of a fitted shape: the same shape inset by half the line width, stroked on
-            // its outline (corner radii shrink with it, as the platform's inset shapes do).
+            // An inside stroke of a fitted shape: the band between the shape and the same shape inset by
+            // the line width (corner radii shrinking with it, as the platform's inset shapes do), filled.
             gfx::Node n = gfx::Node::path(local, s.shape.outline(own), std::move(paint));
             Shape inset = s.shape;
-            double half = std::min(s.lineWidth / 2, std::min(own.width(), own.height()) / 2);
-            inset.radius = std::max(0.0, inset.radius - half);
+            double width = std::min(s.lineWidth, std::min(own.width(), own.height()) / 2);
+            inset.radius = std::max(0.0, inset.radius - width);
+            Path band = s.shape.outline(own);
+            band.append(inset.outline(own.insetBy(width, width)));
             gfx::Paint line;
-            line.stroke = stroke;
-            n.add(gfx::Node::path({0, 0, own.width(), own.height()}, inset.outline(own.insetBy(half, half)),
-                                  line));
+            line.fill = stroke.color;
+            line.fillRule = gfx::FillRule::evenOdd;
+            n.add(gfx::Node::path({0, 0, own.width(), own.height()}, std::move(band), line));
             out.push_back(std::move(n));
             return;
         }
