@@ -21,7 +21,10 @@ MarkPicture ChatMark::picture() const {
 }
 
 platform::gfx::Node ChatMark::node(double side, const Favicons::Images& siteIcons) const {
-    MarkPicture mark = picture(siteIcons);
+    return draw(picture(siteIcons), side);
+}
+
+platform::gfx::Node ChatMark::draw(MarkPicture mark, double side) {
     const OpticalMass::Fix fix = OpticalMass::fix(mark.key);
     const double scale = fix.factor * OpticalMass::scale(mark.image, mark.key);
     auto frame = mark.frame({0, 0, side, side}, scale, fix.dx, fix.dy);

@@ -31,4 +31,7 @@ struct ChatMark {
     // inside a group of that size.
     platform::gfx::Node node(double side, const Favicons::Images& siteIcons) const;
     platform::gfx::Node node(double side) const;
+
+    // A picture drawn as this kind of mark, sized under its key, in a square of `side` points.
+    static platform::gfx::Node draw(MarkPicture picture, double side);
 };

@@ -50,7 +50,10 @@ MarkPicture PendingMark::picture() const {
 }
 
 platform::gfx::Node PendingMark::node(double side, const Favicons::Images& siteIcons) const {
-    MarkPicture mark = picture(siteIcons);
+    return draw(picture(siteIcons), side);
+}
+
+platform::gfx::Node PendingMark::draw(MarkPicture mark, double side) {
     auto frame = mark.frame({0, 0, side, side}, OpticalMass::scale(mark.image, mark.key));
     return platform::gfx::Node::group({0, 0, side, side},
                                       {platform::gfx::Node::image(frame, std::move(mark.image), "mark")},
