@@ -35,22 +35,27 @@ std::optional<Image> imageOf(cairo_surface_t* surface, Size points) {
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
     cairo_surface_flush(surface);
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    auto out = Image::bitmap(w, h);
-    if (!out) return std::nullopt;
+    if (w < 1 || h < 1 || w > Image::maxSide || h > Image::maxSide) return std::nullopt;
     const unsigned char* src = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
-    std::uint8_t* dst = out->mutableData();
+    // Filled row by row as it is converted (no zeroed buffer written twice).
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(static_cast<std::size_t>(w) * h * 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::size_t>(y) * stride);
-        std::uint8_t* o = dst + static_cast<std::size_t>(y) * out->bytesPerRow();
+        const auto* in = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::size_t>(y) * stride);
+        std::uint8_t* o = row.data();
         for (int x = 0; x < w; ++x, o += 4) {
-            std::uint32_t p = row[x];
+            std::uint32_t p = in[x];
             o[0] = (p >> 16) & 0xff;
             o[1] = (p >> 8) & 0xff;
             o[2] = p & 0xff;
             o[3] = p >> 24;
         }
+        rgba.insert(rgba.end(), row.begin(), row.end());
     }
+    auto out = Image::fromRGBA(w, h, std::move(rgba));
+    if (!out) return std::nullopt;
     out->setSize(points);
     return out;
 }

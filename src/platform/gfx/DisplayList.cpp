@@ -45,6 +45,22 @@ Node Node::image(Rect frame, Image picture, std::string name) {
     return n;
 }
 
+Node Node::text(Rect frame, TextRun run, std::string name) {
+    Node n;
+    n.name = std::move(name);
+    n.frame = frame;
+    n.content = TextContent{std::move(run)};
+    return n;
+}
+
+Node Node::symbol(Rect frame, SymbolContent symbol, std::string name) {
+    Node n;
+    n.name = std::move(name);
+    n.frame = frame;
+    n.content = std::move(symbol);
+    return n;
+}
+
 const Node* Node::find(std::string_view wanted) const {
     if (name == wanted) return this;
     for (const auto& c : children)

@@ -3,6 +3,7 @@
 // Drawing coordinates have their origin at the top left, y growing downwards.
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::gfx {
 
@@ -53,5 +54,37 @@ struct Rect {
 
     bool operator==(const Rect&) const = default;
 };
+
+// An affine transform: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    static constexpr Affine translation(double dx, double dy) { return {1, 0, 0, 1, dx, dy}; }
+    static constexpr Affine scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+    // Rotation by `radians`, clockwise on screen (y grows downwards).
+    static Affine rotation(double radians);
+    // This transform applied after `first`.
+    constexpr Affine after(const Affine& first) const {
+        return {a * first.a + c * first.b,        b * first.a + d * first.b,
+                a * first.c + c * first.d,        b * first.c + d * first.d,
+                a * first.tx + c * first.ty + tx, b * first.tx + d * first.ty + ty};
+    }
+    constexpr Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    // The inverse; the identity when the transform cannot be inverted.
+    Affine inverted() const;
+    bool isIdentity() const { return *this == Affine{}; }
+    bool operator==(const Affine&) const = default;
+};
+
+inline Affine Affine::rotation(double radians) {
+    double s = std::sin(radians), co = std::cos(radians);
+    return {co, s, -s, co, 0, 0};
+}
+
+inline Affine Affine::inverted() const {
+    double det = a * d - b * c;
+    if (det == 0 || std::isnan(det)) return {};
+    return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
 
 } // namespace platform::gfx

@@ -77,6 +77,33 @@ Path& Path::addRoundedRect(Rect in, double radius) {
     return close();
 }
 
+Path& Path::addContinuousRoundedRect(Rect in, double radius) {
+    Rect r = in.standardized();
+    // Each corner: three cubic pieces running from 1.528665 × radius before the corner to as far after it.
+    constexpr double reach = 1.52866483, c1 = 1.08849323, c2 = 0.86840689, e1 = 0.63149399, e2 = 0.07491100,
+                     m1 = 0.37282392, m2 = 0.16906013;
+    double rad = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2 / reach);
+    if (rad <= 0) return addRect(r);
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    // A corner drawn in a frame where (cx, cy) is the corner, u the direction we come from along the edge
+    // and v the direction we leave in; points are (along u back from the corner, along v from the corner).
+    auto corner = [&](double cx, double cy, Point u, Point v) {
+        auto at = [&](double a, double b) {
+            return Point{cx - u.x * a * rad + v.x * b * rad, cy - u.y * a * rad + v.y * b * rad};
+        };
+        line(at(reach, 0));
+        cubic(at(c1, 0), at(c2, 0), at(e1, e2));
+        cubic(at(m1, m2), at(m2, m1), at(e2, e1));
+        cubic(at(0, c2), at(0, c1), at(0, reach));
+    };
+    move({x0 + reach * rad, y0});
+    corner(x1, y0, {1, 0}, {0, 1});
+    corner(x1, y1, {0, 1}, {-1, 0});
+    corner(x0, y1, {-1, 0}, {0, -1});
+    corner(x0, y0, {0, -1}, {1, 0});
+    return close();
+}
+
 Path Path::translated(double dx, double dy) const {
     Path out = *this;
     for (auto& e : out.elements_)

@@ -27,10 +27,17 @@ class Path {
     Path& addRect(Rect r);
     Path& addEllipse(Rect in);
     Path& addRoundedRect(Rect r, double radius);
+    // A rounded rectangle with continuous corners: the curvature eases into the straight edges, each
+    // corner reaching about 1.53 × radius along its edges. The radius is limited so that the corners of
+    // one side do not overlap.
+    Path& addContinuousRoundedRect(Rect r, double radius);
 
     static Path rect(Rect r) { return Path().addRect(r); }
     static Path ellipse(Rect in) { return Path().addEllipse(in); }
     static Path roundedRect(Rect r, double radius) { return Path().addRoundedRect(r, radius); }
+    static Path continuousRoundedRect(Rect r, double radius) {
+        return Path().addContinuousRoundedRect(r, radius);
+    }
 
     // The same path moved by (dx, dy), or scaled about the origin.
     Path translated(double dx, double dy) const;

@@ -1,0 +1,125 @@
+#include "platform/gfx/Blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace platform::gfx {
+
+namespace {
+
+// Box radii of three passes whose sum of variances matches sigma² (the usual "boxes for Gauss").
+void boxRadii(double sigma, int radii[3]) {
+    double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    int upper = lower + 2;
+    double m = (12 * sigma * sigma - 3.0 * lower * lower - 4.0 * 3 * lower - 3.0 * 3) / (-4.0 * lower - 4);
+    int count = int(std::lround(m));
+    for (int i = 0; i < 3; ++i)
+        radii[i] = ((i < count ? lower : upper) - 1) / 2;
+}
+
+// One horizontal box pass of radius r over every row, through a zero-padded copy of the row.
+void boxRows(std::uint8_t* data, int width, int height, int stride, int r, std::vector<std::uint8_t>& line) {
+    int window = 2 * r + 1;
+    line.assign(static_cast<std::size_t>(width + 2 * r + 1), 0);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
+        std::copy(row, row + width, line.begin() + r);
+        int sum = 0;
+        for (int i = 0; i < 2 * r + 1; ++i)
+            sum += line[i];
+        for (int x = 0; x < width; ++x) {
+            row[x] = static_cast<std::uint8_t>((sum + window / 2) / window);
+            sum += line[x + 2 * r + 1] - line[x];
+        }
+    }
+}
+
+// One vertical box pass of radius r, row by row with a running sum per column.
+void boxColumns(std::uint8_t* data, int width, int height, int stride, int r, std::vector<std::uint8_t>& copy,
+                std::vector<int>& sums) {
+    int window = 2 * r + 1;
+    copy.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::copy(data + static_cast<std::size_t>(y) * stride,
+                  data + static_cast<std::size_t>(y) * stride + width,
+                  copy.begin() + static_cast<std::size_t>(y) * width);
+    sums.assign(static_cast<std::size_t>(width), 0);
+    for (int y = 0; y <= std::min(r, height - 1); ++y) {
+        const std::uint8_t* in = copy.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            sums[x] += in[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = data + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>((sums[x] + window / 2) / window);
+        if (y + r + 1 < height) {
+            const std::uint8_t* in = copy.data() + static_cast<std::size_t>(y + r + 1) * width;
+            for (int x = 0; x < width; ++x)
+                sums[x] += in[x];
+        }
+        if (y - r >= 0) {
+            const std::uint8_t* in = copy.data() + static_cast<std::size_t>(y - r) * width;
+            for (int x = 0; x < width; ++x)
+                sums[x] -= in[x];
+        }
+    }
+}
+
+} // namespace
+
+void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sigma) {
+    if (!data || width <= 0 || height <= 0 || !(sigma >= 0.5)) return;
+    int radii[3];
+    boxRadii(std::min(sigma, 200.0), radii);
+    std::vector<std::uint8_t> line, copy;
+    std::vector<int> sums;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (radii[pass] <= 0) continue;
+        boxRows(data, width, height, stride, radii[pass], line);
+        boxColumns(data, width, height, stride, radii[pass], copy, sums);
+    }
+}
+
+void upscaleAlpha(const std::uint8_t* data, int width, int height, int stride, int f, std::uint8_t* out,
+                  int outWidth, int outHeight, int outStride) {
+    if (!data || !out || width <= 0 || height <= 0 || f <= 0 || outWidth <= 0 || outHeight <= 0) return;
+    // Source coordinate of an output pixel centre: (o + 0.5) / f - 0.5, split into a cell and a weight
+    // in 1/256ths. Rows are stretched across once each (kept in 8.8 fixed point), then neighbouring
+    // stretched rows are blended for every output row.
+    struct Tap {
+        int i0, i1, w;
+    };
+    auto taps = [f](int count, int sourceCount) {
+        std::vector<Tap> t(count);
+        for (int o = 0; o < count; ++o) {
+            double s = (o + 0.5) / f - 0.5;
+            int i = int(std::floor(s));
+            t[o] = {std::clamp(i, 0, sourceCount - 1), std::clamp(i + 1, 0, sourceCount - 1),
+                    int(std::lround((s - i) * 256))};
+        }
+        return t;
+    };
+    std::vector<Tap> across = taps(outWidth, width), down = taps(outHeight, height);
+    std::vector<std::uint16_t> stretched(static_cast<std::size_t>(outWidth) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = data + static_cast<std::size_t>(y) * stride;
+        std::uint16_t* o = stretched.data() + static_cast<std::size_t>(y) * outWidth;
+        for (int x = 0; x < outWidth; ++x)
+            o[x] = static_cast<std::uint16_t>(in[across[x].i0] * (256 - across[x].w) +
+                                              in[across[x].i1] * across[x].w);
+    }
+    for (int y = 0; y < outHeight; ++y) {
+        const std::uint16_t* r0 = stretched.data() + static_cast<std::size_t>(down[y].i0) * outWidth;
+        const std::uint16_t* r1 = stretched.data() + static_cast<std::size_t>(down[y].i1) * outWidth;
+        int wy = down[y].w;
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * outStride;
+        for (int x = 0; x < outWidth; ++x)
+            row[x] = static_cast<std::uint8_t>((r0[x] * (256 - wy) + r1[x] * wy + (1 << 15)) >> 16);
+    }
+}
+
+} // namespace platform::gfx

@@ -1,0 +1,184 @@
+#pragma once
+// The host of a view tree: it builds, lays out, draws and hit-tests one panel's views and keeps their
+// view-local state.
+//
+//   ui::Host host([&store, id](ui::Locals& local) { return tilePanel(store, id, local); },
+//                 {300, 167}, measurer);
+//   host.onNeedsDisplay = [&] { panel.redraw(); };
+//   host.pointerMoved(Point{120, 100});  // hover enter / leave
+//   host.tap(Point{120, 100});           // the tap action of the front-most view there
+//   auto png = host.render(2);           // the panel at 2x
+//
+// Rebuilding: the builder runs inside `platform::track`, so every `platform::Observable` it reads is
+// noted; the first later change of any of them (or a change of a local below) schedules one rebuild
+// on the next turn of the main loop. However many changes arrive before that turn, the builder runs
+// once; an assignment of an equal value changes nothing and rebuilds nothing.
+//
+// View-local state (`Locals`): values a builder keeps between builds under keys it chooses (a hover
+// flag, a search text, whether a thumb shows). `get` reads one (noting it as live), `set` changes it
+// and schedules a rebuild when the value differs. A local that a build does not read is forgotten after
+// that build, as view state is forgotten when its view leaves the screen. The host keeps the scroll
+// offsets of scroll views and the focused text field itself, by view identity.
+//
+// Animations: when a view carries `.animation(curve, duration, value)` and its value differs from the
+// one of the same view (by identity) in the previous build, the frames and opacities under it move from
+// the old layout to the new one over the duration, on the media clock; `displayList(time)` samples that.
+//
+// Main thread only. The host must outlive nothing it posted: a rebuild posted for a destroyed host is
+// dropped.
+
+#include "platform/gfx/DisplayList.h"
+#include "platform/gfx/Image.h"
+#include "platform/Observable.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/View.h"
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace platform::ui {
+
+class Locals {
+  public:
+    // The value under `key`, set to `initial` when there is none (or it has another type).
+    template <class T> const T& get(const std::string& key, T initial = T{}) {
+        Slot& slot = slots_[key];
+        if (building_) slot.live = true;
+        if (!slot.value.has_value() || slot.value.type() != typeid(T)) {
+            slot.value = std::move(initial);
+            slot.equal = [](const std::any& a, const std::any& b) {
+                return a.type() == b.type() && std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+            };
+        }
+        return std::any_cast<const T&>(slot.value);
+    }
+    // Changes the value under `key`; a different value schedules a rebuild.
+    template <class T> void set(const std::string& key, T value) {
+        Slot& slot = slots_[key];
+        std::any next(std::move(value));
+        if (slot.value.has_value() && slot.equal && slot.equal(slot.value, next)) return;
+        slot.value = std::move(next);
+        slot.equal = [](const std::any& a, const std::any& b) {
+            return a.type() == b.type() && std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+        };
+        if (changed_) changed_();
+    }
+    bool contains(const std::string& key) const { return slots_.count(key) > 0; }
+    std::size_t size() const { return slots_.size(); }
+
+  private:
+    friend class Host;
+    struct Slot {
+        std::any value;
+        std::function<bool(const std::any&, const std::any&)> equal;
+        bool live = false;
+    };
+    std::unordered_map<std::string, Slot> slots_;
+    bool building_ = false;
+    std::function<void()> changed_;
+};
+
+enum class Key { returnKey, escape, backspace };
+
+class Host {
+  public:
+    using Builder = std::function<View(Locals&)>;
+
+    // `size` is what the panel proposes to the root view. The measurer must outlive the host.
+    Host(Builder build, Size size, const TextMeasurer& measurer);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Called after each rebuild or relayout that changes what is drawn.
+    std::function<void()> onNeedsDisplay;
+
+    void setSize(Size size);
+    Size size() const { return size_; }
+
+    // Runs a pending rebuild now (or the first build).
+    void update();
+    // The current layout (built first when there is none yet).
+    const Layout& layout();
+    // How many times the builder has run.
+    int buildCount() const { return builds_; }
+    bool rebuildPending() const { return scheduled_; }
+
+    // The display list at media time `time` (the media clock when absent), animations sampled then.
+    gfx::DisplayList displayList(std::optional<double> time = std::nullopt);
+    std::optional<gfx::Image> render(double scale, std::optional<double> time = std::nullopt,
+                                     std::optional<Color> background = std::nullopt);
+    // Whether a view animation or a layer animation is still running at `time` (a layer animation
+    // repeated for ever always is).
+    bool animating(std::optional<double> time = std::nullopt) const;
+
+    // --- pointer
+    // The pointer moved to `point` (panel coordinates), or left the panel (none). Views with a hover
+    // action that the pointer entered hear true, those it left hear false, once each.
+    void pointerMoved(std::optional<Point> point);
+    // A click at `point`: the innermost tap action around the front-most view there runs; a text field
+    // there takes the keyboard focus. Returns whether anything took the tap.
+    bool tap(Point point);
+    // Scrolls the scroll view under `point` by `dy` points (positive: the content moves up), clamped to
+    // its content. Returns whether a scroll view was there.
+    bool scroll(Point point, double dy);
+    // The offset of the scroll view that holds `point`, or of the first one when no point is given.
+    std::optional<double> scrollOffset(std::optional<Point> point = std::nullopt);
+    // Scrolls the scroll view that holds the view marked `.id(id)` so that the view is centred (as far as
+    // the content allows). False when no scroll view holds such a view.
+    bool scrollTo(const std::string& id);
+
+    // --- keyboard
+    // Gives the keyboard focus to the text field marked `.id(id)`; false when there is none.
+    bool focus(const std::string& id);
+    void resignFocus() { focused_ = 0; }
+    bool hasFocus() const { return focused_ != 0; }
+    // Typing into the focused field: text is appended, Backspace removes the last character, Return
+    // submits and Escape cancels. False when no field has the focus.
+    bool type(const std::string& text);
+    bool key(Key k);
+
+    Locals& locals() { return locals_; }
+
+  private:
+    void invalidate();
+    void rebuild();
+    void relayout();
+    void afterLayout();
+    const FieldNode* focusedField() const;
+    std::vector<int> hoverTargets(std::optional<Point> point) const;
+
+    Builder build_;
+    Size size_;
+    const TextMeasurer& measurer_;
+    std::shared_ptr<const View> view_;
+    std::optional<Layout> layout_;
+    Locals locals_;
+    Subscription tracking_;
+    bool scheduled_ = false;
+    int builds_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unordered_map<std::uint64_t, double> scrollOffsets_;
+    std::unordered_map<std::uint64_t, ScrollMetrics> reportedScrolls_;
+    std::unordered_set<std::uint64_t> hovered_;
+    std::optional<Point> pointer_;
+    std::uint64_t focused_ = 0;
+
+    struct Running {
+        Tween tween;
+        double start = 0;
+        double duration = 0;
+        Curve curve;
+    };
+    std::vector<Running> running_;
+};
+
+} // namespace platform::ui
