@@ -20,18 +20,15 @@ MarkPicture ChatMark::picture() const {
     return picture(*Favicons::shared().images());
 }
 
-platform::gfx::Node ChatMark::node(double side, const Favicons::Images& siteIcons) const {
-    return draw(picture(siteIcons), side);
+platform::ui::View ChatMark::body(const Favicons::Images& siteIcons) const {
+    return draw(picture(siteIcons));
 }
 
-platform::gfx::Node ChatMark::draw(MarkPicture mark, double side) {
+platform::ui::View ChatMark::body() const {
+    return draw(picture());
+}
+
+platform::ui::View ChatMark::draw(const MarkPicture& mark) {
     const OpticalMass::Fix fix = OpticalMass::fix(mark.key);
-    const double scale = fix.factor * OpticalMass::scale(mark.image, mark.key);
-    auto frame = mark.frame({0, 0, side, side}, scale, fix.dx, fix.dy);
-    return platform::gfx::Node::group(
-        {0, 0, side, side}, {platform::gfx::Node::image(frame, std::move(mark.image), "mark")}, "ChatMark");
-}
-
-platform::gfx::Node ChatMark::node(double side) const {
-    return node(side, *Favicons::shared().images());
+    return mark.view(fix.factor * OpticalMass::scale(mark.image, mark.key), fix.dx, fix.dy);
 }

@@ -49,19 +49,16 @@ MarkPicture PendingMark::picture() const {
     return picture(*Favicons::shared().images());
 }
 
-platform::gfx::Node PendingMark::node(double side, const Favicons::Images& siteIcons) const {
-    return draw(picture(siteIcons), side);
+platform::ui::View PendingMark::body(const Favicons::Images& siteIcons) const {
+    return draw(picture(siteIcons));
 }
 
-platform::gfx::Node PendingMark::draw(MarkPicture mark, double side) {
-    auto frame = mark.frame({0, 0, side, side}, OpticalMass::scale(mark.image, mark.key));
-    return platform::gfx::Node::group({0, 0, side, side},
-                                      {platform::gfx::Node::image(frame, std::move(mark.image), "mark")},
-                                      "PendingMark");
+platform::ui::View PendingMark::body() const {
+    return draw(picture());
 }
 
-platform::gfx::Node PendingMark::node(double side) const {
-    return node(side, *Favicons::shared().images());
+platform::ui::View PendingMark::draw(const MarkPicture& mark) {
+    return mark.view(OpticalMass::scale(mark.image, mark.key));
 }
 
 void PendingMark::forgetIconsForTesting() {

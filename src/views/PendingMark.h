@@ -16,7 +16,7 @@
 
 #include "brands/Favicons.h"
 #include "places/SavedPlace.h"
-#include "platform/gfx/DisplayList.h"
+#include "platform/ui/View.h"
 #include "views/MarkPicture.h"
 
 struct PendingMark {
@@ -33,11 +33,10 @@ struct PendingMark {
     // Tests: forgets the icons kept.
     static void forgetIconsForTesting();
 
-    // The mark drawn in a square of `side` points at the origin: one image node named "mark"
-    // inside a group of that size.
-    platform::gfx::Node node(double side, const Favicons::Images& siteIcons) const;
-    platform::gfx::Node node(double side) const;
+    // The mark as a view that fills the square offered to it (18 × 18 pt in a bubble).
+    platform::ui::View body(const Favicons::Images& siteIcons) const;
+    platform::ui::View body() const;
 
-    // A picture drawn as this kind of mark, sized under its key, in a square of `side` points.
-    static platform::gfx::Node draw(MarkPicture picture, double side);
+    // A picture shown as this kind of mark, sized under its key.
+    static platform::ui::View draw(const MarkPicture& picture);
 };

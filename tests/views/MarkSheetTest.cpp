@@ -10,6 +10,7 @@
 #include "platform/defaults.h"
 #include "platform/gfx/Renderer.h"
 #include "platform/gfx/Symbols.h"
+#include "platform/ui/Layout.h"
 #include "store/TileLayout.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ using platform::gfx::Node;
 using platform::gfx::Paint;
 using platform::gfx::Path;
 using platform::gfx::Rect;
+namespace ui = platform::ui;
 
 namespace {
 
@@ -90,22 +92,10 @@ Image siteIcon(std::size_t style, Color colour, const char* glyph) {
 
 // A bubble as the bubble row draws it: a 32 pt disc, a faint border inside its edge, the mark in
 // an 18 pt box in the middle.
-Node bubble(Node mark, double x, double y) {
-    Node b = Node::group({x, y, bubbleSize, bubbleSize});
-    b.add(Node::ellipse({0, 0, bubbleSize, bubbleSize}, fill(Color::rgb(0.17, 0.18, 0.20))));
-    Paint border;
-    border.stroke = platform::gfx::Stroke{Color::white(1, 0.14), 1};
-    b.add(Node::ellipse({0.5, 0.5, bubbleSize - 1, bubbleSize - 1}, border));
-    const double inset = (bubbleSize - markSide) / 2;
-    mark.frame.origin = {inset, inset};
-    b.add(std::move(mark));
-    return b;
-}
-
-// The same picture fitted into the box without any sizing.
-Node fitted(const MarkPicture& mark) {
-    return Node::group({0, 0, markSide, markSide},
-                       {Node::image(mark.frame({0, 0, markSide, markSide}, 1), mark.image, "mark")});
+ui::View bubble(ui::View mark) {
+    return ui::zstack({ui::circle().fill(Color::rgb(0.17, 0.18, 0.20)), mark.frame(markSide, markSide),
+                       ui::circle().strokeInside(Color::white(1, 0.14), 1)})
+        .frame(bubbleSize, bubbleSize);
 }
 
 struct FixtureApp {
@@ -169,32 +159,34 @@ TEST(MarkSheet, EveryMarkOfTheFixturesInBubbles) {
     std::vector<MarkPicture> sites;
     std::size_t i = 0;
     for (const auto& host : hosts) {
-        sites.push_back({siteIcon(i, palette[(i + 3) % 8 == 5 ? 7 : (i + 3) % 8], glyphs[(i + 5) % 8]), "site:" + host});
+        sites.push_back(
+            {siteIcon(i, palette[(i + 3) % 8 == 5 ? 7 : (i + 3) % 8], glyphs[(i + 5) % 8]), "site:" + host});
         ++i;
     }
     rows.push_back(sites);
 
     // Each row fitted only, then optically sized as a live mark.
-    std::size_t widest = 0;
-    for (const auto& r : rows)
-        widest = std::max(widest, r.size());
-    constexpr double step = 40, margin = 12;
-    DisplayList sheet;
-    sheet.size = {margin * 2 + step * double(widest), margin * 2 + step * 2 * double(rows.size())};
-    sheet.add(Node::rect({0, 0, sheet.size.width, sheet.size.height}, fill(Color::rgb(0.10, 0.10, 0.11))));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const double x = margin + step * double(c), y = margin + step * 2 * double(r);
-            sheet.add(bubble(fitted(rows[r][c]), x, y));
-            Node sized = ChatMark::draw(rows[r][c], markSide);
-            const double scale = OpticalMass::scale(rows[r][c].image, rows[r][c].key);
-            EXPECT_GT(scale, 0.5) << rows[r][c].key;
-            EXPECT_LE(scale, 1.6) << rows[r][c].key;
-            sheet.add(bubble(std::move(sized), x, y + step - 4));
+    std::vector<ui::View> lines;
+    for (const auto& row : rows) {
+        std::vector<ui::View> plain, sized;
+        for (const auto& mark : row) {
+            plain.push_back(bubble(mark.view(1)));
+            sized.push_back(bubble(ChatMark::draw(mark)));
+            const double scale = OpticalMass::scale(mark.image, mark.key);
+            EXPECT_GT(scale, 0.5) << mark.key;
+            EXPECT_LE(scale, 1.6) << mark.key;
         }
+        lines.push_back(ui::hstack(std::move(plain), 8));
+        lines.push_back(ui::hstack(std::move(sized), 8).padding(ui::EdgeInsets{.bottom = 12}));
+    }
+    ui::View sheet = ui::vstack(std::move(lines), 4, ui::HAlign::leading)
+                         .padding(12)
+                         .background(ui::fill(Color::rgb(0.10, 0.10, 0.11)));
+    ui::FixedTextMeasurer measurer;
+    auto list = ui::Layout::make(sheet, ui::Proposal::unspecified(), measurer).draw();
 
     const auto folder = std::filesystem::path(TOVIRA_TEST_OUTPUT) / "marks";
     std::filesystem::create_directories(folder);
-    ASSERT_TRUE(platform::gfx::renderPNG(sheet, (folder / "marks.png").string(), 4));
+    ASSERT_TRUE(platform::gfx::renderPNG(list, (folder / "marks.png").string(), 4));
     OpticalMass::resetForTesting();
 }

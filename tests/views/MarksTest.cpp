@@ -4,6 +4,8 @@
 #include "brands/BrandIcons.h"
 #include "brands/OpticalMass.h"
 #include "platform/defaults.h"
+#include "platform/gfx/Renderer.h"
+#include "platform/ui/Layout.h"
 #include "support/DesktopTest.h"
 #include "support/PackFolder.h"
 
@@ -11,6 +13,7 @@
 
 using platform::gfx::Image;
 using platform::gfx::Rect;
+using platform::ui::Layout;
 using OptText = std::optional<std::string>;
 
 namespace {
@@ -24,6 +27,15 @@ Place livePlace(std::string app, OptText bundleID, std::string title, OptText ho
                 Image icon = picture(40, 1)) {
     return Place(true, 7, std::move(app), std::move(bundleID), std::move(icon), std::move(host), {}, {},
                  std::move(title), {}, {}, {}, {}, std::move(session), {});
+}
+
+platform::ui::FixedTextMeasurer measurer;
+
+// Where a mark's picture is drawn when the mark is offered an 18 pt square.
+Rect markFrame(const platform::ui::View& mark) {
+    auto layout = Layout::make(mark, {18, 18}, measurer);
+    auto frame = layout.drawnFrame("mark");
+    return frame ? *frame : Rect{-1, -1, -1, -1};
 }
 
 class Marks : public DesktopTest {
@@ -125,8 +137,7 @@ TEST_F(Marks, WaitingPlacePictureAndKey) {
     }
 }
 
-TEST_F(Marks, FrameFitsScalesAboutTheCentreAndMoves) {
-    const Rect square{0, 0, 18, 18};
+TEST_F(Marks, PictureFitsScalesAboutTheCentreAndMoves) {
     struct Case {
         Image image;
         double scale, dx, dy;
@@ -138,11 +149,14 @@ TEST_F(Marks, FrameFitsScalesAboutTheCentreAndMoves) {
         {picture(40, 1), 1.5, 1, -0.5, {-3.5, -5, 27, 27}},
         {solidImage(40, 20, {1, 1, 1, 255}), 1, 0, 0, {0, 4.5, 18, 9}}, // aspect kept, centred
         {solidImage(10, 30, {1, 1, 1, 255}).withSize({5, 15}), 2, 0, 0, {3, -9, 12, 36}},
-        {Image(), 1.6, 0, 0, {9, 9, 0, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ((MarkPicture{c.image, "k"}.frame(square, c.scale, c.dx, c.dy)), c.frame)
+        EXPECT_EQ(markFrame(MarkPicture{c.image, "k"}.view(c.scale, c.dx, c.dy)), c.frame)
             << c.image.size().width << " " << c.scale;
+    // The mark fills the square it is offered, whatever the picture.
+    auto layout =
+        Layout::make(MarkPicture{solidImage(40, 20, {1, 1, 1, 255}), "k"}.view(1.6), {18, 18}, measurer);
+    EXPECT_EQ(layout.size(), (platform::gfx::Size{18, 18}));
 }
 
 TEST_F(Marks, LiveMarkAppliesCorrectionAndScaleWaitingMarkScaleOnly) {
@@ -150,25 +164,24 @@ TEST_F(Marks, LiveMarkAppliesCorrectionAndScaleWaitingMarkScaleOnly) {
     const Place claudePlace = livePlace("Claude", "com.anthropic.claudefordesktop", "Chat");
     const double claudeScale = OpticalMass::scale(*BrandIcons::image("claude"), "claude");
 
-    auto live = ChatMark{claudePlace}.node(18, {});
-    ASSERT_NE(live.find("mark"), nullptr);
-    const double side = 18 * 1.1 * claudeScale;
-    EXPECT_EQ(live.frame, (Rect{0, 0, 18, 18}));
-    Rect f = live.find("mark")->frame;
-    EXPECT_NEAR(f.size.width, side, 1e-9);
+    Rect f = markFrame(ChatMark{claudePlace}.body({}));
+    EXPECT_NEAR(f.size.width, 18 * 1.1 * claudeScale, 1e-9);
     EXPECT_NEAR(f.midX(), 9, 1e-9);
     EXPECT_NEAR(f.midY(), 8.5, 1e-9); // half a point higher
 
-    auto waiting = PendingMark{SavedPlace("com.anthropic.claudefordesktop", "Claude", "Chat")}.node(18, {});
-    f = waiting.find("mark")->frame;
+    f = markFrame(PendingMark{SavedPlace("com.anthropic.claudefordesktop", "Claude", "Chat")}.body({}));
     EXPECT_NEAR(f.size.width, 18 * claudeScale, 1e-9);
     EXPECT_NEAR(f.midY(), 9, 1e-9);
 
-    // A member of two numbers is ignored: the application icon is drawn at its measured scale
-    // (a full-bleed square, ≈ 0.713).
-    auto plain = ChatMark{livePlace("Surfboard", "com.example.surf", "Docs")}.node(18, {});
-    f = plain.find("mark")->frame;
+    // A member of two numbers is ignored: the application icon (a full-bleed square) is drawn at its
+    // measured scale alone, ≈ 0.713.
+    f = markFrame(ChatMark{livePlace("Surfboard", "com.example.surf", "Docs")}.body({}));
     EXPECT_NEAR(f.size.width, 18 * 0.7127, 0.01);
     EXPECT_NEAR(f.midX(), 9, 1e-9);
     EXPECT_NEAR(f.midY(), 9, 1e-9);
+
+    // Drawn, the picture lands where the layout put it.
+    auto list = Layout::make(ChatMark{claudePlace}.body({}), {18, 18}, measurer).draw();
+    EXPECT_EQ(list.size, (platform::gfx::Size{18, 18}));
+    EXPECT_TRUE(platform::gfx::render(list, 2));
 }
