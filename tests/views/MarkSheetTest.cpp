@@ -6,11 +6,13 @@
 
 #include "ax/BrandIcons.h"
 #include "brands/BrandIcons.h"
+#include "brands/GlyphMass.h"
 #include "brands/OpticalMass.h"
 #include "platform/defaults.h"
 #include "platform/gfx/Renderer.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/ui/Layout.h"
+#include "store/Glyphs.h"
 #include "store/TileLayout.h"
 
 #include <gtest/gtest.h>
@@ -189,4 +191,38 @@ TEST(MarkSheet, EveryMarkOfTheFixturesInBubbles) {
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(platform::gfx::renderPNG(list, (folder / "marks.png").string(), 4));
     OpticalMass::resetForTesting();
+}
+
+// The glyph table as tiles draw their glyphs, 34 pt medium in a 42 pt frame: each glyph at the base
+// size (left) and at its mass factor (right), to <build>/test-output/marks/glyphs.png.
+TEST(MarkSheet, GlyphTableAtItsMassFactors) {
+    std::vector<ui::View> rows;
+    for (std::size_t start = 0; start < Glyphs::names.size(); start += Glyphs::perRow) {
+        std::vector<ui::View> plain, weighed;
+        for (std::size_t i = start; i < std::min(start + Glyphs::perRow, Glyphs::names.size()); ++i) {
+            const std::string name(Glyphs::names[i]);
+            const double factor = GlyphMass::factor(name);
+            EXPECT_GT(GlyphMass::weigh(name).mass, 0) << name; // every glyph of the table can be weighed
+            EXPECT_GE(factor, GlyphMass::smallestFactor) << name;
+            EXPECT_LE(factor, GlyphMass::largestFactor) << name;
+            auto cell = [&](double size) {
+                return ui::symbol(name, size, platform::gfx::SymbolWeight::medium)
+                    .frame(42, 42)
+                    .background(ui::roundedRect(8).fill(Color::rgb(0.16, 0.16, 0.18)));
+            };
+            plain.push_back(cell(34));
+            weighed.push_back(cell(34 * factor));
+        }
+        rows.push_back(ui::hstack({ui::hstack(std::move(plain), 4), ui::hstack(std::move(weighed), 4)}, 24,
+                                  ui::VAlign::top));
+    }
+    ui::View sheet = ui::vstack(std::move(rows), 4, ui::HAlign::leading)
+                         .foreground(Color::white(1))
+                         .padding(12)
+                         .background(ui::fill(Color::rgb(0.10, 0.10, 0.11)));
+    ui::FixedTextMeasurer measurer;
+    auto list = ui::Layout::make(sheet, ui::Proposal::unspecified(), measurer).draw();
+    const auto folder = std::filesystem::path(TOVIRA_TEST_OUTPUT) / "marks";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(platform::gfx::renderPNG(list, (folder / "glyphs.png").string(), 2));
 }
