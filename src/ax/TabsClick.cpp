@@ -1,6 +1,7 @@
 // Tabs: synthetic clicks that put the pointer back where the user had it.
 
-#include "ax/Tabs.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsFields.h"
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
 

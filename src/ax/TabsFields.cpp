@@ -1,11 +1,17 @@
 // Tabs: the message input below a tab strip or chat row, and the stop-button
 // probe with its cache.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "ax/Tabs.h"
 #include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsFields.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/Task.h"
 #include "platform/text/Regex.h"
@@ -71,6 +77,17 @@ struct StopProbe {
 };
 
 } // namespace
+
+namespace Tabs {
+namespace {
+
+// The last finished stop-button probe's answer per element hash, and the
+// hashes whose probe runs now. Main thread only.
+std::unordered_map<std::size_t, bool> stopKnown;
+std::unordered_set<std::size_t> stopReading;
+
+} // namespace
+} // namespace Tabs
 
 bool Tabs::isTextInput(const std::optional<std::string>& role) {
     return role && (*role == textArea || *role == textField);

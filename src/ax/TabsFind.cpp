@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "ax/Tabs.h"
 #include "ax/AXRead.h"
+#include "ax/TabsFields.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
 

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "ax/Tabs.h"
 #include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "platform/loop/Clock.h"
 
 using platform::ax::Element;
@@ -66,16 +68,16 @@ struct HeaderWalk {
     }
 };
 
-} // namespace
-
-std::vector<Tabs::HeaderEntry> Tabs::headerEntries(const platform::Rect& above, const Element& in,
-                                                   double budget) {
+// The header entries above a rectangle below a root element, in walk order.
+std::vector<Tabs::HeaderEntry> headerEntries(const platform::Rect& above, const Element& in, double budget) {
     HeaderWalk walk;
     walk.above = above;
     walk.deadline = platform::clock::continuous() + budget;
     walk.visit(in, 0);
     return std::move(walk.entries);
 }
+
+} // namespace
 
 std::vector<Tabs::HeaderEntry> Tabs::headerBand(const std::vector<HeaderEntry>& entries) {
     double topmost = INFINITY;
@@ -97,7 +99,8 @@ std::optional<std::string> Tabs::headerPick(const std::vector<HeaderEntry>& band
     return base(widest->texts.front());
 }
 
-std::vector<std::string> Tabs::headerTexts(const platform::Rect& above, const Element& in, double budget) {
+std::vector<std::string> Tabs::detail::headerTexts(const platform::Rect& above, const Element& in,
+                                                   double budget) {
     std::vector<std::string> texts;
     for (auto& entry : headerBand(headerEntries(above, in, budget)))
         for (auto& text : entry.texts)
@@ -114,7 +117,7 @@ std::optional<std::string> Tabs::headerName(const std::optional<Element>& above,
 
 bool Tabs::headerNames(std::string_view label, const platform::Rect& above, const Element& in,
                        double budget) {
-    for (const std::string& text : headerTexts(above, in, budget)) {
+    for (const std::string& text : detail::headerTexts(above, in, budget)) {
         if (base(text) == label) return true;
     }
     return false;

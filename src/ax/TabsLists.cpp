@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "ax/Tabs.h"
 #include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsLists.h"
+#include "ax/TabsNames.h"
 
 using platform::ax::Element;
 
@@ -103,8 +105,8 @@ std::optional<std::int64_t> wholeLeftEdge(double x) {
 
 } // namespace
 
-std::optional<std::vector<Element>> Tabs::listItems(const Element& in, std::string_view role,
-                                                    const std::vector<Element>& children) {
+std::optional<std::vector<Element>> Tabs::detail::listItems(const Element& in, std::string_view role,
+                                                            const std::vector<Element>& children) {
     if (role == "AXWindow") return std::nullopt;
     if (children.size() < fewestChildren) return std::nullopt;
 
@@ -213,7 +215,7 @@ std::optional<std::vector<Element>> Tabs::listItems(const Element& in, std::stri
 }
 
 std::optional<std::vector<Element>> Tabs::listItems(const Element& in) {
-    return listItems(in, roleOf(in), children(in));
+    return detail::listItems(in, roleOf(in), children(in));
 }
 
 bool Tabs::isListItem(const Element& element) {

@@ -1,10 +1,10 @@
-// Tabs: the walk budget, element primitives, display names, title cleaning and
-// the chat-or-page test.
+// Tabs: element primitives, display names, title cleaning and the
+// chat-or-page test.
 
-#include "ax/Tabs.h"
+#include "ax/TabsNames.h"
 
-#include "ax/TabRole.h"
 #include "ax/AXRead.h"
+#include "ax/TabRole.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -149,20 +149,12 @@ bool Tabs::isTab(const Element& element) {
     return TabRole::isTab(element, AXRead::string(element, "AXRole").value_or(""));
 }
 
-// --- Names -----------------------------------------------------------------------
+namespace Tabs {
+namespace {
 
-std::optional<std::string> Tabs::label(const Element& element) {
-    if (auto description = AXRead::string(element, "AXDescription"); description && !description->empty()) {
-        return base(*description);
-    }
-    if (auto title = AXRead::string(element, "AXTitle"); title && !title->empty()) return base(*title);
-    if (AXRead::string(element, "AXRole") != "AXRow") return std::nullopt;
-    auto text = firstText(element, 0);
-    if (!text) return std::nullopt;
-    return base(*text);
-}
-
-std::optional<std::string> Tabs::firstText(const Element& in, int depth) {
+// The first static-text value or description below an element, depth
+// first in child order, at most four levels down from depth 0.
+std::optional<std::string> firstText(const Element& in, int depth) {
     if (depth > 3) return std::nullopt;
     for (const Element& child : children(in)) {
         if (AXRead::string(child, "AXRole") == "AXStaticText") {
@@ -174,6 +166,49 @@ std::optional<std::string> Tabs::firstText(const Element& in, int depth) {
         if (auto below = firstText(child, depth + 1)) return below;
     }
     return std::nullopt;
+}
+
+// Whether the element's own raw text (description, else title) carries a
+// shortcut hint such as "(⌘1)".
+bool hasShortcut(const Element& element) {
+    return shortcutHint().matchesAnywhere(ownText(element));
+}
+
+// Whether any tab among the parent's children shows a shortcut hint.
+bool stripHasShortcut(const Element& parent) {
+    for (const Element& sibling : children(parent)) {
+        if (isTab(sibling) && hasShortcut(sibling)) return true;
+    }
+    return false;
+}
+
+bool chatOrPage(const Element& tab, StripHints* strips) {
+    if (auto name = label(tab); name && isViewName(*name)) return false;
+    if (auto box = frame(tab); box && box->size.width < 60 && box->size.width < box->size.height)
+        return false;
+    if (hasShortcut(tab)) return false;
+    const auto parent = AXRead::element(tab, "AXParent");
+    if (!parent) return true;
+    if (!strips) return !stripHasShortcut(*parent);
+    auto known = strips->find(*parent);
+    if (known == strips->end()) known = strips->emplace(*parent, stripHasShortcut(*parent)).first;
+    return !known->second;
+}
+
+} // namespace
+} // namespace Tabs
+
+// --- Names -----------------------------------------------------------------------
+
+std::optional<std::string> Tabs::label(const Element& element) {
+    if (auto description = AXRead::string(element, "AXDescription"); description && !description->empty()) {
+        return base(*description);
+    }
+    if (auto title = AXRead::string(element, "AXTitle"); title && !title->empty()) return base(*title);
+    if (AXRead::string(element, "AXRole") != "AXRow") return std::nullopt;
+    auto text = firstText(element, 0);
+    if (!text) return std::nullopt;
+    return base(*text);
 }
 
 std::string Tabs::base(std::string_view raw) {
@@ -212,31 +247,10 @@ bool Tabs::isViewName(std::string_view name) {
     return false;
 }
 
-bool Tabs::hasShortcut(const Element& element) {
-    return shortcutHint().matchesAnywhere(ownText(element));
+bool Tabs::isChatOrPage(const Element& tab) {
+    return chatOrPage(tab, nullptr);
 }
 
-// Whether any tab among the parent's children shows a shortcut hint.
-bool Tabs::stripHasShortcut(const Element& parent) {
-    for (const Element& sibling : children(parent)) {
-        if (isTab(sibling) && hasShortcut(sibling)) return true;
-    }
-    return false;
+bool Tabs::isChatOrPage(const Element& tab, StripHints& strips) {
+    return chatOrPage(tab, &strips);
 }
-
-bool Tabs::chatOrPage(const Element& tab, StripHints* strips) {
-    if (auto name = label(tab); name && isViewName(*name)) return false;
-    if (auto box = frame(tab); box && box->size.width < 60 && box->size.width < box->size.height)
-        return false;
-    if (hasShortcut(tab)) return false;
-    const auto parent = AXRead::element(tab, "AXParent");
-    if (!parent) return true;
-    if (!strips) return !stripHasShortcut(*parent);
-    auto known = strips->find(*parent);
-    if (known == strips->end()) known = strips->emplace(*parent, stripHasShortcut(*parent)).first;
-    return !known->second;
-}
-
-bool Tabs::isChatOrPage(const Element& tab) { return chatOrPage(tab, nullptr); }
-
-bool Tabs::isChatOrPage(const Element& tab, StripHints& strips) { return chatOrPage(tab, &strips); }

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "ax/AXRead.h"
 #include "ax/BrandIcons.h"
 #include "ax/TabRole.h"
-#include "ax/Tabs.h"
-#include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "platform/loop/Clock.h"
 
 using platform::ax::Element;
@@ -98,7 +100,7 @@ std::vector<Element> Tabs::all(const Element& in) {
             // Texts and pictures hold no chats.
             if (role == "AXStaticText" || role == "AXImage") return;
             const auto inside = Tabs::children(element);
-            if (auto rows = Tabs::listItems(element, role, inside))
+            if (auto rows = Tabs::detail::listItems(element, role, inside))
                 found.insert(found.end(), rows->begin(), rows->end());
             for (const Element& child : inside)
                 visit(child, level + 1);
@@ -162,6 +164,64 @@ bool Tabs::isSelected(const Element& element) {
     }
     return false;
 }
+
+namespace Tabs {
+namespace {
+
+// One of the candidates: the only one, or the one whose strip ends
+// nearest above the field's middle.
+std::optional<Element> tab(const std::vector<Element>& among, const std::optional<platform::Rect>& fieldBox) {
+    if (among.empty()) return std::nullopt;
+    if (among.size() == 1) return among.front();
+    if (!fieldBox) return std::nullopt;
+
+    // The strip that spans the field's middle and ends nearest above it.
+    const platform::Point middle{fieldBox->midX(), fieldBox->midY()};
+    std::optional<Element> best;
+    double bestDistance = 0;
+    for (const Element& candidate : among) {
+        const auto parent = AXRead::element(candidate, "AXParent");
+        if (!parent) continue;
+        const auto strip = frame(*parent);
+        if (!strip || !(strip->size.width > 0)) continue;
+        if (!(middle.x >= strip->minX() - edgeTolerance && middle.x <= strip->maxX() + edgeTolerance))
+            continue;
+        if (!(strip->maxY() <= middle.y + edgeTolerance)) continue;
+        const double distance = middle.y - strip->maxY();
+        if (!best || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The sidebar row left of a field that the header above the field names.
+std::optional<Element> itemNamedAbove(const platform::Rect& fieldBox, const Element& in) {
+    bool kept = false;
+    std::map<std::string, std::vector<Element>> byName;
+    for (const Element& element : all(in)) {
+        if (isTab(element)) continue;
+        const auto box = frame(element);
+        if (!box || !(box->maxX() <= fieldBox.minX() + edgeTolerance)) continue;
+        kept = true;
+        if (auto name = label(element)) byName[*name].push_back(element);
+    }
+    if (!kept) return std::nullopt;
+
+    for (std::string_view text : detail::headerTexts(fieldBox, in, budget)) {
+        if (startsWith(text, conversationPrefix)) text.remove_prefix(conversationPrefix.size());
+        const auto group = byName.find(base(text));
+        if (group == byName.end()) continue;
+        // Two rows of the same name: the header cannot tell which one is open.
+        if (group->second.size() != 1) return std::nullopt;
+        return group->second.front();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+} // namespace Tabs
 
 std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const Element& in) {
     std::optional<platform::Rect> fieldBox;
@@ -237,56 +297,6 @@ std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const
     return tab(remaining, fieldBox);
 }
 
-std::optional<Element> Tabs::tab(const std::vector<Element>& among,
-                                 const std::optional<platform::Rect>& fieldBox) {
-    if (among.empty()) return std::nullopt;
-    if (among.size() == 1) return among.front();
-    if (!fieldBox) return std::nullopt;
-
-    // The strip that spans the field's middle and ends nearest above it.
-    const platform::Point middle{fieldBox->midX(), fieldBox->midY()};
-    std::optional<Element> best;
-    double bestDistance = 0;
-    for (const Element& candidate : among) {
-        const auto parent = AXRead::element(candidate, "AXParent");
-        if (!parent) continue;
-        const auto strip = frame(*parent);
-        if (!strip || !(strip->size.width > 0)) continue;
-        if (!(middle.x >= strip->minX() - edgeTolerance && middle.x <= strip->maxX() + edgeTolerance))
-            continue;
-        if (!(strip->maxY() <= middle.y + edgeTolerance)) continue;
-        const double distance = middle.y - strip->maxY();
-        if (!best || distance < bestDistance) {
-            best = candidate;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
-std::optional<Element> Tabs::itemNamedAbove(const platform::Rect& fieldBox, const Element& in) {
-    bool kept = false;
-    std::map<std::string, std::vector<Element>> byName;
-    for (const Element& element : all(in)) {
-        if (isTab(element)) continue;
-        const auto box = frame(element);
-        if (!box || !(box->maxX() <= fieldBox.minX() + edgeTolerance)) continue;
-        kept = true;
-        if (auto name = label(element)) byName[*name].push_back(element);
-    }
-    if (!kept) return std::nullopt;
-
-    for (std::string_view text : headerTexts(fieldBox, in, budget)) {
-        if (startsWith(text, conversationPrefix)) text.remove_prefix(conversationPrefix.size());
-        const auto group = byName.find(base(text));
-        if (group == byName.end()) continue;
-        // Two rows of the same name: the header cannot tell which one is open.
-        if (group->second.size() != 1) return std::nullopt;
-        return group->second.front();
-    }
-    return std::nullopt;
-}
-
 bool Tabs::isOpen(const Element& element, platform::Pid pid, const Element& in) {
     if (isSelected(element)) return true;
     const auto name = label(element);
@@ -295,7 +305,7 @@ bool Tabs::isOpen(const Element& element, platform::Pid pid, const Element& in) 
     if (!focused) return false;
     const auto box = frame(*focused);
     if (!box || !(box->size.width > 0)) return false;
-    for (const std::string& text : headerTexts(*box, in, budget)) {
+    for (const std::string& text : detail::headerTexts(*box, in, budget)) {
         if (base(text) == *name) return true;
     }
     return false;

@@ -4,10 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "ax/BrandIcons.h"
-#include "ax/Tabs.h"
-#include "chat/Kimi.h"
 #include "ax/AXRead.h"
+#include "ax/BrandIcons.h"
+#include "ax/TabsFields.h"
+#include "ax/TabsNames.h"
+#include "chat/Kimi.h"
 #include "places/Place.h"
 #include "platform/ax/Value.h"
 #include "platform/log.h"
