@@ -33,8 +33,8 @@ struct Stroke {
 };
 
 struct Paint {
-    std::optional<Color> fill;
-    std::optional<Stroke> stroke;
+    std::optional<Color> fill{};
+    std::optional<Stroke> stroke{};
     FillRule fillRule = FillRule::nonZero;
     bool operator==(const Paint&) const = default;
 };
