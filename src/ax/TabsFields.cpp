@@ -10,6 +10,7 @@
 #include "ax/AXRead.h"
 #include "ax/TabsDetail.h"
 #include "ax/TabsFields.h"
+#include "ax/TabsMemo.h"
 #include "ax/TabsNames.h"
 #include "ax/TabsWalk.h"
 #include "platform/loop/Clock.h"
@@ -101,20 +102,26 @@ Tabs::InputKind Tabs::inputKind(const std::optional<std::string>& role,
 
 std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,
                                    const Element& in) {
-    InputKind kind = like ? inputKind(AXRead::string(*like, "AXRole"), AXRead::string(*like, "AXDescription"))
+    Memo memo;
+    return field(under, like, in, memo);
+}
+
+std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,
+                                   const Element& in, Memo& memo) {
+    InputKind kind = like ? inputKind(memo.string(*like, "AXRole"), memo.string(*like, "AXDescription"))
                           : inputKind(std::nullopt, std::nullopt);
 
-    const auto parent = AXRead::element(under, "AXParent");
+    const auto parent = memo.element(under, "AXParent");
     if (!parent) return std::nullopt;
-    const auto strip = frame(*parent);
+    const auto strip = memo.frame(*parent);
     if (!strip) return std::nullopt;
 
     std::optional<Element> best;
     double bestDistance = 0;
     auto consider = [&](const Element& element) {
-        if (AXRead::string(element, "AXRole") != kind.role) return;
-        if (kind.description && AXRead::string(element, "AXDescription") != kind.description) return;
-        const auto box = frame(element);
+        if (memo.string(element, "AXRole") != kind.role) return;
+        if (kind.description && memo.string(element, "AXDescription") != kind.description) return;
+        const auto box = memo.frame(element);
         if (!box || !(box->size.width > 0) || !(box->size.height > 0)) return;
         const double centre = box->midX();
         if (!(centre >= strip->minX() && centre <= strip->maxX())) return;
@@ -127,8 +134,8 @@ std::optional<Element> Tabs::field(const Element& under, const std::optional<Ele
         }
     };
     walk(
-        in, [](const Element& element) { return children(element); }, fieldWalkElements, now() + budget,
-        consider);
+        in, [&memo](const Element& element) { return memo.children(element); }, fieldWalkElements,
+        now() + budget, consider);
     return best;
 }
 

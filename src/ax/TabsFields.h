@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ax/TabsMemo.h"
 #include "ax/TabsNames.h"
 #include "platform/ax/Element.h"
 #include "platform/ax/Geometry.h"
@@ -22,6 +23,8 @@ namespace Tabs {
 // `base` first). A tab is preferred; a row is taken only when it is the one
 // row, or the one visible row, carrying the name.
 std::optional<platform::ax::Element> find(std::string_view name, const platform::ax::Element& in);
+// The same, reading through the caller's memo (see ax/TabsMemo.h).
+std::optional<platform::ax::Element> find(std::string_view name, const platform::ax::Element& in, Memo& memo);
 
 // The first link, button or row, depth first, whose label equals the name as
 // given and whose frame is wider than 0.
@@ -76,6 +79,10 @@ InputKind inputKind(const std::optional<std::string>& role, const std::optional<
 std::optional<platform::ax::Element> field(const platform::ax::Element& under,
                                            const std::optional<platform::ax::Element>& like,
                                            const platform::ax::Element& in);
+// The same, reading through the caller's memo (see ax/TabsMemo.h).
+std::optional<platform::ax::Element> field(const platform::ax::Element& under,
+                                           const std::optional<platform::ax::Element>& like,
+                                           const platform::ax::Element& in, Memo& memo);
 
 // --- The stop-button probe ---------------------------------------------------------
 

@@ -54,6 +54,7 @@ struct App {
     bool launching = false;
     bool gateOpen = true;
     std::uint64_t calls = 0;
+    std::map<std::pair<NodeId, std::string>, std::uint64_t> attributeReads;
     std::vector<std::string> sent;
     std::vector<std::string> openedURLs;
     std::u16string pendingSurrogate; // a high surrogate typed alone, waiting for its pair
