@@ -11,10 +11,13 @@
 // - ax/TabsLists.h: sidebar chat lists and paging them;
 // - ax/TabsCache.h: the open-state cache and small element probes;
 // - ax/TabsFields.h: finding by name, input fields, the stop-button probe and
-//   synthetic clicks.
+//   synthetic clicks;
+// - ax/TabsMemo.h: what one walk has read, so that it asks each attribute of
+//   each element once.
 
 #include "ax/TabsCache.h"
 #include "ax/TabsFields.h"
 #include "ax/TabsLists.h"
+#include "ax/TabsMemo.h"
 #include "ax/TabsNames.h"
 #include "ax/TabsWalk.h"

@@ -188,13 +188,13 @@ bool Tabs::isSelected(const Element& element) {
 namespace Tabs {
 namespace {
 
-// One of the candidates: the only one, or the one whose strip ends
-// nearest above the field's middle.
 // Whether the element is a tab, its role read through the memo.
 bool isATab(const Element& element, Memo& memo) {
     return detail::isTab(element, memo.string(element, "AXRole").value_or(""), memo);
 }
 
+// One of the candidates: the only one, or the one whose strip ends
+// nearest above the field's middle.
 std::optional<Element> tab(const std::vector<Element>& among, const std::optional<platform::Rect>& fieldBox,
                            Memo& memo) {
     if (among.empty()) return std::nullopt;
