@@ -10,13 +10,11 @@ using platform::ax::Value;
 
 namespace Tabs {
 
-Result<Value> Memo::attribute(const Element& element, std::string_view name) {
+const Result<Value>& Memo::attribute(const Element& element, std::string_view name) {
     Known& known = known_[element];
     for (const auto& [attribute, answer] : known.attributes)
         if (attribute == name) return answer;
-    auto answer = element.copyAttribute(name);
-    known.attributes.emplace_back(std::string(name), answer);
-    return answer;
+    return known.attributes.emplace_back(std::string(name), element.copyAttribute(name)).second;
 }
 
 std::optional<std::string> Memo::string(const Element& element, std::string_view name) {
@@ -28,7 +26,7 @@ std::optional<Element> Memo::element(const Element& element, std::string_view na
 }
 
 std::vector<Element> Memo::children(const Element& element) {
-    const auto value = attribute(element, "AXChildren");
+    const auto& value = attribute(element, "AXChildren");
     if (!value.ok()) return {};
     auto list = value->asElements();
     if (!list) return {};
@@ -36,9 +34,9 @@ std::vector<Element> Memo::children(const Element& element) {
 }
 
 std::optional<platform::Rect> Memo::frame(const Element& element) {
-    const auto position = attribute(element, "AXPosition");
+    const auto& position = attribute(element, "AXPosition");
     if (!position.ok()) return std::nullopt;
-    const auto size = attribute(element, "AXSize");
+    const auto& size = attribute(element, "AXSize");
     if (!size.ok()) return std::nullopt;
     platform::Rect rect;
     if (auto point = position->asPoint()) rect.origin = *point;

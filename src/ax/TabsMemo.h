@@ -15,6 +15,7 @@
 // caller that runs several walks over the same window for one operation (a
 // tab search, then the field below the tab) may hand them one memo.
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +32,10 @@ namespace Tabs {
 
 class Memo {
   public:
-    // The attribute as the application answered the first time this walk asked.
-    platform::ax::Result<platform::ax::Value> attribute(const platform::ax::Element& element,
-                                                        std::string_view name);
+    // The attribute as the application answered the first time this walk asked;
+    // the answer stays in place as long as the memo.
+    const platform::ax::Result<platform::ax::Value>& attribute(const platform::ax::Element& element,
+                                                               std::string_view name);
 
     // As `AXRead::string` and `AXRead::element`, from the memo.
     std::optional<std::string> string(const platform::ax::Element& element, std::string_view name);
@@ -48,7 +50,8 @@ class Memo {
 
   private:
     struct Known {
-        std::vector<std::pair<std::string, platform::ax::Result<platform::ax::Value>>> attributes;
+        // A deque: answers handed out stay in place while more are added.
+        std::deque<std::pair<std::string, platform::ax::Result<platform::ax::Value>>> attributes;
         std::optional<platform::ax::Result<std::vector<std::string>>> names;
     };
     std::unordered_map<platform::ax::Element, Known> known_;

@@ -50,7 +50,7 @@ bool marksCurrent(const std::optional<std::string>& current) {
 // Whether an attribute reads as a number whose integer value is 1 (a boolean
 // true reads as 1).
 bool readsOne(const Element& element, std::string_view attribute, Memo& memo) {
-    const auto value = memo.attribute(element, attribute);
+    const auto& value = memo.attribute(element, attribute);
     if (!value.ok()) return false;
     const auto number = value->asNumber();
     return number && std::isfinite(*number) && std::trunc(*number) == 1;
