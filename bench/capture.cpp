@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ax/Tabs.h"
+#include "ax/TabsWalk.h"
 #include "places/Place.h"
 #include "platform/net/HttpTesting.h"
 #include "platform/sim/Desktop.h"

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "ax/Tabs.h"
 #include "places/Place.h"
 #include "platform/sim/Desktop.h"
 

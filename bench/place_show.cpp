@@ -11,7 +11,8 @@
 
 #include "places/Place.h"
 
-#include "ax/Tabs.h"
+#include "ax/TabsCache.h"
+#include "ax/TabsFields.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"

@@ -1,6 +1,6 @@
 // Cleaning raw tab and window titles: titles per second over a realistic mix.
 
-#include "ax/Tabs.h"
+#include "ax/TabsNames.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "ax/TabEvents.h"
-#include "ax/Tabs.h"
+#include "ax/TabsCache.h"
+#include "ax/TabsLists.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ax/Tabs.h"
+#include "ax/TabsFields.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
 

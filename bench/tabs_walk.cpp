@@ -6,7 +6,7 @@
 // and a picture. The argument is the number of history entries; past about
 // 1400 entries the walk meets its 6000-element limit.
 
-#include "ax/Tabs.h"
+#include "ax/TabsWalk.h"
 
 #include "platform/sim/Desktop.h"
 

@@ -1,9 +1,19 @@
 // Tabs: the open-state cache of rows and tabs, the chat-switching keys, and
 // the background refresh of cached answers.
 
-#include "ax/Tabs.h"
+#include "ax/TabsCache.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ax/AXRead.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
+#include "platform/loop/Clock.h"
+#include "platform/loop/Task.h"
 
 using platform::Date;
 using platform::Pid;
@@ -31,13 +41,35 @@ bool pressableRole(const std::optional<std::string>& role) {
 
 } // namespace
 
-void Tabs::noteInput() {
-    lastInputAt = platform::clock::now();
-}
+namespace Tabs {
+namespace {
 
-Date Tabs::lastInput() {
+// One cached open state and the wall-clock time it was taken.
+struct OpenAnswer {
+    Date at = 0;
+    bool open = false;
+};
+
+// Open states per "pid|label", and the keys whose refresh runs. Main thread.
+std::unordered_map<std::string, OpenAnswer> openCache;
+std::unordered_set<std::string> refreshing;
+// The last input noted; none until it is first read or noted.
+std::optional<Date> lastInputAt;
+// Grows with every reset, so a refresh started before one stores nothing.
+std::uint64_t openCacheGeneration = 0;
+
+// The time of the last input that may have switched a chat; the first
+// read, when no input was noted, makes it the time of that read.
+Date lastInput() {
     if (!lastInputAt) lastInputAt = platform::clock::now();
     return *lastInputAt;
+}
+
+} // namespace
+} // namespace Tabs
+
+void Tabs::noteInput() {
+    lastInputAt = platform::clock::now();
 }
 
 bool Tabs::switchesChat(std::int64_t key, bool command, bool control) {

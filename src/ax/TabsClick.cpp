@@ -1,8 +1,14 @@
 // Tabs: synthetic clicks that put the pointer back where the user had it.
 
-#include "ax/Tabs.h"
+#include <cstdint>
+#include <optional>
+
+#include "ax/TabsDetail.h"
+#include "ax/TabsFields.h"
+#include "platform/ax/Element.h"
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
+#include "platform/workspace.h"
 
 using platform::Point;
 namespace events = platform::events;
@@ -13,11 +19,36 @@ namespace {
 // the previous click's home.
 constexpr double homeKeptFor = 0.5;
 
+// The hit test asks the application under the point, which may hang; it waits
+// at most this long, as the other cross-process reads of a place do.
+constexpr double hitTimeout = 0.25;
+
+// The owner of the frontmost window that holds the point, from the window
+// server's list (no application is asked); 0 when no window holds it, nothing
+// when the list cannot be read.
+std::optional<std::int64_t> windowOwnerAt(Point at) {
+    const auto windows = platform::windowList(true);
+    if (!windows) return std::nullopt;
+    for (const platform::WindowInfo& window : *windows) {
+        if (!window.bounds || !window.ownerPid || !window.bounds->contains(at)) continue;
+        return *window.ownerPid;
+    }
+    return 0;
+}
+
 // Whether the element that would receive a click at the point belongs to the
 // process. The click goes to whatever window lies on top there, so a point over
 // another application's window must not be clicked on this process's behalf.
+// A hit test through the system-wide element would wait the process-wide
+// messaging time-out (about 6 s) on a hung application, and that time-out can
+// only be set for every call of the process at once. So the window server
+// names the window on top, and the process's own application element, with a
+// short time-out of its own, names the element there.
 bool pointBelongsTo(Point at, platform::Pid pid) {
-    const auto hit = platform::ax::Element::systemWide().elementAtPosition(at.x, at.y);
+    if (windowOwnerAt(at) != pid) return false;
+    const auto application = platform::ax::Element::application(pid);
+    application.setMessagingTimeout(hitTimeout);
+    const auto hit = application.elementAtPosition(at.x, at.y);
     if (!hit.ok()) return false;
     const auto owner = hit->pid();
     return owner.ok() && *owner == pid;

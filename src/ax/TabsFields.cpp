@@ -1,11 +1,18 @@
 // Tabs: the message input below a tab strip or chat row, and the stop-button
 // probe with its cache.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "ax/Tabs.h"
 #include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsFields.h"
+#include "ax/TabsMemo.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/Task.h"
 #include "platform/text/Regex.h"
@@ -72,6 +79,17 @@ struct StopProbe {
 
 } // namespace
 
+namespace Tabs {
+namespace {
+
+// The last finished stop-button probe's answer per element hash, and the
+// hashes whose probe runs now. Main thread only.
+std::unordered_map<std::size_t, bool> stopKnown;
+std::unordered_set<std::size_t> stopReading;
+
+} // namespace
+} // namespace Tabs
+
 bool Tabs::isTextInput(const std::optional<std::string>& role) {
     return role && (*role == textArea || *role == textField);
 }
@@ -84,20 +102,26 @@ Tabs::InputKind Tabs::inputKind(const std::optional<std::string>& role,
 
 std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,
                                    const Element& in) {
-    InputKind kind = like ? inputKind(AXRead::string(*like, "AXRole"), AXRead::string(*like, "AXDescription"))
+    Memo memo;
+    return field(under, like, in, memo);
+}
+
+std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,
+                                   const Element& in, Memo& memo) {
+    InputKind kind = like ? inputKind(memo.string(*like, "AXRole"), memo.string(*like, "AXDescription"))
                           : inputKind(std::nullopt, std::nullopt);
 
-    const auto parent = AXRead::element(under, "AXParent");
+    const auto parent = memo.element(under, "AXParent");
     if (!parent) return std::nullopt;
-    const auto strip = frame(*parent);
+    const auto strip = memo.frame(*parent);
     if (!strip) return std::nullopt;
 
     std::optional<Element> best;
     double bestDistance = 0;
     auto consider = [&](const Element& element) {
-        if (AXRead::string(element, "AXRole") != kind.role) return;
-        if (kind.description && AXRead::string(element, "AXDescription") != kind.description) return;
-        const auto box = frame(element);
+        if (memo.string(element, "AXRole") != kind.role) return;
+        if (kind.description && memo.string(element, "AXDescription") != kind.description) return;
+        const auto box = memo.frame(element);
         if (!box || !(box->size.width > 0) || !(box->size.height > 0)) return;
         const double centre = box->midX();
         if (!(centre >= strip->minX() && centre <= strip->maxX())) return;
@@ -110,8 +134,8 @@ std::optional<Element> Tabs::field(const Element& under, const std::optional<Ele
         }
     };
     walk(
-        in, [](const Element& element) { return children(element); }, fieldWalkElements, now() + budget,
-        consider);
+        in, [&memo](const Element& element) { return memo.children(element); }, fieldWalkElements,
+        now() + budget, consider);
     return best;
 }
 

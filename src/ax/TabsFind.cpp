@@ -5,12 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "ax/Tabs.h"
-#include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsFields.h"
+#include "ax/TabsMemo.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
+#include "platform/text/Text.h"
 
 using platform::ax::Element;
+using Tabs::Memo;
 
 namespace {
 
@@ -21,26 +26,32 @@ double now() {
     return platform::clock::continuous();
 }
 
-bool hasWidth(const Element& element) {
-    const auto box = Tabs::frame(element);
+bool hasWidth(const Element& element, Memo& memo) {
+    const auto box = memo.frame(element);
     return box && box->size.width > 0;
 }
 
 } // namespace
 
 std::optional<Element> Tabs::find(std::string_view name, const Element& in) {
+    Memo memo;
+    return find(name, in, memo);
+}
+
+std::optional<Element> Tabs::find(std::string_view name, const Element& in, Memo& memo) {
     const std::string wanted = base(name);
 
+    // The walk judges only the tabs of the wanted name.
     std::vector<Element> matches;
-    for (const Element& candidate : all(in)) {
-        const auto named = label(candidate);
+    for (const Element& candidate : detail::all(in, memo, &wanted)) {
+        const auto named = detail::label(candidate, memo);
         if (named && *named == wanted) matches.push_back(candidate);
     }
 
     std::optional<Element> firstTab;
     std::vector<Element> rows;
     for (const Element& match : matches) {
-        if (isTab(match)) {
+        if (detail::isTab(match, memo.string(match, "AXRole").value_or(""), memo)) {
             if (!firstTab) firstTab = match;
         } else {
             rows.push_back(match);
@@ -52,7 +63,7 @@ std::optional<Element> Tabs::find(std::string_view name, const Element& in) {
     if (rows.size() >= 2) {
         std::vector<Element> visible;
         for (const Element& row : rows)
-            if (hasWidth(row)) visible.push_back(row);
+            if (hasWidth(row, memo)) visible.push_back(row);
         if (!visible.empty()) rows = std::move(visible);
     }
 
@@ -71,32 +82,37 @@ std::optional<Element> Tabs::findAny(std::string_view name, const Element& in) {
         std::string_view name;
         double deadline = 0;
         int counter = 0;
+        Memo memo{};
 
         std::optional<Element> visit(const Element& element, int depth) {
             if (counter >= findAnyElements || depth > findAnyDeepestLevel) return std::nullopt;
             if (!(now() < deadline)) return std::nullopt;
             ++counter;
-            const auto role = AXRead::string(element, "AXRole");
+            const auto role = memo.string(element, "AXRole");
             if (role == "AXLink" || role == "AXButton" || role == "AXRow") {
-                const auto named = label(element);
-                if (named && *named == name && hasWidth(element)) return element;
+                const auto named = detail::label(element, memo);
+                if (named && *named == name && hasWidth(element, memo)) return element;
             }
-            for (const Element& child : children(element))
+            for (const Element& child : memo.children(element))
                 if (auto found = visit(child, depth + 1)) return found;
             return std::nullopt;
         }
     };
-    Search search{name, now() + budget};
+    // Labels are read in NFC: the wanted name is compared in NFC too.
+    const std::string wanted =
+        platform::text::isNfc(name) ? std::string(name) : platform::text::sanitize(name);
+    Search search{.name = wanted, .deadline = now() + budget};
     return search.visit(in, 0);
 }
 
 std::vector<std::string> Tabs::strip(const Element& of) {
     std::vector<std::string> names;
-    const auto parent = AXRead::element(of, "AXParent");
+    Memo memo;
+    const auto parent = memo.element(of, "AXParent");
     if (!parent) return names;
-    for (const Element& sibling : children(*parent)) {
-        if (!isTab(sibling)) continue;
-        if (auto named = label(sibling)) names.push_back(std::move(*named));
+    for (const Element& sibling : memo.children(*parent)) {
+        if (!detail::isTab(sibling, memo.string(sibling, "AXRole").value_or(""), memo)) continue;
+        if (auto named = detail::label(sibling, memo)) names.push_back(std::move(*named));
     }
     return names;
 }

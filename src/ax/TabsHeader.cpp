@@ -7,11 +7,14 @@
 #include <cmath>
 #include <string>
 
-#include "ax/Tabs.h"
-#include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsMemo.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "platform/loop/Clock.h"
 
 using platform::ax::Element;
+using Tabs::Memo;
 
 namespace {
 
@@ -24,11 +27,12 @@ constexpr double narrowestHeader = 100;
 
 // One header walk: its deadline, the elements counted so far and the entries.
 struct HeaderWalk {
+    Memo& memo;
     platform::Rect above;
     double deadline = 0;
     int counted = 0;
     bool over = false; // a limit was met: every later visit would stop at the same test
-    std::vector<Tabs::HeaderEntry> entries;
+    std::vector<Tabs::HeaderEntry> entries{};
 
     void visit(const Element& element, int depth) {
         if (over) return;
@@ -42,40 +46,41 @@ struct HeaderWalk {
             return;
         }
         ++counted;
-        const auto role = AXRead::string(element, "AXRole");
+        const auto role = memo.string(element, "AXRole");
         if (role == "AXStaticText" || role == "AXButton") consider(element);
-        for (const Element& child : Tabs::children(element))
+        for (const Element& child : memo.children(element))
             visit(child, depth + 1);
     }
 
     // Makes an entry of a text or button that stands above the rectangle,
     // touching allowed, on the main display and centred within its span.
     void consider(const Element& element) {
-        const auto box = Tabs::frame(element);
+        const auto box = memo.frame(element);
         if (!box) return;
         if (!(box->maxY() <= above.minY())) return;
         if (!(box->minY() >= 0)) return;
         const double middle = box->midX();
         if (!(middle >= above.minX() && middle <= above.maxX())) return;
         std::vector<std::string> texts;
-        if (auto name = Tabs::label(element); name && !name->empty()) texts.push_back(std::move(*name));
-        if (auto value = AXRead::string(element, "AXValue"); value && !value->empty())
+        if (auto name = Tabs::detail::label(element, memo); name && !name->empty())
+            texts.push_back(std::move(*name));
+        if (auto value = memo.string(element, "AXValue"); value && !value->empty())
             texts.push_back(std::move(*value));
         if (texts.empty()) return;
         entries.push_back({box->minY(), box->size.width, std::move(texts)});
     }
 };
 
-} // namespace
-
-std::vector<Tabs::HeaderEntry> Tabs::headerEntries(const platform::Rect& above, const Element& in,
-                                                   double budget) {
-    HeaderWalk walk;
-    walk.above = above;
+// The header entries above a rectangle below a root element, in walk order.
+std::vector<Tabs::HeaderEntry> headerEntries(const platform::Rect& above, const Element& in, double budget,
+                                             Memo& memo) {
+    HeaderWalk walk{.memo = memo, .above = above};
     walk.deadline = platform::clock::continuous() + budget;
     walk.visit(in, 0);
     return std::move(walk.entries);
 }
+
+} // namespace
 
 std::vector<Tabs::HeaderEntry> Tabs::headerBand(const std::vector<HeaderEntry>& entries) {
     double topmost = INFINITY;
@@ -97,9 +102,10 @@ std::optional<std::string> Tabs::headerPick(const std::vector<HeaderEntry>& band
     return base(widest->texts.front());
 }
 
-std::vector<std::string> Tabs::headerTexts(const platform::Rect& above, const Element& in, double budget) {
+std::vector<std::string> Tabs::detail::headerTexts(const platform::Rect& above, const Element& in,
+                                                   double budget, Memo& memo) {
     std::vector<std::string> texts;
-    for (auto& entry : headerBand(headerEntries(above, in, budget)))
+    for (auto& entry : headerBand(headerEntries(above, in, budget, memo)))
         for (auto& text : entry.texts)
             texts.push_back(std::move(text));
     return texts;
@@ -107,14 +113,16 @@ std::vector<std::string> Tabs::headerTexts(const platform::Rect& above, const El
 
 std::optional<std::string> Tabs::headerName(const std::optional<Element>& above, const Element& in) {
     if (!above) return std::nullopt;
-    const auto field = frame(*above);
+    Memo memo;
+    const auto field = memo.frame(*above);
     if (!field || !(field->size.width > 0)) return std::nullopt;
-    return headerPick(headerBand(headerEntries(*field, in, budget)));
+    return headerPick(headerBand(headerEntries(*field, in, budget, memo)));
 }
 
 bool Tabs::headerNames(std::string_view label, const platform::Rect& above, const Element& in,
                        double budget) {
-    for (const std::string& text : headerTexts(above, in, budget)) {
+    Memo memo;
+    for (const std::string& text : detail::headerTexts(above, in, budget, memo)) {
         if (base(text) == label) return true;
     }
     return false;

@@ -11,10 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "ax/Tabs.h"
-#include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsLists.h"
+#include "ax/TabsMemo.h"
+#include "ax/TabsNames.h"
 
 using platform::ax::Element;
+using Tabs::Memo;
 
 namespace {
 
@@ -42,12 +45,12 @@ bool isRowSubrole(std::string_view subrole) {
     return std::find(rowSubroles.begin(), rowSubroles.end(), subrole) != rowSubroles.end();
 }
 
-std::string roleOf(const Element& element) {
-    return AXRead::string(element, "AXRole").value_or("");
+std::string roleOf(const Element& element, Memo& memo) {
+    return memo.string(element, "AXRole").value_or("");
 }
 
-std::string subroleOf(const Element& element) {
-    return AXRead::string(element, "AXSubrole").value_or("");
+std::string subroleOf(const Element& element, Memo& memo) {
+    return memo.string(element, "AXSubrole").value_or("");
 }
 
 // The element that stands for a child in the list, with its role as read on
@@ -61,16 +64,16 @@ struct Unwrapped {
     bool roleRead = false;
 };
 
-Unwrapped unwrap(const Element& element, int depth) {
+Unwrapped unwrap(const Element& element, int depth, Memo& memo) {
     if (depth >= unwrapLevels) return {element, std::nullopt, false};
-    auto role = AXRead::string(element, "AXRole");
+    auto role = memo.string(element, "AXRole");
     if (role != "AXGroup") return {element, std::move(role), true};
-    const auto inside = Tabs::children(element);
-    if (inside.size() == 1) return unwrap(inside.front(), depth + 1);
+    const auto inside = memo.children(element);
+    if (inside.size() == 1) return unwrap(inside.front(), depth + 1, memo);
     const Element* only = nullptr;
     std::optional<std::string> onlyRole;
     for (const Element& child : inside) {
-        auto childRole = AXRead::string(child, "AXRole");
+        auto childRole = memo.string(child, "AXRole");
         if (rowRoleIndex(childRole.value_or("")) < 0) continue;
         if (only) return {element, std::move(role), true};
         only = &child;
@@ -81,9 +84,9 @@ Unwrapped unwrap(const Element& element, int depth) {
 }
 
 // The unwrapped element's role, read now when unwrapping did not read it.
-std::optional<std::string> roleOf(const Unwrapped& unwrapped) {
+std::optional<std::string> roleOf(const Unwrapped& unwrapped, Memo& memo) {
     if (unwrapped.roleRead) return unwrapped.role;
-    return AXRead::string(unwrapped.element, "AXRole");
+    return memo.string(unwrapped.element, "AXRole");
 }
 
 // One candidate row: the unwrapped child with its role and subrole, each read
@@ -103,19 +106,15 @@ std::optional<std::int64_t> wholeLeftEdge(double x) {
 
 } // namespace
 
-std::optional<std::vector<Element>> Tabs::listItems(const Element& in, std::string_view role,
-                                                    const std::vector<Element>& children) {
+std::optional<std::vector<Element>> Tabs::detail::listItems(const Element& in, std::string_view role,
+                                                            const std::vector<Element>& children,
+                                                            Memo& memo) {
     if (role == "AXWindow") return std::nullopt;
     if (children.size() < fewestChildren) return std::nullopt;
-
-    // A strip with a close button is a tab bar or a dialog, never a chat list.
-    std::vector<std::string> childSubroles;
-    childSubroles.reserve(children.size());
-    for (const Element& child : children) {
-        childSubroles.push_back(subroleOf(child));
-        if (childSubroles.back() == "AXCloseButton") return std::nullopt;
-    }
     if (children.size() > mostChildren) return std::nullopt;
+
+    // Every test below can only say "no list"; the cheapest come first, so a
+    // container that is plainly no list costs few reads.
 
     // The first few children must show a row somewhere; the unwrapped ones are
     // kept for the items below.
@@ -123,22 +122,30 @@ std::optional<std::vector<Element>> Tabs::listItems(const Element& in, std::stri
     std::vector<Unwrapped> unwrapped;
     bool rowSeen = false;
     for (std::size_t i = 0; i < probed; ++i) {
-        unwrapped.push_back(unwrap(children[i], 0));
-        unwrapped.back().role = roleOf(unwrapped.back());
+        unwrapped.push_back(unwrap(children[i], 0, memo));
+        unwrapped.back().role = roleOf(unwrapped.back(), memo);
         unwrapped.back().roleRead = true;
         if (rowRoleIndex(unwrapped.back().role.value_or("")) >= 0) rowSeen = true;
     }
     if (!rowSeen) return std::nullopt;
 
+    // A strip with a close button is a tab bar or a dialog, never a chat list.
+    std::vector<std::string> childSubroles;
+    childSubroles.reserve(children.size());
+    for (const Element& child : children) {
+        childSubroles.push_back(subroleOf(child, memo));
+        if (childSubroles.back() == "AXCloseButton") return std::nullopt;
+    }
+
     std::vector<Item> items;
     items.reserve(children.size());
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (childSubroles[i] == "AXEmptyGroup") continue;
-        Unwrapped standing = i < probed ? std::move(unwrapped[i]) : unwrap(children[i], 0);
-        auto itemRole = roleOf(standing);
+        Unwrapped standing = i < probed ? std::move(unwrapped[i]) : unwrap(children[i], 0, memo);
+        auto itemRole = roleOf(standing, memo);
         Element element = std::move(standing.element);
         // A child that stands for itself keeps the subrole already read.
-        std::string subrole = element.sameObject(children[i]) ? childSubroles[i] : subroleOf(element);
+        std::string subrole = element.sameObject(children[i]) ? childSubroles[i] : subroleOf(element, memo);
         items.push_back({std::move(element), std::move(itemRole), std::move(subrole)});
     }
 
@@ -176,7 +183,7 @@ std::optional<std::vector<Element>> Tabs::listItems(const Element& in, std::stri
     std::vector<platform::Rect> frames;
     frames.reserve(measured);
     for (std::size_t i = 0; i < measured; ++i)
-        if (auto box = Tabs::frame(rows[i])) frames.push_back(*box);
+        if (auto box = memo.frame(rows[i])) frames.push_back(*box);
     if (frames.empty()) return std::nullopt;
     double widest = -INFINITY;
     for (const auto& box : frames)
@@ -203,26 +210,29 @@ std::optional<std::vector<Element>> Tabs::listItems(const Element& in, std::stri
     // A chat list marks its open chat: links are marked by the page itself,
     // other rows by "AXSelected" or an "AXARIACurrent" of any value.
     if (links) return rows;
-    if (auto names = rows.front().attributeNames(); names.ok()) {
+    if (auto names = memo.attributeNames(rows.front()); names.ok()) {
         if (std::find(names->begin(), names->end(), "AXSelected") != names->end()) return rows;
     }
     for (const Element& row : rows) {
-        if (auto current = AXRead::string(row, "AXARIACurrent"); current && !current->empty()) return rows;
+        if (auto current = memo.string(row, "AXARIACurrent"); current && !current->empty()) return rows;
     }
     return std::nullopt;
 }
 
 std::optional<std::vector<Element>> Tabs::listItems(const Element& in) {
-    return listItems(in, roleOf(in), children(in));
+    Memo memo;
+    return detail::listItems(in, roleOf(in, memo), memo.children(in), memo);
 }
 
 bool Tabs::isListItem(const Element& element) {
-    auto ancestor = AXRead::element(element, "AXParent");
+    Memo memo;
+    auto ancestor = memo.element(element, "AXParent");
     for (int level = 0; level < 3 && ancestor; ++level) {
-        if (auto rows = listItems(*ancestor)) {
+        if (auto rows =
+                detail::listItems(*ancestor, roleOf(*ancestor, memo), memo.children(*ancestor), memo)) {
             if (std::find(rows->begin(), rows->end(), element) != rows->end()) return true;
         }
-        ancestor = AXRead::element(*ancestor, "AXParent");
+        ancestor = memo.element(*ancestor, "AXParent");
     }
     return false;
 }

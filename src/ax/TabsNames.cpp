@@ -1,10 +1,11 @@
-// Tabs: the walk budget, element primitives, display names, title cleaning and
-// the chat-or-page test.
+// Tabs: element primitives, display names, title cleaning and the
+// chat-or-page test.
 
-#include "ax/Tabs.h"
+#include "ax/TabsNames.h"
 
-#include "ax/TabRole.h"
 #include "ax/AXRead.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsMemo.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -23,9 +24,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 // The text an element shows for itself: its description when that reads as
 // text (even empty), else its title, else nothing at all. Raw, not cleaned.
-std::string ownText(const Element& element) {
-    if (auto description = AXRead::string(element, "AXDescription")) return std::move(*description);
-    if (auto title = AXRead::string(element, "AXTitle")) return std::move(*title);
+std::string ownText(const Element& element, Tabs::Memo& memo) {
+    if (auto description = memo.string(element, "AXDescription")) return std::move(*description);
+    if (auto title = memo.string(element, "AXTitle")) return std::move(*title);
     return {};
 }
 
@@ -137,43 +138,75 @@ std::optional<platform::Rect> Tabs::frame(const Element& of) {
     return rect;
 }
 
-bool TabRole::isTab(const Element& element, std::string_view role) {
+bool Tabs::detail::isTab(const Element& element, std::string_view role, Memo& memo) {
     if (role == "AXTab") return true;
     if (role != "AXRadioButton") return false;
-    if (AXRead::string(element, "AXSubrole") == "AXTabButton") return true;
-    const auto parent = AXRead::element(element, "AXParent");
-    return parent && AXRead::string(*parent, "AXRole") == "AXTabGroup";
+    if (memo.string(element, "AXSubrole") == "AXTabButton") return true;
+    const auto parent = memo.element(element, "AXParent");
+    return parent && memo.string(*parent, "AXRole") == "AXTabGroup";
 }
 
 bool Tabs::isTab(const Element& element) {
-    return TabRole::isTab(element, AXRead::string(element, "AXRole").value_or(""));
+    Memo memo;
+    return detail::isTab(element, memo.string(element, "AXRole").value_or(""), memo);
 }
+
+namespace Tabs {
+namespace {
+
+// The first static-text value or description below an element, depth
+// first in child order, at most four levels down from depth 0.
+std::optional<std::string> firstText(const Element& in, int depth, Memo& memo) {
+    if (depth > 3) return std::nullopt;
+    for (const Element& child : memo.children(in)) {
+        if (memo.string(child, "AXRole") == "AXStaticText") {
+            if (auto value = memo.string(child, "AXValue"); value && !value->empty()) return value;
+        }
+        if (auto description = memo.string(child, "AXDescription"); description && !description->empty()) {
+            return description;
+        }
+        if (auto below = firstText(child, depth + 1, memo)) return below;
+    }
+    return std::nullopt;
+}
+
+// Whether the element's own raw text (description, else title) carries a
+// shortcut hint such as "(⌘1)".
+bool hasShortcut(const Element& element, Memo& memo) {
+    return shortcutHint().matchesAnywhere(ownText(element, memo));
+}
+
+// Whether any tab among the parent's children shows a shortcut hint.
+bool stripHasShortcut(const Element& parent, Memo& memo) {
+    for (const Element& sibling : memo.children(parent)) {
+        // The cheap tests first: most tabs carry no hint, and their full tab
+        // test (subrole, parent) is then not needed.
+        const std::string role = memo.string(sibling, "AXRole").value_or("");
+        if (role != "AXTab" && role != "AXRadioButton") continue;
+        if (hasShortcut(sibling, memo) && detail::isTab(sibling, role, memo)) return true;
+    }
+    return false;
+}
+
+} // namespace
+} // namespace Tabs
 
 // --- Names -----------------------------------------------------------------------
 
-std::optional<std::string> Tabs::label(const Element& element) {
-    if (auto description = AXRead::string(element, "AXDescription"); description && !description->empty()) {
+std::optional<std::string> Tabs::detail::label(const Element& element, Memo& memo) {
+    if (auto description = memo.string(element, "AXDescription"); description && !description->empty()) {
         return base(*description);
     }
-    if (auto title = AXRead::string(element, "AXTitle"); title && !title->empty()) return base(*title);
-    if (AXRead::string(element, "AXRole") != "AXRow") return std::nullopt;
-    auto text = firstText(element, 0);
+    if (auto title = memo.string(element, "AXTitle"); title && !title->empty()) return base(*title);
+    if (memo.string(element, "AXRole") != "AXRow") return std::nullopt;
+    auto text = firstText(element, 0, memo);
     if (!text) return std::nullopt;
     return base(*text);
 }
 
-std::optional<std::string> Tabs::firstText(const Element& in, int depth) {
-    if (depth > 3) return std::nullopt;
-    for (const Element& child : children(in)) {
-        if (AXRead::string(child, "AXRole") == "AXStaticText") {
-            if (auto value = AXRead::string(child, "AXValue"); value && !value->empty()) return value;
-        }
-        if (auto description = AXRead::string(child, "AXDescription"); description && !description->empty()) {
-            return description;
-        }
-        if (auto below = firstText(child, depth + 1)) return below;
-    }
-    return std::nullopt;
+std::optional<std::string> Tabs::label(const Element& element) {
+    Memo memo;
+    return detail::label(element, memo);
 }
 
 std::string Tabs::base(std::string_view raw) {
@@ -212,31 +245,25 @@ bool Tabs::isViewName(std::string_view name) {
     return false;
 }
 
-bool Tabs::hasShortcut(const Element& element) {
-    return shortcutHint().matchesAnywhere(ownText(element));
-}
-
-// Whether any tab among the parent's children shows a shortcut hint.
-bool Tabs::stripHasShortcut(const Element& parent) {
-    for (const Element& sibling : children(parent)) {
-        if (isTab(sibling) && hasShortcut(sibling)) return true;
-    }
-    return false;
-}
-
-bool Tabs::chatOrPage(const Element& tab, StripHints* strips) {
-    if (auto name = label(tab); name && isViewName(*name)) return false;
-    if (auto box = frame(tab); box && box->size.width < 60 && box->size.width < box->size.height)
+bool Tabs::detail::isChatOrPage(const Element& tab, StripHints* strips, Memo& memo) {
+    if (auto name = label(tab, memo); name && isViewName(*name)) return false;
+    if (auto box = memo.frame(tab); box && box->size.width < 60 && box->size.width < box->size.height)
         return false;
-    if (hasShortcut(tab)) return false;
-    const auto parent = AXRead::element(tab, "AXParent");
+    if (hasShortcut(tab, memo)) return false;
+    const auto parent = memo.element(tab, "AXParent");
     if (!parent) return true;
-    if (!strips) return !stripHasShortcut(*parent);
+    if (!strips) return !stripHasShortcut(*parent, memo);
     auto known = strips->find(*parent);
-    if (known == strips->end()) known = strips->emplace(*parent, stripHasShortcut(*parent)).first;
+    if (known == strips->end()) known = strips->emplace(*parent, stripHasShortcut(*parent, memo)).first;
     return !known->second;
 }
 
-bool Tabs::isChatOrPage(const Element& tab) { return chatOrPage(tab, nullptr); }
+bool Tabs::isChatOrPage(const Element& tab) {
+    Memo memo;
+    return detail::isChatOrPage(tab, nullptr, memo);
+}
 
-bool Tabs::isChatOrPage(const Element& tab, StripHints& strips) { return chatOrPage(tab, &strips); }
+bool Tabs::isChatOrPage(const Element& tab, StripHints& strips) {
+    Memo memo;
+    return detail::isChatOrPage(tab, &strips, memo);
+}

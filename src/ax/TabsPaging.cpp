@@ -4,13 +4,14 @@
 // view, so a chat far down the list has no element until the list is scrolled
 // to it. The list is scrolled to the top and paged down one page at a time.
 
-#include "ax/Tabs.h"
+#include "ax/TabsLists.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "ax/AXRead.h"
+#include "ax/TabsNames.h"
 
 using platform::ax::Element;
 

@@ -1,11 +1,13 @@
 // Tabs: small probes of another application's elements: a busy terminal
 // title, a dialog over an input field, the pressable element inside a row.
 
-#include "ax/Tabs.h"
+#include "ax/TabsCache.h"
 
 #include <algorithm>
 
 #include "ax/AXRead.h"
+#include "ax/TabsNames.h"
+#include "platform/loop/Clock.h"
 #include "platform/text/Text.h"
 
 using platform::ax::Element;

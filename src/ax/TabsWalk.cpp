@@ -7,13 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "ax/BrandIcons.h"
-#include "ax/TabRole.h"
-#include "ax/Tabs.h"
 #include "ax/AXRead.h"
+#include "ax/BrandIcons.h"
+#include "ax/TabsDetail.h"
+#include "ax/TabsMemo.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "platform/loop/Clock.h"
 
 using platform::ax::Element;
+using Tabs::Memo;
 
 namespace {
 
@@ -46,8 +49,8 @@ bool marksCurrent(const std::optional<std::string>& current) {
 
 // Whether an attribute reads as a number whose integer value is 1 (a boolean
 // true reads as 1).
-bool readsOne(const Element& element, std::string_view attribute) {
-    const auto value = element.copyAttribute(attribute);
+bool readsOne(const Element& element, std::string_view attribute, Memo& memo) {
+    const auto& value = memo.attribute(element, attribute);
     if (!value.ok()) return false;
     const auto number = value->asNumber();
     return number && std::isfinite(*number) && std::trunc(*number) == 1;
@@ -62,23 +65,32 @@ bool slackTitleNames(std::string_view title, std::string_view name) {
 }
 
 // The title of the element's window when it can be read.
-std::optional<std::string> windowTitle(const Element& element) {
-    const auto window = AXRead::element(element, "AXWindow");
+std::optional<std::string> windowTitle(const Element& element, Memo& memo) {
+    const auto window = memo.element(element, "AXWindow");
     if (!window) return std::nullopt;
-    return AXRead::string(*window, "AXTitle");
+    return memo.string(*window, "AXTitle");
 }
 
 } // namespace
 
-std::vector<Element> Tabs::all(const Element& in) {
+std::vector<Element> Tabs::detail::all(const Element& in, Memo& memo, const std::string* named) {
     // One window walk: its deadline, the elements examined so far and what it
     // found.
     struct Walk {
+        Memo& memo;
+        const std::string* named = nullptr;
         double deadline = 0;
         int examined = 0;
         bool over = false; // a limit was met: every later visit would return at once
-        std::vector<Element> found;
-        Tabs::StripHints strips;
+        std::vector<Element> found{};
+        Tabs::StripHints strips{};
+
+        // Whether the element is a chat tab (of the wanted name, when one is).
+        bool chatTab(const Element& element, std::string_view role) {
+            if (role != "AXTab" && role != "AXRadioButton") return false;
+            if (named && detail::label(element, memo) != *named) return false;
+            return detail::isTab(element, role, memo) && detail::isChatOrPage(element, &strips, memo);
+        }
 
         void visit(const Element& element, int level) {
             if (over) return;
@@ -92,45 +104,50 @@ std::vector<Element> Tabs::all(const Element& in) {
                 return;
             }
             ++examined;
-            const std::string role = AXRead::string(element, "AXRole").value_or("");
-            if (TabRole::isTab(element, role) && Tabs::isChatOrPage(element, strips))
-                found.push_back(element);
+            const std::string role = memo.string(element, "AXRole").value_or("");
+            if (chatTab(element, role)) found.push_back(element);
             // Texts and pictures hold no chats.
             if (role == "AXStaticText" || role == "AXImage") return;
-            const auto inside = Tabs::children(element);
-            if (auto rows = Tabs::listItems(element, role, inside))
+            const auto inside = memo.children(element);
+            if (auto rows = detail::listItems(element, role, inside, memo))
                 found.insert(found.end(), rows->begin(), rows->end());
             for (const Element& child : inside)
                 visit(child, level + 1);
         }
     };
 
-    Walk walk;
+    Walk walk{.memo = memo, .named = named};
     walk.deadline = now() + budget;
     walk.visit(in, 0);
     return std::move(walk.found);
 }
 
-bool Tabs::isSelected(const Element& element) {
-    const std::string role = AXRead::string(element, "AXRole").value_or("");
+std::vector<Element> Tabs::all(const Element& in) {
+    Memo memo;
+    return detail::all(in, memo);
+}
+
+bool Tabs::detail::isSelected(const Element& element, Memo& memo) {
+    const std::string role = memo.string(element, "AXRole").value_or("");
 
     // A Slack row is the open chat only when it marks itself current and the
     // window title names it too; nothing else about the row counts.
     if (role == "AXRow") {
-        if (auto title = windowTitle(element); title && endsWith(*title, BrandIcons::slackTitleEnding)) {
-            if (!marksCurrent(AXRead::string(element, "AXARIACurrent"))) return false;
-            const auto name = label(element);
+        if (auto title = windowTitle(element, memo);
+            title && endsWith(*title, BrandIcons::slackTitleEnding)) {
+            if (!marksCurrent(memo.string(element, "AXARIACurrent"))) return false;
+            const auto name = label(element, memo);
             return name && slackTitleNames(*title, *name);
         }
     }
 
-    if (readsOne(element, "AXValue")) return true;
-    if (readsOne(element, "AXSelected")) return true;
+    if (readsOne(element, "AXValue", memo)) return true;
+    if (readsOne(element, "AXSelected", memo)) return true;
 
-    if (marksCurrent(AXRead::string(element, "AXARIACurrent"))) {
-        const auto title = windowTitle(element);
+    if (marksCurrent(memo.string(element, "AXARIACurrent"))) {
+        const auto title = windowTitle(element, memo);
         if (!title || !endsWith(*title, BrandIcons::slackTitleEnding)) return true;
-        const auto name = label(element);
+        const auto name = label(element, memo);
         if (!name) return true;
         return slackTitleNames(*title, *name);
     }
@@ -138,19 +155,19 @@ bool Tabs::isSelected(const Element& element) {
     // Links of web-based messengers and assistants carry no selection of their
     // own: the page or window title names the open chat.
     if (role != "AXLink") return false;
-    const auto name = label(element);
+    const auto name = label(element, memo);
     if (!name) return false;
-    const auto title = windowTitle(element);
+    const auto title = windowTitle(element, memo);
     if (!title) return false;
 
     if (*title == kimiTitle || endsWith(*title, BrandIcons::kimiTitleEnding)) {
         const std::string named = *name + std::string(BrandIcons::kimiTitleEnding);
         std::optional<Element> at = element;
         for (int looked = 0; at && looked < kimiLookUp; ++looked) {
-            if (AXRead::string(*at, "AXRole") == "AXWebArea") {
-                if (auto page = AXRead::string(*at, "AXTitle")) return *page == named;
+            if (memo.string(*at, "AXRole") == "AXWebArea") {
+                if (auto page = memo.string(*at, "AXTitle")) return *page == named;
             }
-            at = AXRead::element(*at, "AXParent");
+            at = memo.element(*at, "AXParent");
         }
         return *title == named;
     }
@@ -163,9 +180,79 @@ bool Tabs::isSelected(const Element& element) {
     return false;
 }
 
+bool Tabs::isSelected(const Element& element) {
+    Memo memo;
+    return detail::isSelected(element, memo);
+}
+
+namespace Tabs {
+namespace {
+
+// Whether the element is a tab, its role read through the memo.
+bool isATab(const Element& element, Memo& memo) {
+    return detail::isTab(element, memo.string(element, "AXRole").value_or(""), memo);
+}
+
+// One of the candidates: the only one, or the one whose strip ends
+// nearest above the field's middle.
+std::optional<Element> tab(const std::vector<Element>& among, const std::optional<platform::Rect>& fieldBox,
+                           Memo& memo) {
+    if (among.empty()) return std::nullopt;
+    if (among.size() == 1) return among.front();
+    if (!fieldBox) return std::nullopt;
+
+    // The strip that spans the field's middle and ends nearest above it.
+    const platform::Point middle{fieldBox->midX(), fieldBox->midY()};
+    std::optional<Element> best;
+    double bestDistance = 0;
+    for (const Element& candidate : among) {
+        const auto parent = memo.element(candidate, "AXParent");
+        if (!parent) continue;
+        const auto strip = memo.frame(*parent);
+        if (!strip || !(strip->size.width > 0)) continue;
+        if (!(middle.x >= strip->minX() - edgeTolerance && middle.x <= strip->maxX() + edgeTolerance))
+            continue;
+        if (!(strip->maxY() <= middle.y + edgeTolerance)) continue;
+        const double distance = middle.y - strip->maxY();
+        if (!best || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The sidebar row left of a field that the header above the field names.
+std::optional<Element> itemNamedAbove(const platform::Rect& fieldBox, const Element& in, Memo& memo) {
+    bool kept = false;
+    std::map<std::string, std::vector<Element>> byName;
+    for (const Element& element : detail::all(in, memo)) {
+        if (isATab(element, memo)) continue;
+        const auto box = memo.frame(element);
+        if (!box || !(box->maxX() <= fieldBox.minX() + edgeTolerance)) continue;
+        kept = true;
+        if (auto name = detail::label(element, memo)) byName[*name].push_back(element);
+    }
+    if (!kept) return std::nullopt;
+
+    for (std::string_view text : detail::headerTexts(fieldBox, in, budget, memo)) {
+        if (startsWith(text, conversationPrefix)) text.remove_prefix(conversationPrefix.size());
+        const auto group = byName.find(base(text));
+        if (group == byName.end()) continue;
+        // Two rows of the same name: the header cannot tell which one is open.
+        if (group->second.size() != 1) return std::nullopt;
+        return group->second.front();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+} // namespace Tabs
+
 std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const Element& in) {
+    Memo memo;
     std::optional<platform::Rect> fieldBox;
-    if (containing) fieldBox = frame(*containing);
+    if (containing) fieldBox = memo.frame(*containing);
 
     struct Candidate {
         Element element;
@@ -174,24 +261,24 @@ std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const
         bool current;
     };
     std::vector<Candidate> candidates;
-    for (const Element& element : all(in)) {
-        if (!isSelected(element)) continue;
-        auto name = label(element);
+    for (const Element& element : detail::all(in, memo)) {
+        if (!detail::isSelected(element, memo)) continue;
+        auto name = detail::label(element, memo);
         if (!name) continue;
-        const bool isATab = isTab(element);
-        const auto current = AXRead::string(element, "AXARIACurrent");
-        if (!isATab) {
+        const bool tabbed = isATab(element, memo);
+        const auto current = memo.string(element, "AXARIACurrent");
+        if (!tabbed) {
             // A selected row counts when it stands left of the field, or, without
             // a field, when it is a link or marks itself as the current item.
-            const auto box = frame(element);
+            const auto box = memo.frame(element);
             if (!box) continue;
             if (fieldBox) {
                 if (!(box->maxX() <= fieldBox->minX() + edgeTolerance)) continue;
-            } else if (AXRead::string(element, "AXRole") != "AXLink" && !(current && !current->empty())) {
+            } else if (memo.string(element, "AXRole") != "AXLink" && !(current && !current->empty())) {
                 continue;
             }
         }
-        candidates.push_back({element, std::move(*name), isATab, marksCurrent(current)});
+        candidates.push_back({element, std::move(*name), tabbed, marksCurrent(current)});
     }
 
     // Of several selected items, those that mark themselves current win.
@@ -203,7 +290,7 @@ std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const
     }
 
     if (candidates.empty()) {
-        if (fieldBox) return itemNamedAbove(*fieldBox, in);
+        if (fieldBox) return itemNamedAbove(*fieldBox, in, memo);
         return std::nullopt;
     }
 
@@ -211,11 +298,11 @@ std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const
     // the row named like that tab is the chat.
     for (const auto& c : candidates) {
         if (!c.tab) continue;
-        const auto parent = AXRead::element(c.element, "AXParent");
+        const auto parent = memo.element(c.element, "AXParent");
         if (!parent) continue;
         int tabs = 0;
-        for (const Element& sibling : children(*parent))
-            tabs += isTab(sibling) ? 1 : 0;
+        for (const Element& sibling : memo.children(*parent))
+            tabs += isATab(sibling, memo) ? 1 : 0;
         if (tabs != 1) continue;
         for (const auto& row : candidates) {
             if (!row.tab && row.name == c.name) return row.element;
@@ -234,68 +321,19 @@ std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const
     remaining.reserve(candidates.size());
     for (auto& c : candidates)
         remaining.push_back(std::move(c.element));
-    return tab(remaining, fieldBox);
-}
-
-std::optional<Element> Tabs::tab(const std::vector<Element>& among,
-                                 const std::optional<platform::Rect>& fieldBox) {
-    if (among.empty()) return std::nullopt;
-    if (among.size() == 1) return among.front();
-    if (!fieldBox) return std::nullopt;
-
-    // The strip that spans the field's middle and ends nearest above it.
-    const platform::Point middle{fieldBox->midX(), fieldBox->midY()};
-    std::optional<Element> best;
-    double bestDistance = 0;
-    for (const Element& candidate : among) {
-        const auto parent = AXRead::element(candidate, "AXParent");
-        if (!parent) continue;
-        const auto strip = frame(*parent);
-        if (!strip || !(strip->size.width > 0)) continue;
-        if (!(middle.x >= strip->minX() - edgeTolerance && middle.x <= strip->maxX() + edgeTolerance))
-            continue;
-        if (!(strip->maxY() <= middle.y + edgeTolerance)) continue;
-        const double distance = middle.y - strip->maxY();
-        if (!best || distance < bestDistance) {
-            best = candidate;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
-std::optional<Element> Tabs::itemNamedAbove(const platform::Rect& fieldBox, const Element& in) {
-    bool kept = false;
-    std::map<std::string, std::vector<Element>> byName;
-    for (const Element& element : all(in)) {
-        if (isTab(element)) continue;
-        const auto box = frame(element);
-        if (!box || !(box->maxX() <= fieldBox.minX() + edgeTolerance)) continue;
-        kept = true;
-        if (auto name = label(element)) byName[*name].push_back(element);
-    }
-    if (!kept) return std::nullopt;
-
-    for (std::string_view text : headerTexts(fieldBox, in, budget)) {
-        if (startsWith(text, conversationPrefix)) text.remove_prefix(conversationPrefix.size());
-        const auto group = byName.find(base(text));
-        if (group == byName.end()) continue;
-        // Two rows of the same name: the header cannot tell which one is open.
-        if (group->second.size() != 1) return std::nullopt;
-        return group->second.front();
-    }
-    return std::nullopt;
+    return tab(remaining, fieldBox, memo);
 }
 
 bool Tabs::isOpen(const Element& element, platform::Pid pid, const Element& in) {
-    if (isSelected(element)) return true;
-    const auto name = label(element);
+    Memo memo;
+    if (detail::isSelected(element, memo)) return true;
+    const auto name = detail::label(element, memo);
     if (!name) return false;
     const auto focused = AXRead::element(Element::application(pid), "AXFocusedUIElement");
     if (!focused) return false;
-    const auto box = frame(*focused);
+    const auto box = memo.frame(*focused);
     if (!box || !(box->size.width > 0)) return false;
-    for (const std::string& text : headerTexts(*box, in, budget)) {
+    for (const std::string& text : detail::headerTexts(*box, in, budget, memo)) {
         if (base(text) == *name) return true;
     }
     return false;

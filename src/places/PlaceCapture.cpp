@@ -6,16 +6,18 @@
 #include <string_view>
 #include <utility>
 
-#include "brands/BrandIcons.h"
-#include "ax/Tabs.h"
-#include "chat/Kimi.h"
 #include "ax/AXRead.h"
+#include "ax/TabsFields.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
+#include "brands/BrandIcons.h"
+#include "brands/Favicons.h"
+#include "chat/Kimi.h"
 #include "places/Place.h"
 #include "places/RowRole.h"
 #include "platform/ax/Value.h"
 #include "platform/loop/Clock.h"
 #include "platform/text/Text.h"
-#include "brands/Favicons.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "ax/BrandIcons.h"
-#include "ax/Tabs.h"
-#include "chat/Kimi.h"
 #include "ax/AXRead.h"
+#include "ax/BrandIcons.h"
+#include "ax/TabsFields.h"
+#include "ax/TabsNames.h"
+#include "chat/Kimi.h"
 #include "places/Place.h"
 #include "platform/ax/Value.h"
 #include "platform/log.h"
@@ -55,11 +56,14 @@ std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
         return normalized(AXRead::string(window, "AXTitle").value_or(""));
     };
 
-    // The tab search runs first; a window showing the saved address still wins over it.
+    // The tab search runs first; a window showing the saved address still wins over it. The tab
+    // searches and the field search below read through one memo: a binding asks each attribute
+    // of each element at most once.
+    Tabs::Memo reads;
     std::optional<Element> byTab, tabInWindow;
     if (searchesTab) {
         for (const auto& window : *windows) {
-            if ((tabInWindow = Tabs::find(*saved.tab, window))) {
+            if ((tabInWindow = Tabs::find(*saved.tab, window, reads))) {
                 byTab = window;
                 break;
             }
@@ -99,10 +103,10 @@ std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
     // The tab element in the chosen window (the tab search's find when it chose the window);
     // the field below it.
     std::optional<Element> tabElement;
-    if (searchesTab) tabElement = chosen == byTab ? tabInWindow : Tabs::find(*saved.tab, *chosen);
+    if (searchesTab) tabElement = chosen == byTab ? tabInWindow : Tabs::find(*saved.tab, *chosen, reads);
     std::optional<Element> field;
     if (needsField && !kimi) {
-        if (tabElement) field = Tabs::field(*tabElement, std::nullopt, *chosen);
+        if (tabElement) field = Tabs::field(*tabElement, std::nullopt, *chosen, reads);
         if (!field) field = lowestTextArea(*chosen);
     }
 

@@ -4,10 +4,12 @@
 #include <string_view>
 #include <utility>
 
-#include "brands/BrandIcons.h"
-#include "ax/Tabs.h"
-#include "chat/Kimi.h"
 #include "ax/AXRead.h"
+#include "ax/TabsCache.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
+#include "brands/BrandIcons.h"
+#include "chat/Kimi.h"
 #include "places/Place.h"
 #include "platform/text/Text.h"
 

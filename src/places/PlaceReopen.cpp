@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "ax/Tabs.h"
+#include "ax/TabsNames.h"
+#include "ax/TabsWalk.h"
 #include "chat/ChatHistory.h"
 #include "chat/SessionCache.h"
 #include "places/Place.h"

@@ -2,7 +2,7 @@
 // record, so they are defined beside it and declared with the cache.
 #include "chat/SessionCache.h"
 
-#include "ax/Tabs.h"
+#include "ax/TabsNames.h"
 #include "brands/BrandIcons.h"
 #include "places/Place.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "ax/Tabs.h"
 #include "ax/AXRead.h"
+#include "ax/TabsNames.h"
 #include "places/Place.h"
 #include "platform/events.h"
 #include "platform/log.h"

@@ -17,7 +17,7 @@ struct ContextBar {
     double fraction = 0;
     platform::gfx::Color color;
     double width = 30;
-    std::optional<double> mark;
+    std::optional<double> mark{};
 
     // The bar's colour for a context past half its compaction point.
     static constexpr platform::gfx::Color yellow = platform::gfx::Color::rgb(1, 0.839, 0.039, 1);

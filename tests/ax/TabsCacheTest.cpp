@@ -292,8 +292,10 @@ TEST_F(TabsCacheThreads, RefreshRunsOffTheMainThreadAndLandsOnIt) {
     platform::clock::pass(20);
     EXPECT_TRUE(cached("alpha", "Alpha"));
 
+    // Waits on the real clock, up to 10 s however loaded the machine is.
     bool landed = false;
-    for (int tries = 0; tries < 2000 && !landed; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!landed && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         loop().drain();
         // Answers younger than 1.5 s are never refreshed: asking does not

@@ -4,6 +4,7 @@
 #include "ax/Tabs.h"
 
 #include "platform/log.h"
+#include "platform/loop/Clock.h"
 #include "platform/sim/Desktop.h"
 #include "support/DesktopTest.h"
 
@@ -178,6 +179,36 @@ TEST_F(TabsClick, NothingIsPostedOverAnotherApplication) {
     // The same point clicked for the application that owns it is posted.
     Tabs::click({800, 100}, otherPid);
     EXPECT_EQ(desktop->postedEvents().size(), 3u);
+}
+
+TEST_F(TabsClick, AHungApplicationUnderThePointCostsAtMostTheShortTimeOut) {
+    struct Case {
+        const char* why;
+        Point at;
+        bool chatHangs;
+        bool otherHangs;
+        bool posted;
+    };
+    const std::vector<Case> cases = {
+        {"the chat itself hangs under its own point", {150, 115}, true, false, false},
+        {"another hung application covers the point", {800, 100}, false, true, false},
+        {"a hung application elsewhere is not asked", {150, 115}, false, true, true},
+    };
+    for (const auto& c : cases) {
+        desktop->setStalled(chatPid, c.chatHangs);
+        desktop->setStalled(otherPid, c.otherHangs);
+        const auto before = desktop->postedEvents().size();
+        const double start = platform::clock::continuous();
+        Tabs::click(c.at, chatPid);
+        EXPECT_LE(platform::clock::continuous() - start, 0.25 + 1e-9) << c.why;
+        EXPECT_EQ(desktop->postedEvents().size() - before, c.posted ? 3u : 0u) << c.why;
+    }
+}
+
+TEST_F(TabsClick, AnUnreadableWindowListPostsNothing) {
+    desktop->setWindowListReadable(false);
+    Tabs::click({150, 115}, chatPid);
+    EXPECT_TRUE(desktop->postedEvents().empty());
 }
 
 } // namespace

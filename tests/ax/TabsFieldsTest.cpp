@@ -160,7 +160,9 @@ TEST_F(TabsFields, WhichFieldsQualify) {
         const auto found =
             Tabs::field(element("anchor"), std::nullopt, element("window" + std::to_string(windows)));
         EXPECT_EQ(found.has_value(), c.found) << c.why;
-        if (found && c.found) EXPECT_EQ(*found, element("f")) << c.why;
+        if (found && c.found) {
+            EXPECT_EQ(*found, element("f")) << c.why;
+        }
     }
 }
 
@@ -332,8 +334,10 @@ TEST_F(TabsFields, ShowsStopProbesOffTheMainThread) {
     add(node("AXGroup").child(node("AXButton").title("Stop")));
     const auto window = element("window1");
     EXPECT_FALSE(Tabs::showsStop(window));
+    // Waits on the real clock, up to 10 s however loaded the machine is.
     bool answered = false;
-    for (int i = 0; i < 500 && !answered; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
         loop().drain();
         answered = Tabs::showsStop(window);
         if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -201,6 +201,13 @@ TEST_F(TabsFind, FindAnyTakesTheFirstDrawnPressableOfTheName) {
                      node("AXGroup").child(
                          node("AXRow").id("go").frame(0, 0, 50, 20).child(node("AXStaticText").value("Go"))),
                      "Go", "go"});
+    // Labels are read in NFC, so the wanted name is compared in NFC too.
+    cases.push_back({"a decomposed name finds the composed label",
+                     node("AXGroup").child(node("AXButton").id("go").title("Caf\u00e9").frame(0, 0, 50, 20)),
+                     "Cafe\u0301", "go"});
+    cases.push_back({"a composed name finds the decomposed label",
+                     node("AXGroup").child(node("AXLink").id("go").title("Cafe\u0301").frame(0, 0, 50, 20)),
+                     "Caf\u00e9", "go"});
     for (auto& c : cases)
         EXPECT_EQ(keyOf(Tabs::findAny(c.name, show(std::move(c.content)))), c.found) << c.why;
 }

@@ -138,7 +138,9 @@ TEST_F(TabsPaging, GivesUpAfterFortyPassesWhileTheListKeepsMoving) {
         endsAfter(task, 40 * pass, name);
         ASSERT_TRUE(task.isDone()) << name;
         EXPECT_EQ(task.result().has_value(), found) << name;
-        if (found) EXPECT_EQ(*task.result(), at("list.chat203"));
+        if (found) {
+            EXPECT_EQ(*task.result(), at("list.chat203"));
+        }
     }
 }
 

@@ -148,7 +148,9 @@ TEST(BrandIcons, DocumentTablesKeepTheirFrame) {
         EXPECT_EQ(platform::gfx::svg::intrinsicSize(doc), (platform::gfx::Size{64, 64}));
         EXPECT_TRUE(BrandIcons::agents.contains(key));
         // One-colour documents are drawn only for the keys with a colour of their own.
-        if (!BrandIcons::colorSVG.contains(key)) EXPECT_TRUE(BrandIcons::fills.contains(key));
+        if (!BrandIcons::colorSVG.contains(key)) {
+            EXPECT_TRUE(BrandIcons::fills.contains(key));
+        }
     }
     for (const auto& [key, doc] : BrandIcons::colorSVG) {
         SCOPED_TRACE(std::string(key));

@@ -113,7 +113,9 @@ TEST(SVGLogos, FaintFringeIsClearedFromFifteenPercent) {
         for (int i = 0; i < 200; ++i) {
             Pixel p = got->pixel(i % 20, i / 20);
             if (p.a >= 1 && p.a <= 39) ++faintLeft;
-            if (p.a == 0) EXPECT_EQ(p, Pixel{}) << i;
+            if (p.a == 0) {
+                EXPECT_EQ(p, Pixel{}) << i;
+            }
         }
         EXPECT_EQ(faintLeft, c.cleared ? 0 : c.faint) << c.faint;
         EXPECT_EQ(got->pixel(150 % 20, 150 / 20).a, 40);

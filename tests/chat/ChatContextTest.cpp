@@ -127,7 +127,9 @@ TEST(ChatContextTest, DerivedValues) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.context.compactAt(), row.compactAt);
         ASSERT_EQ(row.context.mark().has_value(), row.mark.has_value());
-        if (row.mark) EXPECT_NEAR(*row.context.mark(), *row.mark, 1e-12);
+        if (row.mark) {
+            EXPECT_NEAR(*row.context.mark(), *row.mark, 1e-12);
+        }
         EXPECT_EQ(row.context.isBig(), row.isBig);
         EXPECT_NEAR(row.context.fraction(), row.fraction, 1e-12);
     }
@@ -522,7 +524,9 @@ TEST_F(ChatContextFilesTest, TailsOfLargeTranscripts) {
         SCOPED_TRACE(c.name);
         auto found = ChatContext::measure(transcript(c.bytes));
         ASSERT_EQ(found.has_value(), c.tokens.has_value());
-        if (found) EXPECT_EQ(*found, ChatContext(*c.tokens, 200000));
+        if (found) {
+            EXPECT_EQ(*found, ChatContext(*c.tokens, 200000));
+        }
     }
 }
 

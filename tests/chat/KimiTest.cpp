@@ -105,7 +105,9 @@ TEST(KimiRules, PageKeys) {
     for (const auto& c : cases) {
         const std::string shown = c.key.value_or("(absent)");
         EXPECT_EQ(Kimi::pageOfKey(c.key), c.page) << shown;
-        if (c.key) EXPECT_EQ(Kimi::chatOfKey(*c.key), c.chat) << shown;
+        if (c.key) {
+            EXPECT_EQ(Kimi::chatOfKey(*c.key), c.chat) << shown;
+        }
     }
 }
 
@@ -213,7 +215,9 @@ TEST_F(KimiPages, TheHitTestTriesThreePointsInOrder) {
         auto w = window(node("AXGroup").frame(0, 0, 1000, 800).child(webAt("web", "Kimi Agent", c.x, c.y)));
         auto shown = Kimi::shown(w, pid);
         EXPECT_EQ(shown.has_value(), c.found) << c.what;
-        if (shown) EXPECT_EQ(shown->element, desktop->element("web")) << c.what;
+        if (shown) {
+            EXPECT_EQ(shown->element, desktop->element("web")) << c.what;
+        }
     }
 
     // The first point that leads to a page answers; one that leads to no page

@@ -443,7 +443,8 @@ TEST_F(BuiltCaptureTest, TabSearchRunsOnARaisedBudgetAndPutsItBack) {
                     .child(node("AXRadioButton").title("Mail").value(0.0).frame(200, 0, 200, 30))),
         "com.google.Chrome", "page");
     knownKeys = {"tab.docs", "page"};
-    desktop->setCallCost(pid, 0.0002);
+    // A walk reads each attribute once: about two calls per group here.
+    desktop->setCallCost(pid, 0.0004);
 
     const double before = elapsed();
     EXPECT_EQ(Tabs::tab(std::nullopt, element("w")), std::nullopt); // the standing budget runs out

@@ -98,7 +98,9 @@ TEST_F(PlaceFocusTest, RequestsComeInTheirOrderAndNothingIsAskedAgainOnceInFront
         EXPECT_EQ(Place::focusGeneration, generation + 1);
         EXPECT_EQ(desktop->frontPid(), 501);
         EXPECT_EQ(desktop->stored(desktop->find("Mail.window"), "AXMinimized"), platform::sim::Stored(false));
-        if (c.withField) EXPECT_EQ(desktop->focusedNode(501), desktop->find("Mail.field"));
+        if (c.withField) {
+            EXPECT_EQ(desktop->focusedNode(501), desktop->find("Mail.field"));
+        }
 
         loop().advance(1);
         EXPECT_EQ(desktop->requests(), c.requests) << "no re-ask once in front";

@@ -521,9 +521,10 @@ TEST_F(PlaceShowTest, AKimiIdentifierInAnotherLetterCaseLooksForAnyElementByName
         EXPECT_EQ(place.tabElement, c.found ? std::optional<Element>(element("task")) : std::nullopt)
             << c.bundleID;
         EXPECT_EQ(presses("task"), c.found ? 1 : 0) << c.bundleID;
-        if (!c.found)
+        if (!c.found) {
             EXPECT_THAT(log.lines(),
                         ElementsAre("tab Plan the offsite: closed, and no chat history to open it from"));
+        }
         log.clear();
         TearDown();
     }
@@ -599,7 +600,9 @@ TEST_F(PlaceShowTest, ABrowserTabIsPressedOrClickedAtItsCentre) {
         EXPECT_EQ(place.tabElement, element(tabKey)) << c.what;
         EXPECT_EQ(presses(tabKey), c.tab == gmail ? 1 : 0) << c.what << ": only an unselected tab is pressed";
         EXPECT_THAT(log.lines(), ElementsAre(c.line)) << c.what;
-        if (c.clicks) EXPECT_EQ(desktop->warps().back(), home) << c.what << ": the pointer goes back";
+        if (c.clicks) {
+            EXPECT_EQ(desktop->warps().back(), home) << c.what << ": the pointer goes back";
+        }
         log.clear();
         TearDown();
     }

@@ -3,7 +3,8 @@
 // earlier test left: no brand icons, no open tab cache, no Kimi chats seen, and the tab search on
 // its usual budget.
 
-#include "ax/Tabs.h"
+#include "ax/TabsCache.h"
+#include "ax/TabsWalk.h"
 #include "chat/Kimi.h"
 #include "places/Place.h"
 #include "support/DesktopTest.h"

@@ -58,8 +58,8 @@ struct LinearGradient {
 };
 
 struct Paint {
-    std::optional<Color> fill;
-    std::optional<Stroke> stroke;
+    std::optional<Color> fill{};
+    std::optional<Stroke> stroke{};
     FillRule fillRule = FillRule::nonZero;
     std::optional<LinearGradient> gradient{}; // fills in place of `fill` when present
     bool operator==(const Paint&) const = default;

@@ -172,6 +172,7 @@ ax::Result<ax::Value> Desktop::copyAttribute(const ax::Element& e, std::string_v
     return callInto<ax::Result<ax::Value>>(
         st, e,
         [&](App& app, Node& n) -> ax::Result<ax::Value> {
+            ++app.attributeReads[{n.id, std::string(attribute)}];
             auto r = readLocked(st, app, n, attribute);
             if (!r) return r.error();
             return toValue(*this, st, *r);

@@ -311,10 +311,18 @@ std::uint64_t Desktop::calls(Pid pid) const {
     return app ? app->calls : 0;
 }
 
+std::map<std::pair<NodeId, std::string>, std::uint64_t> Desktop::attributeReads(Pid pid) const {
+    std::lock_guard lock(state_->mutex);
+    const App* app = state_->liveApp(pid);
+    return app ? app->attributeReads : std::map<std::pair<NodeId, std::string>, std::uint64_t>{};
+}
+
 void Desktop::resetCalls() {
     std::lock_guard lock(state_->mutex);
-    for (auto& [launch, app] : state_->apps)
+    for (auto& [launch, app] : state_->apps) {
         app.calls = 0;
+        app.attributeReads.clear();
+    }
 }
 
 std::vector<std::string> Desktop::sent(Pid pid) const {

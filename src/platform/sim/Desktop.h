@@ -373,6 +373,9 @@ class Desktop final : public ax::Backend,
     // Cross-process calls made to an application (reads, sets, actions,
     // hit-tests, notification registrations).
     std::uint64_t calls(Pid pid) const;
+    // Attribute reads (copyAttribute) made of an application's nodes, per node
+    // and attribute; counted with the calls and reset with them.
+    std::map<std::pair<NodeId, std::string>, std::uint64_t> attributeReads(Pid pid) const;
     void resetCalls();
     // Messages submitted in the application's text inputs, in order.
     std::vector<std::string> sent(Pid pid) const;

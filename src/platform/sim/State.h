@@ -62,6 +62,7 @@ struct App {
     Point lastHitPoint{-1e9, -1e9};
     // pausesCoveredWindows: steps held back, each with the node it acts on (as its "self").
     std::vector<std::pair<NodeId, Effect>> held;
+    std::map<std::pair<NodeId, std::string>, std::uint64_t> attributeReads;
     std::vector<std::string> sent;
     std::vector<std::string> openedURLs;
     std::u16string pendingSurrogate; // a high surrogate typed alone, waiting for its pair

@@ -51,10 +51,15 @@ TEST(Renderer, RectangleAndCirclePixels) {
         for (int x = 40; x < 80; ++x) {
             double d = std::hypot(x + 0.5 - 60, y + 0.5 - 20);
             Pixel px = img->pixel(x, y);
-            if (d < 19) EXPECT_EQ(px.a, 255) << x << "," << y;
-            if (d > 21) EXPECT_EQ(px.a, 0) << x << "," << y;
-            if (d > 19.9 && d < 20.1)
+            if (d < 19) {
+                EXPECT_EQ(px.a, 255) << x << "," << y;
+            }
+            if (d > 21) {
+                EXPECT_EQ(px.a, 0) << x << "," << y;
+            }
+            if (d > 19.9 && d < 20.1) {
                 EXPECT_TRUE(px.a > 40 && px.a < 215) << x << "," << y << " " << int(px.a);
+            }
             EXPECT_EQ(px.r, 0);
             EXPECT_EQ(px.b, px.a); // pure blue, premultiplied
         }

@@ -118,7 +118,9 @@ TEST(Svg, NeverReadsWhatADocumentPointsAt) {
         auto img = svg::render(doc, Size{16, 16});
         EXPECT_FALSE(pictureWatch.touched()) << doc;
         EXPECT_FALSE(textWatch.touched()) << doc;
-        if (img) EXPECT_EQ(img->pixel(8, 8).r, 0) << doc; // nothing of the red picture arrived
+        if (img) {
+            EXPECT_EQ(img->pixel(8, 8).r, 0) << doc; // nothing of the red picture arrived
+        }
     }
 
     // A picture inside the document itself (a data: address) is drawn.

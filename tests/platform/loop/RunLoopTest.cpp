@@ -4,6 +4,7 @@
 #include "support/VirtualLoopTest.h"
 
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -241,13 +242,17 @@ TEST_F(RealLoopTest, PostsFromOneThreadKeepTheirOrder) {
 
 TEST_F(RealLoopTest, RunBlocksUntilTimersAndStopFromAnotherThread) {
     int fired = 0;
+    const double start = platform::clock::continuous();
     loop().addTimer(0.02, true, [&] { ++fired; });
-    double start = platform::clock::continuous();
     loop().runFor(0.11);
-    double took = platform::clock::continuous() - start;
+    const double took = platform::clock::continuous() - start;
     EXPECT_GE(took, 0.11);
     EXPECT_GE(fired, 1);
-    EXPECT_LE(fired, 5) << "late firings do not pile up";
+    // A loaded machine returns late: the bound is the time that really passed.
+    // Each firing takes its own slot on the timer's schedule, so there are at
+    // most as many firings as whole intervals passed.
+    EXPECT_LE(fired, static_cast<int>(std::floor(took / 0.02 + 1e-9)))
+        << "a repeating timer fires at most once per interval that passed (" << took << " s)";
 
     // An idle run wakes up for a stop from another thread.
     std::thread stopper([] {

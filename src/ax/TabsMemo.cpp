@@ -1,0 +1,53 @@
+// Tabs: the per-walk memo of attribute reads.
+
+#include "ax/TabsMemo.h"
+
+#include "ax/AXRead.h"
+
+using platform::ax::Element;
+using platform::ax::Result;
+using platform::ax::Value;
+
+namespace Tabs {
+
+const Result<Value>& Memo::attribute(const Element& element, std::string_view name) {
+    Known& known = known_[element];
+    for (const auto& [attribute, answer] : known.attributes)
+        if (attribute == name) return answer;
+    return known.attributes.emplace_back(std::string(name), element.copyAttribute(name)).second;
+}
+
+std::optional<std::string> Memo::string(const Element& element, std::string_view name) {
+    return AXRead::string(attribute(element, name));
+}
+
+std::optional<Element> Memo::element(const Element& element, std::string_view name) {
+    return AXRead::element(attribute(element, name));
+}
+
+std::vector<Element> Memo::children(const Element& element) {
+    const auto& value = attribute(element, "AXChildren");
+    if (!value.ok()) return {};
+    auto list = value->asElements();
+    if (!list) return {};
+    return std::move(*list);
+}
+
+std::optional<platform::Rect> Memo::frame(const Element& element) {
+    const auto& position = attribute(element, "AXPosition");
+    if (!position.ok()) return std::nullopt;
+    const auto& size = attribute(element, "AXSize");
+    if (!size.ok()) return std::nullopt;
+    platform::Rect rect;
+    if (auto point = position->asPoint()) rect.origin = *point;
+    if (auto extent = size->asSize()) rect.size = *extent;
+    return rect;
+}
+
+Result<std::vector<std::string>> Memo::attributeNames(const Element& element) {
+    Known& known = known_[element];
+    if (!known.names) known.names = element.attributeNames();
+    return *known.names;
+}
+
+} // namespace Tabs

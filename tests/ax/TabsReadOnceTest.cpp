@@ -1,0 +1,112 @@
+// One walk asks each attribute of each element at most once, on the fixture
+// desktops and on a strip of many tabs; the calls of a walk grow with the
+// elements it visits.
+
+#include "ax/Tabs.h"
+
+#include "platform/ax/Value.h"
+#include "platform/sim/Desktop.h"
+#include "platform/workspace.h"
+#include "support/DesktopTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::ax::Element;
+using platform::sim::node;
+using platform::sim::NodeDescription;
+
+class TabsReadOnce : public DesktopTest {
+  protected:
+    // Runs `walk` once and checks that it read no attribute of any element of
+    // the application twice; gives the calls it made.
+    std::uint64_t readsOnce(platform::Pid pid, const std::string& what, const std::function<void()>& walk) {
+        desktop->resetCalls();
+        walk();
+        for (const auto& [read, count] : desktop->attributeReads(pid))
+            EXPECT_EQ(count, 1u) << what << ": node " << read.first << " " << read.second;
+        return desktop->calls(pid);
+    }
+};
+
+TEST_F(TabsReadOnce, EveryWalkOfTheFixtureDesktops) {
+    const char* desktops[] = {"assistant.json", "chromium.json",  "discord.json",   "editor.json",
+                              "iterm2.json",    "kimi.json",      "messenger.json", "safari.json",
+                              "terminal.json",  "warp-tabs.json", "warp.json"};
+    int walked = 0;
+    for (const char* name : desktops) {
+        loadDesktop(name);
+        for (const auto& app : platform::Workspace::runningApplications()) {
+            const platform::Pid pid = app.processIdentifier();
+            const Element application = Element::application(pid);
+            (void)application.setAttribute("AXManualAccessibility", platform::ax::Value::boolean(true));
+            loop().advance(2); // trees behind a gate appear
+            const auto read = application.copyAttribute("AXWindows");
+            const auto windows = read.ok() ? read->asElements() : std::nullopt;
+            if (!windows) continue;
+            for (const Element& window : *windows) {
+                const std::string where = std::string(name) + " pid " + std::to_string(pid);
+                std::vector<Element> found;
+                readsOnce(pid, where + " all", [&] { found = Tabs::all(window); });
+                readsOnce(pid, where + " tab", [&] { (void)Tabs::tab(std::nullopt, window); });
+                for (const Element& chat : found) {
+                    const auto label = Tabs::label(chat);
+                    if (!label) continue;
+                    readsOnce(pid, where + " find " + *label, [&] { (void)Tabs::find(*label, window); });
+                    readsOnce(pid, where + " findAny " + *label,
+                              [&] { (void)Tabs::findAny(*label, window); });
+                    readsOnce(pid, where + " field " + *label,
+                              [&] { (void)Tabs::field(chat, std::nullopt, window); });
+                }
+                ++walked;
+            }
+        }
+    }
+    EXPECT_GE(walked, 11);
+}
+
+// A strip of n tabs with a close button each, beside a page of texts.
+NodeDescription stripWindow(int tabs) {
+    NodeDescription strip = node("AXTabGroup").frame(0, 30, 4000, 40);
+    for (int i = 0; i < tabs; ++i)
+        strip.child(node("AXRadioButton")
+                        .id("tab" + std::to_string(i))
+                        .title("Tab " + std::to_string(i))
+                        .frame(50.0 * i, 30, 50, 40)
+                        .child(node("AXButton").description("Close")));
+    NodeDescription page = node("AXWebArea").frame(0, 80, 1500, 800);
+    for (int p = 0; p < 10; ++p)
+        page.child(node("AXStaticText").value("Paragraph " + std::to_string(p)));
+    return node("AXWindow").id("window").title("Window").frame(0, 0, 1500, 900).child(strip).child(page);
+}
+
+TEST_F(TabsReadOnce, AStripCostsTheSameCallsPerTabHoweverLong) {
+    // Each tab is looked at from its strip's shortcut test too: the calls per
+    // added tab stay the same whether the strip holds 10 or 100 tabs.
+    std::vector<std::uint64_t> calls;
+    for (int tabs : {10, 20, 100}) {
+        freshDesktop();
+        platform::sim::AppDescription app;
+        app.bundleID = "com.example.browser";
+        app.name = "Browser";
+        app.windows.push_back(stripWindow(tabs));
+        const platform::Pid pid = desktop->addApp(std::move(app));
+        const Element window = element("window");
+        std::vector<Element> found;
+        calls.push_back(
+            readsOnce(pid, "all over " + std::to_string(tabs) + " tabs", [&] { found = Tabs::all(window); }));
+        EXPECT_EQ(found.size(), static_cast<std::size_t>(tabs));
+        readsOnce(pid, "find over " + std::to_string(tabs) + " tabs",
+                  [&] { EXPECT_EQ(Tabs::find("Tab 7", window), element("tab7")); });
+    }
+    const std::uint64_t perTab = (calls[1] - calls[0]) / 10;
+    EXPECT_EQ(calls[2] - calls[1], 80 * perTab);
+    EXPECT_LE(perTab, 10u);
+}
+
+} // namespace
