@@ -71,6 +71,9 @@ std::optional<Dimensions> declaredSize(Format f, const Bytes& in) {
     case Format::bmp: {
         if (!in.has(14, 4)) return std::nullopt;
         std::uint32_t header = in.le32(14);
+        // The pixel data and the header lie inside the file: the system loader
+        // reserves memory for what these fields claim before it reads on.
+        if (in.le32(10) > in.b.size() || header > in.b.size() - 14) return std::nullopt;
         if (header == 12) {
             if (!in.has(18, 4)) return std::nullopt;
             return Dimensions{in.le16(18), in.le16(20)};
