@@ -252,6 +252,14 @@ TEST(Image, RefusesOversizeAndMalformedInput) {
              putLE(v, 10, 0xaf000036u, 4);
              return v;
          }()},
+        {"bmp with more colours than its file holds",
+         [&] {
+             auto v = bmpClaiming(2, 2);
+             putLE(v, 10, 54, 4);
+             putLE(v, 28, 8, 2);
+             putLE(v, 46, 0xdddddd, 4);
+             return v;
+         }()},
         {"bmp whose header is longer than the file",
          [&] {
              auto v = bmpClaiming(2, 2);
