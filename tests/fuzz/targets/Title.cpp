@@ -28,6 +28,22 @@ bool stillDecorated(std::string_view cleaned) {
     return decoration.matchesAnywhere(cleaned);
 }
 
+// The text with every byte outside printable ASCII as \xNN, for a failure message.
+std::string shown(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out + "\"";
+}
+
 } // namespace
 
 void title(Bytes data) {
@@ -41,11 +57,12 @@ void title(Bytes data) {
     require(twice.size() <= once.size(), "title", "cleaning a cleaned title made it longer");
     // Cleaning is idempotent unless what is left still carries a decoration
     // (two trailing segments of one kind, say, of which a pass removes one).
-    // Blanks the later steps leave at the ends stay, so a second pass may
-    // still trim them.
-    if (!stillDecorated(once))
-        require(twice == text::trim(once, text::blanks), "title",
-                "cleaning a plain cleaned title changed it");
+    // White space the later steps leave at the ends stays (there is no trim
+    // after them), so a second pass may still collapse and trim it.
+    const auto inner = [](std::string_view t) { return text::trim(t, text::whitespacesAndNewlines); };
+    if (!stillDecorated(once) && inner(twice) != inner(once))
+        require(false, "title",
+                "cleaning a plain cleaned title changed it: " + shown(once) + " -> " + shown(twice));
     Tabs::isViewName(once);
 }
 
