@@ -1,9 +1,9 @@
 #include "brands/SimpleIcons.h"
 
-#include "platform/files.h"
-#include "platform/gfx/Svg.h"
 #include "brands/Knockout.h"
 #include "brands/SVGLogos.h"
+#include "platform/files.h"
+#include "platform/gfx/Svg.h"
 
 #include <nlohmann/json.hpp>
 
@@ -57,11 +57,12 @@ bool isSixHexDigits(std::string_view t) {
 }
 
 // Path data: numbers, separators and the path commands, nothing that could end the attribute.
+// A form feed separates path data too, but no XML document may hold one.
 bool isPathData(std::string_view d) {
     if (d.empty()) return false;
     for (char c : d) {
         bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ',' || c == ' ' ||
-                  c == '\t' || c == '\n' || c == '\r' || c == '\f';
+                  c == '\t' || c == '\n' || c == '\r';
         if (!ok) ok = std::string_view("MmZzLlHhVvCcSsQqTtAaEe").find(c) != std::string_view::npos;
         if (!ok) return false;
     }

@@ -223,6 +223,7 @@ TEST(SimpleIcons, DocumentsTakeOnlyHexColoursAndPathData) {
         {"FF0000", R"(M0 0H24V24Z"/><image href="x)"},
         {"FF0000", "M0 0H24V24Z&amp;"},
         {"FF0000", ""},
+        {"FF0000", "M0 0H24V24Z\f"}, // no XML document may hold a form feed
     };
     for (auto [fill, path] : unsafe)
         EXPECT_FALSE(SimpleIcons::document(fill, path)) << fill << " " << path;

@@ -58,6 +58,22 @@ struct Dimensions {
     std::uint64_t width = 0, height = 0;
 };
 
+// Whether a bitmap file's own fields agree with its length and with what
+// bitmap files hold: a known header size, the header, colour table and pixel
+// data inside the file, a usual depth. The system loader reserves memory for
+// what these fields claim before it reads on.
+bool bmpFieldsFit(const Bytes& in) {
+    static constexpr std::uint32_t headers[] = {12, 40, 52, 56, 64, 108, 124};
+    const std::uint64_t size = in.b.size();
+    const std::uint32_t offset = in.le32(10), header = in.le32(14);
+    if (std::find(std::begin(headers), std::end(headers), header) == std::end(headers)) return false;
+    if (offset > size || offset < 14 + header || !in.has(14, header)) return false;
+    if (header == 12) return true;
+    const std::uint32_t depth = in.le16(28), image = in.le32(34), colours = in.le32(46);
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
+    return image <= size && colours <= 256 && 14 + header + std::uint64_t(colours) * 4 <= offset;
+}
+
 // The picture size a file's header declares, read before anything is decoded.
 std::optional<Dimensions> declaredSize(Format f, const Bytes& in) {
     switch (f) {
@@ -71,6 +87,7 @@ std::optional<Dimensions> declaredSize(Format f, const Bytes& in) {
     case Format::bmp: {
         if (!in.has(14, 4)) return std::nullopt;
         std::uint32_t header = in.le32(14);
+        if (!bmpFieldsFit(in)) return std::nullopt;
         if (header == 12) {
             if (!in.has(18, 4)) return std::nullopt;
             return Dimensions{in.le16(18), in.le16(20)};

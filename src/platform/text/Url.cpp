@@ -138,7 +138,9 @@ bool isIpLiteral(std::string_view inside) {
             if (!isUnreserved(inside[i]) && !isSubDelim(inside[i]) && inside[i] != ':') return false;
         return true;
     }
-    if (inside.size() >= INET6_ADDRSTRLEN) return false;
+    // The address is handed over as a C string: a NUL byte would end it early
+    // and let whatever follows through unchecked.
+    if (inside.size() >= INET6_ADDRSTRLEN || inside.find('\0') != std::string_view::npos) return false;
     char buffer[INET6_ADDRSTRLEN];
     std::memcpy(buffer, inside.data(), inside.size());
     buffer[inside.size()] = '\0';

@@ -246,6 +246,26 @@ TEST(Image, RefusesOversizeAndMalformedInput) {
         {"jpeg without a frame header", bytesOf({0xff, 0xd8, 0xff, 0xda, 0, 2, 0xff, 0xd9})},
         {"bmp wider than allowed", bmpClaiming(100000, 10)},
         {"bmp with the most negative height", bmpClaiming(10, 0x80000000u)},
+        {"bmp whose pixel data lies beyond the file",
+         [&] {
+             auto v = bmpClaiming(2, 2);
+             putLE(v, 10, 0xaf000036u, 4);
+             return v;
+         }()},
+        {"bmp with more colours than its file holds",
+         [&] {
+             auto v = bmpClaiming(2, 2);
+             putLE(v, 10, 54, 4);
+             putLE(v, 28, 8, 2);
+             putLE(v, 46, 0xdddddd, 4);
+             return v;
+         }()},
+        {"bmp whose header is longer than the file",
+         [&] {
+             auto v = bmpClaiming(2, 2);
+             putLE(v, 14, 0x7fffffffu, 4);
+             return v;
+         }()},
         {"ico with a truncated directory", bytesOf({0, 0, 1, 0, 5, 0, 16, 16})},
         {"ico entry whose bitmap is too tall", icoWithBitmapHeader(16, 0x80000000u)},
         {"ico entry holding an oversize png", icoFile({{0, 32, pngClaiming(8000, 8000)}})},

@@ -84,6 +84,7 @@ TEST(Url, RepairsWhatItCanAndRefusesTheRest) {
         {"http://[::1/", {}},
         {"http://[nonsense]/", {}},
         {"http://[::1]x/", {}},
+        {std::string("http://[::1\0]/", 14), {}},
         {"https://ex%zzample.com/", {}},
         {"example.com/path", {}},
         {"/relative/path", {}},
