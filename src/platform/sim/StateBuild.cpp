@@ -88,6 +88,7 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
     app.launch = launch;
     app.pid = pid;
     app.hidden = description.hidden;
+    app.startedAt = clock::continuous();
     app.gateOpen = !description.manualAccessibilityGate && !description.enhancedInterfaceGate;
 
     Node appNode;
