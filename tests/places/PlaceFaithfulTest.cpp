@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ using ::testing::ElementsAre;
 const std::vector<std::string> keys = {
     "chrome.comment",  "chrome.omnibox", "chrome.tab.docs",  "slack.field",   "code.terminal",
     "warp.input",      "claude.prompt",  "term.text.claude", "term.text.zsh", "term.window",
-    "term.window.zsh", "term.tab.zsh",   "big.field",        "big.window",    "slack.window",
-    "chrome.window",   "code.window"};
+    "term.window.zsh", "term.tab.zsh",   "chrome.tab.gmail", "big.field",     "big.window",
+    "slack.window",    "chrome.window",  "code.window"};
 
 class PlaceFaithfulTest : public PlaceDesktopTest {
   protected:
@@ -277,6 +278,46 @@ TEST_F(PlaceFaithfulTest, FindBeforeElectronBuiltItsTree) {
     ASSERT_TRUE(tab);
     EXPECT_EQ(keyOf(tab->tabElement), "chrome.tab.docs");
     EXPECT_EQ(keyOf(tab->field), "chrome.omnibox");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaceFaithfulTest, ChromeTabNamesThatChangeWithoutARename) {
+    // Chrome adds the tab's state to its accessible name while the page stays the same
+    // (chromium/chromium browser_view.cc GetAccessibleTabLabel). Only the tab group's suffix is
+    // cleaned off: with " - Pinned", " - Audio playing", " - Network error" or " - Crashed" the
+    // pinned Gmail tab is no longer found by its name, the show ends at once without pressing
+    // anything and answers false. A user clicks the tile of a tab that is playing music, or
+    // was pinned in Chrome, and nothing happens.
+    const std::string gmail = "Inbox (3) - alice@example.com - Gmail";
+    struct Case {
+        std::string suffix;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {" - Part of group Work", true},
+        {" - Part of group Work - Pinned", true},
+        {" - Pinned", false},
+        {" - Audio playing", false},
+        {" - Network error", false},
+        {" - Crashed", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        forgetPlaceState();
+        loadDesktop("chromium-real.json");
+        desktop->rename(desktop->find("chrome.tab.gmail"), gmail + c.suffix);
+        EXPECT_EQ(Tabs::label(element("chrome.tab.gmail")), c.found ? gmail : gmail + c.suffix);
+        Place place = placeOn("chrome.window", gmail);
+        desktop->clearRequests();
+        const auto outcome = show(place);
+        EXPECT_EQ(outcome.result, c.found);
+        EXPECT_EQ(keyOf(place.tabElement), c.found ? "chrome.tab.gmail" : "");
+        const auto requests = desktop->requests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "AXPress chrome.tab.gmail"), c.found ? 1 : 0);
+    }
 }
 
 } // namespace
