@@ -184,6 +184,8 @@ TEST_F(RealAppsKnobsTest, HitTestAnswersWithItsLastResultUntilTheLagPasses) {
 }
 
 TEST_F(RealAppsKnobsTest, ALaunchedApplicationShowsItsWindowsLater) {
+    auto other = listApp("Other");
+    desktop->addApp(other);
     auto app = listApp("Slow");
     app.windowDelay = 1.5;
     desktop->addInstalledApp(app);
@@ -200,6 +202,8 @@ TEST_F(RealAppsKnobsTest, ALaunchedApplicationShowsItsWindowsLater) {
     EXPECT_EQ(appElement.copyAttribute("AXWindows")->asElements()->size(), 1u);
     EXPECT_EQ(*appElement.copyAttribute("AXFocusedWindow")->asElement(), element("Slow.w"));
     EXPECT_EQ(heard, std::vector<std::string>{"AXCreated"});
+    // Launched in front, its windows show above the other application's.
+    EXPECT_EQ(*Element::systemWide().elementAtPosition(50, 110), element("Slow.field"));
 
     // An application already running shows its windows at once.
     auto running = listApp("Running");
