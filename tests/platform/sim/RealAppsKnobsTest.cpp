@@ -286,3 +286,54 @@ TEST_F(RealAppsKnobsTest, StepsOfOnePressLandAtTheirOwnTimes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RealAppsKnobsTest, TheKnobsAreReadFromJSON) {
+    desktop = sim::Desktop::fromJSON(R"({
+      "applications": [{
+        "pid": 700, "bundleID": "com.example.busy", "name": "Busy",
+        "callCost": 0.002, "slowAttributes": {"AXChildren": 0.5}, "busySpans": [[0, 1]], "failEvery": 4,
+        "quiet": ["AXTitleChanged"], "hitTestLag": 0.2, "pausesCoveredWindows": true,
+        "windows": [{"id": "w", "role": "AXWindow", "title": "Busy", "frame": [0, 0, 100, 100],
+                     "children": [{"id": "go", "role": "AXButton", "frame": [0, 0, 10, 10], "actions": {"AXPress": [
+                       {"set": "w", "attributes": {"AXTitle": "later"}, "after": 0.5}]}}]}]
+      }],
+      "installed": [{"bundleID": "com.example.late", "name": "Late", "bundleURL": "file:///Applications/Late.app/",
+                     "windowDelay": 2, "windows": [{"id": "late.w", "role": "AXWindow"}]}]
+    })");
+    ASSERT_TRUE(desktop);
+    sim::Desktop::install(desktop);
+    EXPECT_EQ(element("w").copyAttribute("AXTitle").error(), Error::cannotComplete)
+        << "busy in its first second";
+    loop().advance(1);
+    desktop->resetCalls();
+    double start = elapsed();
+    EXPECT_TRUE(element("w").copyAttribute("AXChildren").ok());
+    EXPECT_NEAR(elapsed() - start, 0.502, 1e-9);
+    EXPECT_TRUE(element("w").copyAttribute("AXTitle").ok());
+    EXPECT_TRUE(element("w").copyAttribute("AXTitle").ok());
+    EXPECT_EQ(element("w").copyAttribute("AXTitle").error(), Error::cannotComplete) << "every fourth call";
+
+    auto observer = listen(700, {"AXTitleChanged"});
+    desktop->press(desktop->find("go"));
+    loop().advance(0.4);
+    EXPECT_EQ(title("w"), "Busy");
+    loop().advance(0.1);
+    EXPECT_EQ(title("w"), "later");
+    EXPECT_TRUE(heard.empty()) << "a quiet notification";
+
+    std::optional<platform::RunningApplication> opened;
+    Workspace::openApplication("file:///Applications/Late.app/", {},
+                               [&](std::optional<platform::RunningApplication> a, auto) { opened = a; });
+    loop().advance(1);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(
+        Element::application(opened->processIdentifier()).copyAttribute("AXWindows")->asElements()->empty());
+    loop().advance(1);
+    EXPECT_EQ(
+        Element::application(opened->processIdentifier()).copyAttribute("AXWindows")->asElements()->size(),
+        1u);
+}
+
+} // namespace
