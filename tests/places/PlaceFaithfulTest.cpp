@@ -85,8 +85,9 @@ TEST_F(PlaceFaithfulTest, CaptureOnTheFaithfulDesktops) {
     };
     struct Case {
         std::string fixture;
-        Expected first;  // captured at once
-        Expected second; // captured again 3 s later
+        Expected first;         // captured at once
+        Expected second;        // captured again 3 s later
+        bool assistive = false; // an assistive application (VoiceOver) runs
     };
     const std::string pulls = "Pull requests · acme/tovira";
     const std::string slack = "general (Channel) - Acme - Slack";
@@ -101,6 +102,12 @@ TEST_F(PlaceFaithfulTest, CaptureOnTheFaithfulDesktops) {
           "https://github.com/acme/tovira/pulls"},
          {"chrome.omnibox", pulls + " - Google Chrome - Alice", pulls,
           "https://github.com/acme/tovira/pulls"}},
+        // With VoiceOver on, Chrome's page is open: the comment box is the field and the title is
+        // the page's own, without the profile.
+        {"chromium-real.json",
+         {"chrome.comment", pulls, pulls, "https://github.com/acme/tovira/pulls"},
+         {"chrome.comment", pulls, pulls, "https://github.com/acme/tovira/pulls"},
+         true},
         // Slack builds its tree 2 s after the switch: the first capture has no field and no
         // address (the chat is named from the window title); a later one has both.
         {"messenger-real.json",
@@ -129,6 +136,7 @@ TEST_F(PlaceFaithfulTest, CaptureOnTheFaithfulDesktops) {
         SCOPED_TRACE(c.fixture);
         forgetPlaceState();
         loadDesktop(c.fixture);
+        desktop->setAssistiveTechnology(c.assistive);
         for (const Expected* e : {&c.first, &c.second}) {
             const auto place = Place::current(true);
             ASSERT_TRUE(place);
