@@ -277,3 +277,55 @@ TEST_F(TabEventsTest, HandlerMayEndItsOwnObject) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TabEventsTest, TabSwitchesOnTheFaithfulDesktops) {
+    // What the tab watcher hears of a switch of tab on desktops that answer as
+    // the real applications do.
+    struct Case {
+        const char* file;
+        Pid pid;
+        const char* tab;
+        // Changes the tab watcher hears after 0.25 s and after 1 s; what the front observer
+        // (which also hears focus moves) has heard after 1 s.
+        std::size_t early;
+        std::size_t late;
+        std::size_t frontLate;
+    };
+    const std::vector<Case> cases = {
+        // Chrome posts no selection change for its tab strip: the window's retitle alone tells.
+        {"chromium-real.json", 501, "chrome.tab.gmail", 0, 1, 2},
+        // Slack retitles the window at 0.2 s and marks the row at 0.5 s: the first change is
+        // heard while the old row still shows as selected, and a second one follows.
+        {"messenger-real.json", 504, "slack.row.random", 1, 2, 2},
+        // Terminal's tabs are windows: a switch raises another window and retitles none, so the
+        // tab watcher hears nothing (only the front observer, through the focused and main
+        // window changes and the focus move). A user sees a pinned Terminal tab's tile keep its "open" state
+        // until something else asks again.
+        {"terminal-windows.json", 503, "term.tab.zsh", 0, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        loadDesktop(c.file);
+        platform::ax::Element::application(c.pid).setAttribute("AXManualAccessibility",
+                                                               platform::ax::Value::boolean(true));
+        loop().advance(3);
+        heard.clear();
+        TabEvents events;
+        listen(events);
+        events.watch({c.pid});
+        std::vector<Pid> front;
+        TabEvents frontEvents(TabEvents::frontNotes, &TabEvents::frontConcerns);
+        frontEvents.onChange = [&](Pid pid) { front.push_back(pid); };
+        frontEvents.watch({c.pid});
+        ASSERT_EQ(desktop->element(c.tab).performAction("AXPress"), platform::ax::Error::success);
+        loop().advance(0.25);
+        EXPECT_EQ(heard.size(), c.early);
+        loop().advance(0.75);
+        EXPECT_EQ(heard.size(), c.late);
+        EXPECT_EQ(front.size(), c.frontLate);
+    }
+}
+
+} // namespace

@@ -31,7 +31,8 @@ class TabsWalkDesktops : public DesktopTest {
         pid = front->processIdentifier();
         app = Element::application(pid);
         app.setAttribute("AXManualAccessibility", Value::boolean(true));
-        loop().advance(0.5);
+        // Electron builds its tree about 2 s after the switch (the faithful variants wait that long).
+        loop().advance(2.5);
         auto focusedWindow = app.copyAttribute("AXFocusedWindow");
         ASSERT_TRUE(focusedWindow.ok()) << file;
         window = *focusedWindow->asElement();
@@ -101,6 +102,31 @@ TEST_F(TabsWalkDesktops, FindsTheChatsAndTheOneThatShows) {
          "Fix the login flow"},
         // The terminal panel's title line stands above the terminal's input.
         {"editor.json", {"Tabs.cpp", "Place.h"}, "Tabs.cpp", "Tabs.cpp", "Claude Code"},
+        // The faithful variants.
+        // The faithful variants. Chrome's tab group is a header beside its tabs, so the grouped
+        // tab is listed too, its " - Part of group Work" cleaned off; the headers are not tabs.
+        {"chromium-real.json",
+         {"Pull requests · acme/tovira", "Inbox (3) - alice@example.com - Gmail", "Roadmap - Google Docs"},
+         "Pull requests · acme/tovira",
+         "Pull requests · acme/tovira",
+         std::nullopt},
+        {"messenger-real.json",
+         {"general", "random", "design-team", "Ana Silva"},
+         "general",
+         "general",
+         "general"},
+        // VS Code's ", preview" stays in the name (", pinned" and the editor group are cleaned
+        // off): a user sees the tile named "Place.h, preview", and the name changes once the
+        // tab is kept. The editor toolbar's "Split Editor" button stands highest above the
+        // terminal's input, so the header band is that narrow button and no header is named.
+        {"editor-real.json", {"Tabs.cpp", "Place.h, preview"}, "Tabs.cpp", "Tabs.cpp", std::nullopt},
+        // A new chat: the Recents list is empty, nothing is selected, nothing named.
+        {"assistant-empty.json", {}, "", std::nullopt, std::nullopt},
+        {"terminal-windows.json",
+         {"Fix the login flow — claude", "~ — -zsh"},
+         "Fix the login flow — claude",
+         "Fix the login flow — claude",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -111,7 +137,8 @@ TEST_F(TabsWalkDesktops, FindsTheChatsAndTheOneThatShows) {
         std::vector<Element> selected;
         for (const Element& chat : chats)
             if (Tabs::isSelected(chat)) selected.push_back(chat);
-        EXPECT_EQ(labels(selected), std::vector<std::string>{c.selected});
+        EXPECT_EQ(labels(selected),
+                  c.chats.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.selected});
 
         // Safari starts with nothing focused: the tab is then sought without a field.
         const auto field = focusedElement();
@@ -133,6 +160,8 @@ TEST_F(TabsWalkDesktops, SelectionFollowsAPressedRow) {
     };
     const std::vector<Case> cases = {
         {"messenger.json", "slack.row.random", "random"},
+        // Slack retitles first and marks the row 0.3 s later; 0.5 s covers both.
+        {"messenger-real.json", "slack.row.random", "random"},
         {"discord.json", "discord.dm.ana", "Ana Lima"},
         {"discord.json", "discord.dm.crew", "Design crew"},
         {"assistant.json", "claude.chat.plan", "Quarterly plan"},

@@ -87,13 +87,14 @@ static R callInto(Desktop::State& st, const ax::Element& e, Body&& body, std::st
         if (knobs.failEvery > 0 && t.app->calls % static_cast<std::uint64_t>(knobs.failEvery) == 0)
             return R(ax::Error::cannotComplete);
         if (!knobs.busySpans.empty()) {
-            const double now = clock::continuous();
+            const double now = clock::continuous() - t.app->startedAt;
             for (const auto& [from, until] : knobs.busySpans)
                 if (now >= from && now < until) return R(ax::Error::cannotComplete);
         }
         double delay = knobs.responseDelay;
         if (!attribute.empty())
-            if (auto slow = knobs.slowAttributes.find(std::string(attribute)); slow != knobs.slowAttributes.end())
+            if (auto slow = knobs.slowAttributes.find(std::string(attribute));
+                slow != knobs.slowAttributes.end())
                 delay += slow->second;
         if (!(delay < timeout)) {
             stalled = true;

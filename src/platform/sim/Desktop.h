@@ -213,8 +213,9 @@ struct AppDescription {
     double callCost = 0;
     // Extra seconds a read of one attribute takes (the children of a long list).
     std::map<std::string, double> slowAttributes;
-    // Spans of the continuous clock, [from, until), in which every call fails
-    // at once with Error::cannotComplete (a busy application that comes back).
+    // Spans of seconds since the application started running, [from, until),
+    // in which every call fails at once with Error::cannotComplete (a busy
+    // application that comes back).
     std::vector<std::pair<double, double>> busySpans;
     // Every this-many-th call fails with Error::cannotComplete (0: none).
     int failEvery = 0;
@@ -231,7 +232,10 @@ struct AppDescription {
     double windowDelay = 0;
     // Scripted changes to a window that is covered by another window, or to
     // any window while the application is hidden, are held until it shows
-    // again (Chromium stops updating occluded windows).
+    // again (Chromium stops updating occluded windows). Covered means one
+    // window in front holds the whole frame: a partly covered window still
+    // draws (chromium/chromium content/app_shim_remote_cocoa/
+    // web_contents_occlusion_checker_mac.mm, -isWindowOccluded:).
     bool pausesCoveredWindows = false;
     // Electron-style: nodes marked `gated` appear only after
     // "AXManualAccessibility" is set true on the application element, at once

@@ -10,7 +10,7 @@
 // "hidden", "activation": "immediate" | "refused" | {"delay": s}, "refuses": [names] | "all",
 // "accessible", "responseDelay", "callCost", "launching",
 // "manualAccessibility": {"delay": s, "setError": code}, "enhancedUserInterface": true | {"delay": s},
-// "submitOnReturn", "focused": key, "slowAttributes": {name: s}, "busySpans": [[from, until]],
+// "submitOnReturn", "focused": key, "slowAttributes": {name: s}, "busySpans": [[from, until]] (seconds since it started),
 // "failEvery": n, "quiet": [names or "name:role"], "hitTestLag": s, "windowDelay": s,
 // "pausesCoveredWindows",
 // "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),

@@ -57,8 +57,9 @@ struct App {
     bool gateOpen = true;
     std::uint64_t gateWait = 0; // counts the sets and restarts that start or end a wait for the tree
     std::uint64_t calls = 0;
-    NodeId lastHit = 0;               // the previous hit-test answer (hitTestLag)
-    double lastHitExactAt = 0;        // when the pending exact answer takes over
+    double startedAt = 0;      // the continuous clock when it started running (busySpans count from here)
+    NodeId lastHit = 0;        // the previous hit-test answer (hitTestLag)
+    double lastHitExactAt = 0; // when the pending exact answer takes over
     Point lastHitPoint{-1e9, -1e9};
     // pausesCoveredWindows: steps held back, each with the node it acts on (as its "self").
     std::vector<std::pair<NodeId, Effect>> held;
@@ -157,7 +158,9 @@ struct Desktop::State {
     std::optional<Point> position(const Node& n) const;
     bool onScreen(const Node& window) const;
     // On the current Space (or on every Space); true for nodes that are not windows.
-    bool onCurrentSpace(const Node& n) const { return !n.isWindow || n.space == 0 || n.space == currentSpace; }
+    bool onCurrentSpace(const Node& n) const {
+        return !n.isWindow || n.space == 0 || n.space == currentSpace;
+    }
     // Whether an application's gated nodes show now.
     bool gateShows(const App& app) const {
         return app.gateOpen || (app.description.enhancedInterfaceGate && assistiveTechnology);
@@ -175,7 +178,8 @@ struct Desktop::State {
     void notify(NodeId id, std::string name) { outbox.push_back({id, std::move(name)}); }
     // Whether an application leaves a notification about a node unsaid (AppDescription::quiet).
     bool quietLocked(const App& app, const Node& n, const std::string& name) const;
-    // Whether a window is covered by a window in front of it, or its application hidden.
+    // Whether a window is covered by one window in front of it that holds its whole frame, or its
+    // application is hidden.
     bool coveredLocked(const Node& window) const;
     NodeId buildLocked(const NodeDescription& description, App& app, NodeId parent, int depth);
     void resolveRefsLocked(NodeId root);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <thread>
 
 #include "platform/log.h"
@@ -88,6 +89,7 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
     app.launch = launch;
     app.pid = pid;
     app.hidden = description.hidden;
+    app.startedAt = clock::continuous();
     app.gateOpen = !description.manualAccessibilityGate && !description.enhancedInterfaceGate;
 
     Node appNode;
@@ -138,9 +140,12 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
                                  auto it = st.apps.find(launch);
                                  if (it == st.apps.end() || it->second.terminated) return;
                                  App& a = it->second;
+                                 // The front application's new windows come in front of all others.
+                                 const bool inFront = st.front == a.pid;
+                                 auto at = inFront ? st.zOrder.begin() : st.zOrder.end();
                                  for (NodeId w : shownLater) {
                                      a.windows.push_back(w);
-                                     st.zOrder.push_back(w);
+                                     at = std::next(st.zOrder.insert(at, w));
                                      st.notify(w, "AXCreated");
                                  }
                                  st.nodes[a.node].children = a.windows;

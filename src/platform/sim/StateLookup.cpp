@@ -204,7 +204,8 @@ bool Desktop::State::quietLocked(const App& app, const Node& n, const std::strin
 
 bool Desktop::State::coveredLocked(const Node& window) const {
     const App* app = appOf(window);
-    if (!app || app->hidden) return true;
+    // Hidden, minimised or on another Space: nothing of it shows.
+    if (!app || app->hidden || !onScreen(window)) return true;
     auto mine = frame(window);
     if (!mine) return false;
     for (NodeId w : zOrder) {
@@ -213,11 +214,10 @@ bool Desktop::State::coveredLocked(const Node& window) const {
         if (!other || !onScreen(*other)) continue;
         auto theirs = frame(*other);
         if (!theirs) continue;
-        const bool apart = theirs->origin.x >= mine->origin.x + mine->size.width ||
-                           mine->origin.x >= theirs->origin.x + theirs->size.width ||
-                           theirs->origin.y >= mine->origin.y + mine->size.height ||
-                           mine->origin.y >= theirs->origin.y + theirs->size.height;
-        if (!apart) return true;
+        const bool holds = theirs->origin.x <= mine->origin.x && theirs->origin.y <= mine->origin.y &&
+                           theirs->origin.x + theirs->size.width >= mine->origin.x + mine->size.width &&
+                           theirs->origin.y + theirs->size.height >= mine->origin.y + mine->size.height;
+        if (holds) return true;
     }
     return false;
 }

@@ -64,6 +64,12 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
         {"warp.json", "dev.warp.Warp-Stable"},
         {"warp-tabs.json", "dev.warp.Warp-Stable"},
         {"editor-reopen.json", "com.apple.Notes"},
+        {"chromium-real.json", "com.google.Chrome"},
+        {"messenger-real.json", "com.tinyspeck.slackmacgap"},
+        {"editor-real.json", "com.microsoft.VSCode"},
+        {"warp-real.json", "dev.warp.Warp-Stable"},
+        {"assistant-empty.json", "com.anthropic.claudefordesktop"},
+        {"terminal-windows.json", "com.apple.Terminal"},
     };
     // Every desktop in the fixtures folder is in the table.
     std::set<std::string> listed;
@@ -217,7 +223,8 @@ TEST_F(FixturesTest, GateCanOpenLaterAndItsSetCanReportAnError) {
     description.manualAccessibilityGate = true;
     description.gateDelay = 0.5;
     description.gateSetError = Error::attributeUnsupported;
-    description.windows.push_back(sim::node("AXWindow").id("w").child(sim::node("AXWebArea").id("web").gate()));
+    description.windows.push_back(
+        sim::node("AXWindow").id("w").child(sim::node("AXWebArea").id("web").gate()));
     auto pid = desktop->addApp(description);
     EXPECT_EQ(Element::application(pid).setAttribute("AXManualAccessibility", Value::boolean(true)),
               Error::attributeUnsupported);
