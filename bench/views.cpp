@@ -124,6 +124,23 @@ void renderPanel2x(benchmark::State& state) {
 }
 BENCHMARK(renderPanel2x)->Unit(benchmark::kMicrosecond);
 
+void renderPanel1x(benchmark::State& state) {
+    auto list = Layout::make(panel(), panelSize, measurer()).draw(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::gfx::render(list, 1));
+}
+BENCHMARK(renderPanel1x)->Unit(benchmark::kMicrosecond);
+
+// The floor under the renders above: a canvas of the panel's size with nothing on it, made, read back
+// into an image and freed.
+void renderEmptyCanvas2x(benchmark::State& state) {
+    platform::gfx::DisplayList list;
+    list.size = {*panelSize.width, *panelSize.height};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::gfx::render(list, 2));
+}
+BENCHMARK(renderEmptyCanvas2x)->Unit(benchmark::kMicrosecond);
+
 void buildLayoutRenderPanel2x(benchmark::State& state) {
     for (auto _ : state) {
         Layout layout = Layout::make(panel(), panelSize, measurer());

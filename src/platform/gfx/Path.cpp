@@ -79,7 +79,7 @@ Path& Path::addRoundedRect(Rect in, double radius) {
 
 Path& Path::addContinuousRoundedRect(Rect in, double radius) {
     Rect r = in.standardized();
-    // Each corner: three cubic pieces running from 1.528665 × radius before the corner to as far after it.
+    // Each corner: three cubic curves running from 1.528665 × radius before the corner to as far after it.
     constexpr double reach = 1.52866483, c1 = 1.08849323, c2 = 0.86840689, e1 = 0.63149399, e2 = 0.07491100,
                      m1 = 0.37282392, m2 = 0.16906013;
     double rad = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2 / reach);
@@ -102,6 +102,26 @@ Path& Path::addContinuousRoundedRect(Rect in, double radius) {
     corner(x0, y1, {-1, 0}, {0, -1});
     corner(x0, y0, {0, -1}, {1, 0});
     return close();
+}
+
+Path& Path::append(const Path& other) {
+    for (const auto& e : other.elements_) {
+        switch (e.op) {
+        case Op::move:
+            move(e.points[0]);
+            break;
+        case Op::line:
+            line(e.points[0]);
+            break;
+        case Op::cubic:
+            cubic(e.points[0], e.points[1], e.points[2]);
+            break;
+        case Op::close:
+            close();
+            break;
+        }
+    }
+    return *this;
 }
 
 Path Path::translated(double dx, double dy) const {

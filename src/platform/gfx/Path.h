@@ -31,6 +31,8 @@ class Path {
     // corner reaching about 1.53 × radius along its edges. The radius is limited so that the corners of
     // one side do not overlap.
     Path& addContinuousRoundedRect(Rect r, double radius);
+    // Adds the subpaths of another path after this one's.
+    Path& append(const Path& other);
 
     static Path rect(Rect r) { return Path().addRect(r); }
     static Path ellipse(Rect in) { return Path().addEllipse(in); }

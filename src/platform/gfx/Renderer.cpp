@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -282,23 +284,36 @@ struct Renderer {
             int aw = (w + f - 1) / f, ah = (h + f - 1) / f;
             cairo::SurfacePtr alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, aw, ah));
             if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS) continue;
-            {
+            if (s.path) {
                 cairo::ContextPtr ac(cairo_create(alpha.get()));
                 cairo_scale(ac.get(), 1.0 / f, 1.0 / f);
-                if (s.path) {
-                    cairo_translate(ac.get(), -x0, -y0);
-                    cairo_transform(ac.get(), &matrix);
-                    appendPath(ac.get(), *s.path);
-                    cairo_set_source_rgba(ac.get(), 0, 0, 0, 1);
-                    cairo_fill(ac.get());
-                } else {
-                    cairo_set_operator(ac.get(), CAIRO_OPERATOR_SOURCE);
-                    cairo_set_source_surface(ac.get(), body.get(), 0, 0);
-                    if (f > 1) cairo_pattern_set_filter(cairo_get_source(ac.get()), CAIRO_FILTER_BILINEAR);
-                    cairo_paint(ac.get());
-                }
+                cairo_translate(ac.get(), -x0, -y0);
+                cairo_transform(ac.get(), &matrix);
+                appendPath(ac.get(), *s.path);
+                cairo_set_source_rgba(ac.get(), 0, 0, 0, 1);
+                cairo_fill(ac.get());
+                ac.reset();
+                cairo_surface_flush(alpha.get());
+            } else {
+                // The body's alpha, each f × f block of it averaged into one sample.
+                cairo_surface_flush(alpha.get());
+                const unsigned char* bodyData = cairo_image_surface_get_data(body.get());
+                int bodyStride = cairo_image_surface_get_stride(body.get());
+                unsigned char* plane = cairo_image_surface_get_data(alpha.get());
+                int planeStride = cairo_image_surface_get_stride(alpha.get());
+                for (int y = 0; y < ah; ++y)
+                    for (int x = 0; x < aw; ++x) {
+                        int sum = 0, count = 0;
+                        for (int dy = 0; dy < f && y * f + dy < h; ++dy) {
+                            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                                bodyData + static_cast<std::size_t>(y * f + dy) * bodyStride);
+                            for (int dx = 0; dx < f && x * f + dx < w; ++dx, ++count)
+                                sum += int(row[x * f + dx] >> 24);
+                        }
+                        plane[static_cast<std::size_t>(y) * planeStride + x] =
+                            static_cast<unsigned char>(count ? (sum + count / 2) / count : 0);
+                    }
             }
-            cairo_surface_flush(alpha.get());
             blurAlpha(cairo_image_surface_get_data(alpha.get()), aw, ah,
                       cairo_image_surface_get_stride(alpha.get()), sigma / f);
             cairo_surface_mark_dirty(alpha.get());
@@ -339,21 +354,41 @@ void drawNode(cairo_t* cr, const Node& node, double scale) {
 std::optional<Image> render(const DisplayList& list, double scale, std::optional<Color> background) {
     if (!(scale > 0) || !(list.size.width > 0) || !(list.size.height > 0)) return std::nullopt;
     double pw = std::ceil(list.size.width * scale), ph = std::ceil(list.size.height * scale);
-    if (!(pw <= Image::maxSide) || !(ph <= Image::maxSide)) return std::nullopt;
-    auto surface = cairo::newSurface(int(pw), int(ph));
-    if (!surface) return std::nullopt;
-    cairo::ContextPtr cr(cairo_create(surface.get()));
-    if (background) {
-        setColor(cr.get(), *background);
-        cairo_paint(cr.get());
+    if (!(pw >= 1 && pw <= Image::maxSide) || !(ph >= 1 && ph <= Image::maxSide)) return std::nullopt;
+    int w = int(pw), h = int(ph);
+    // Cairo draws straight into the buffer the image will own (cleared, as a new surface is), and the
+    // pixels are reordered in place afterwards: one buffer for the whole render.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    {
+        cairo::SurfacePtr surface(
+            cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+        cairo::ContextPtr cr(cairo_create(surface.get()));
+        if (background) {
+            setColor(cr.get(), *background);
+            cairo_paint(cr.get());
+        }
+        cairo_scale(cr.get(), scale, scale);
+        Renderer r{scale};
+        for (const auto& node : list.nodes)
+            r.draw(cr.get(), node);
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+        cr.reset();
+        cairo_surface_finish(surface.get());
     }
-    cairo_scale(cr.get(), scale, scale);
-    Renderer r{scale};
-    for (const auto& node : list.nodes)
-        r.draw(cr.get(), node);
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-    cr.reset();
-    return cairo::imageOf(surface.get(), list.size);
+    // Native-endian ARGB words to R, G, B, A bytes.
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        std::uint32_t p;
+        std::memcpy(&p, &pixels[i], 4);
+        pixels[i] = std::uint8_t(p >> 16);
+        pixels[i + 1] = std::uint8_t(p >> 8);
+        pixels[i + 2] = std::uint8_t(p);
+        pixels[i + 3] = std::uint8_t(p >> 24);
+    }
+    auto image = Image::fromRGBA(w, h, std::move(pixels));
+    if (!image) return std::nullopt;
+    image->setSize(list.size);
+    return image;
 }
 
 bool renderPNG(const DisplayList& list, const std::string& path, double scale,

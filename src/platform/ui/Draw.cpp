@@ -2,6 +2,8 @@
 
 #include "platform/ui/Layout.h"
 
+#include "platform/gfx/Renderer.h"
+
 #include <cmath>
 
 namespace platform::ui {
@@ -47,11 +49,11 @@ struct Painter {
             for (const auto& t : *tweens)
                 if (t.root == element.identity) tween = &t;
         Rect frame = element.frame;
-        const std::pair<Rect, double>* before = nullptr;
+        const Animatable* before = nullptr;
         if (tween) {
             if (auto it = tween->from.find(element.identity); it != tween->from.end()) {
                 before = &it->second;
-                frame = lerp(before->first, frame, tween->progress);
+                frame = lerp(before->frame, frame, tween->progress);
             }
         }
         Rect local = frame.offsetBy(-base.x, -base.y);
@@ -108,16 +110,18 @@ struct Painter {
                 out.push_back(gfx::Node::path(local, s.shape.outline(own), std::move(paint)));
                 return;
             }
-            // An inside stroke of a fitted shape: the same shape inset by half the line width, stroked on
-            // its outline (corner radii shrink with it, as the platform's inset shapes do).
+            // An inside stroke of a fitted shape: the band between the shape and the same shape inset by
+            // the line width (corner radii shrinking with it, as the platform's inset shapes do), filled.
             gfx::Node n = gfx::Node::path(local, s.shape.outline(own), std::move(paint));
             Shape inset = s.shape;
-            double half = std::min(s.lineWidth / 2, std::min(own.width(), own.height()) / 2);
-            inset.radius = std::max(0.0, inset.radius - half);
+            double width = std::min(s.lineWidth, std::min(own.width(), own.height()) / 2);
+            inset.radius = std::max(0.0, inset.radius - width);
+            Path band = s.shape.outline(own);
+            band.append(inset.outline(own.insetBy(width, width)));
             gfx::Paint line;
-            line.stroke = stroke;
-            n.add(gfx::Node::path({0, 0, own.width(), own.height()}, inset.outline(own.insetBy(half, half)),
-                                  line));
+            line.fill = stroke.color;
+            line.fillRule = gfx::FillRule::evenOdd;
+            n.add(gfx::Node::path({0, 0, own.width(), own.height()}, std::move(band), line));
             out.push_back(std::move(n));
             return;
         }
@@ -159,13 +163,20 @@ struct Painter {
             out.push_back(std::move(n));
             return;
         }
+        case 12: { // custom
+            const auto& c = std::get<CustomNode>(v.node);
+            gfx::Node n = gfx::Node::group(local);
+            if (c.draw) n.children = c.draw({local.width(), local.height()}, time);
+            out.push_back(std::move(n));
+            return;
+        }
         default:
             return;
         }
     }
 
     void emitModifier(int e, const Modifier& mod, std::vector<gfx::Node>& out, Point base, Rect frame,
-                      Rect local, const std::pair<Rect, double>* before, const Tween* tween) {
+                      Rect local, const Animatable* before, const Tween* tween) {
         const auto& element = el(e);
         auto group = [&](Rect at) {
             gfx::Node n = gfx::Node::group(at);
@@ -175,8 +186,12 @@ struct Painter {
         switch (mod.index()) {
         case 4: { // offset
             const auto& o = std::get<OffsetMod>(mod);
-            gfx::Node n = group(local.offsetBy(o.dx, o.dy));
-            content(n.children, {frame.origin.x + o.dx, frame.origin.y + o.dy});
+            double dx = o.dx, dy = o.dy;
+            if (before && tween)
+                dx = lerp(before->offset.x, dx, tween->progress),
+                dy = lerp(before->offset.y, dy, tween->progress);
+            gfx::Node n = group(local.offsetBy(dx, dy));
+            content(n.children, {frame.origin.x + dx, frame.origin.y + dy});
             out.push_back(std::move(n));
             return;
         }
@@ -197,7 +212,7 @@ struct Painter {
         }
         case 7: { // opacity
             double value = std::get<OpacityMod>(mod).value;
-            if (before && tween) value = lerp(before->second, value, tween->progress);
+            if (before && tween) value = lerp(before->opacity, value, tween->progress);
             gfx::Node n = group(local);
             n.opacity = std::clamp(value, 0.0, 1.0);
             content(n.children, frame.origin);
@@ -223,9 +238,19 @@ struct Painter {
         case 11: { // rotation
             gfx::Node n = group(local);
             double cx = local.width() / 2, cy = local.height() / 2;
-            gfx::Affine t = mod.index() == 10
-                                ? gfx::Affine::scaling(std::get<ScaleMod>(mod).x, std::get<ScaleMod>(mod).y)
-                                : gfx::Affine::rotation(std::get<RotationMod>(mod).degrees * M_PI / 180);
+            gfx::Affine t;
+            if (mod.index() == 10) {
+                double sx = std::get<ScaleMod>(mod).x, sy = std::get<ScaleMod>(mod).y;
+                if (before && tween) {
+                    sx = lerp(before->scale.x, sx, tween->progress);
+                    sy = lerp(before->scale.y, sy, tween->progress);
+                }
+                t = gfx::Affine::scaling(sx, sy);
+            } else {
+                double degrees = std::get<RotationMod>(mod).degrees;
+                if (before && tween) degrees = lerp(before->rotation, degrees, tween->progress);
+                t = gfx::Affine::rotation(degrees * M_PI / 180);
+            }
             n.transform = gfx::Affine::translation(cx, cy).after(t).after(gfx::Affine::translation(-cx, -cy));
             content(n.children, frame.origin);
             out.push_back(std::move(n));
@@ -253,6 +278,19 @@ gfx::DisplayList Layout::draw(double time, const std::vector<Tween>* tweens,
     Painter painter{*this, time, tweens, focusedField};
     painter.emit(0, list.nodes, {0, 0}, nullptr);
     return list;
+}
+
+std::optional<gfx::Image> renderView(const View& view, Size size, const TextMeasurer& measurer, double scale,
+                                     double time) {
+    gfx::DisplayList list = Layout::make(view, Proposal::of(size), measurer).draw(time);
+    list.size = size;
+    return gfx::render(list, scale);
+}
+
+bool renderViewPNG(const View& view, Size size, const TextMeasurer& measurer, const std::string& path,
+                   double scale, double time) {
+    auto image = renderView(view, size, measurer, scale, time);
+    return image && image->writePNG(path);
 }
 
 } // namespace platform::ui

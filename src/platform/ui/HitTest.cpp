@@ -8,7 +8,7 @@ namespace platform::ui {
 
 namespace {
 
-// Winding number of the outline, flattened into straight pieces, around the point.
+// Winding number of the outline, flattened into straight segments, around the point.
 bool pathHolds(const Path& path, Point p) {
     int winding = 0;
     Point current, start;
@@ -94,6 +94,9 @@ struct HitTester {
                 int r = hit(first, p);
                 return r >= 0 ? r : hit(second, p);
             }
+            case 7: // a fully transparent view takes no hits
+                if (!(std::get<OpacityMod>(mod).value > 0)) return -1;
+                return hit(e + 1, p);
             case 9: // clip
                 if (!contains(std::get<ClipMod>(mod).shape, f, p)) return -1;
                 return hit(e + 1, p);
@@ -145,6 +148,7 @@ struct HitTester {
         case 5:
         case 7:
         case 11:
+        case 12:
             return f.contains(p) ? e : -1;
         default:
             return -1;

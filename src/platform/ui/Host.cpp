@@ -54,6 +54,10 @@ void Host::rebuild() {
     view_ = std::make_shared<const View>(std::move(built));
 
     std::optional<Layout> before = std::move(layout_);
+    std::unordered_set<std::uint64_t> shownBefore;
+    if (before)
+        for (const auto& el : before->elements())
+            if (el.placed) shownBefore.insert(el.identity);
     layout_ = Layout::make(view_, Proposal::of(size_), measurer_, {&scrollOffsets_});
 
     // Start the animations whose value changed since the previous build.
@@ -63,7 +67,7 @@ void Host::rebuild() {
         for (const auto& el : before->elements())
             if (el.level > 0)
                 if (auto* a = std::get_if<AnimationMod>(el.modifier())) old.emplace(el.identity, a);
-        std::optional<std::unordered_map<std::uint64_t, std::pair<Rect, double>>> snapshot;
+        std::optional<std::unordered_map<std::uint64_t, Animatable>> snapshot;
         for (const auto& el : layout_->elements()) {
             if (el.level == 0) continue;
             auto* a = std::get_if<AnimationMod>(el.modifier());
@@ -83,6 +87,10 @@ void Host::rebuild() {
         present.insert(el.identity);
     std::erase_if(scrollOffsets_, [&](const auto& entry) { return !present.count(entry.first); });
     if (focused_ && !present.count(focused_)) focused_ = 0;
+    for (const auto& el : layout_->elements())
+        if (el.level == 0 && el.placed && !shownBefore.count(el.identity))
+            if (auto* f = std::get_if<FieldNode>(&el.view->node); f && f->focusOnAppear)
+                focused_ = el.identity;
     std::erase_if(reportedScrolls_, [&](const auto& entry) { return !present.count(entry.first); });
     afterLayout();
 }
@@ -122,7 +130,9 @@ gfx::DisplayList Host::displayList(std::optional<double> time) {
         tweens.push_back(std::move(tw));
     }
     if (!time) std::erase_if(running_, [&](const Running& r) { return t - r.start >= r.duration; });
-    return layout_->draw(t, tweens.empty() ? nullptr : &tweens, focused_);
+    gfx::DisplayList list = layout_->draw(t, tweens.empty() ? nullptr : &tweens, focused_);
+    list.size = size_;
+    return list;
 }
 
 std::optional<gfx::Image> Host::render(double scale, std::optional<double> time,
@@ -234,6 +244,7 @@ bool Host::scroll(Point point, double dy) {
         double maxOffset = std::max(0.0, el.contentHeight - el.frame.height());
         scrollOffsets_[el.identity] = std::clamp(el.scrollOffset + dy, 0.0, maxOffset);
         relayout();
+        if (pointer_) pointerMoved(pointer_);
         return true;
     }
     return false;

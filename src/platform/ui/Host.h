@@ -48,7 +48,8 @@ namespace platform::ui {
 
 class Locals {
   public:
-    // The value under `key`, set to `initial` when there is none (or it has another type).
+    // The value under `key`, set to `initial` when there is none (or it has another type). The reference
+    // holds until the key is next set.
     template <class T> const T& get(const std::string& key, T initial = T{}) {
         Slot& slot = slots_[key];
         if (building_) slot.live = true;
@@ -92,7 +93,8 @@ class Host {
   public:
     using Builder = std::function<View(Locals&)>;
 
-    // `size` is what the panel proposes to the root view. The measurer must outlive the host.
+    // `size` is the panel's: what it proposes to the root view, and the canvas it draws on. The root view
+    // sits at the panel's top-left corner, whatever size it chooses. The measurer must outlive the host.
     Host(Builder build, Size size, const TextMeasurer& measurer);
     ~Host();
     Host(const Host&) = delete;
@@ -128,7 +130,8 @@ class Host {
     // there takes the keyboard focus. Returns whether anything took the tap.
     bool tap(Point point);
     // Scrolls the scroll view under `point` by `dy` points (positive: the content moves up), clamped to
-    // its content. Returns whether a scroll view was there.
+    // its content; hover is worked out again for the pointer over the moved content. Returns whether a
+    // scroll view was there.
     bool scroll(Point point, double dy);
     // The offset of the scroll view that holds `point`, or of the first one when no point is given.
     std::optional<double> scrollOffset(std::optional<Point> point = std::nullopt);

@@ -61,6 +61,7 @@ static_assert(std::is_same_v<std::variant_alternative_t<12, Modifier>, ContentSh
 static_assert(std::is_same_v<std::variant_alternative_t<14, Modifier>, IdMod>);
 static_assert(std::is_same_v<std::variant_alternative_t<19, Modifier>, HoverMod>);
 static_assert(std::is_same_v<std::variant_alternative_t<11, Node>, LayerNode>);
+static_assert(std::is_same_v<std::variant_alternative_t<12, Node>, CustomNode>);
 static_assert(std::is_same_v<std::variant_alternative_t<7, Node>, FieldNode>);
 
 struct LayoutEngine {
@@ -144,7 +145,7 @@ struct LayoutEngine {
             if (c.w == p.w && c.h == p.h) return c.size;
         Size s = el.level > 0 ? sizeModifier(e, p) : sizeNode(e, p);
         auto& slot = els[e].cache[els[e].nextCache];
-        els[e].nextCache = (els[e].nextCache + 1) % 4;
+        els[e].nextCache = (els[e].nextCache + 1) % 8;
         slot = {p.w, p.h, s};
         return s;
     }
@@ -331,6 +332,10 @@ struct LayoutEngine {
         case 11: { // LayerNode
             const auto& l = std::get<LayerNode>(v.node);
             return {given(p.w) ? p.w : l.size.width, given(p.h) ? p.h : l.size.height};
+        }
+        case 12: { // CustomNode
+            const auto& c = std::get<CustomNode>(v.node);
+            return {given(p.w) ? p.w : c.ideal.width, given(p.h) ? p.h : c.ideal.height};
         }
         }
         return {0, 0};
@@ -567,15 +572,21 @@ std::vector<Layout::AccessibilityItem> Layout::accessibilityItems() const {
     return out;
 }
 
-std::unordered_map<std::uint64_t, std::pair<Rect, double>> Layout::snapshot() const {
-    std::unordered_map<std::uint64_t, std::pair<Rect, double>> out;
+std::unordered_map<std::uint64_t, Animatable> Layout::snapshot() const {
+    std::unordered_map<std::uint64_t, Animatable> out;
     out.reserve(elements_.size());
     for (const auto& el : elements_) {
         if (!el.placed) continue;
-        double opacity = 1;
-        if (el.level > 0)
-            if (auto* o = std::get_if<OpacityMod>(el.modifier())) opacity = o->value;
-        out.emplace(el.identity, std::make_pair(el.frame, opacity));
+        Animatable a;
+        a.frame = el.frame;
+        if (el.level > 0) {
+            const Modifier& m = *el.modifier();
+            if (auto* o = std::get_if<OpacityMod>(&m)) a.opacity = o->value;
+            if (auto* o = std::get_if<OffsetMod>(&m)) a.offset = {o->dx, o->dy};
+            if (auto* sc = std::get_if<ScaleMod>(&m)) a.scale = {sc->x, sc->y};
+            if (auto* r = std::get_if<RotationMod>(&m)) a.rotation = r->degrees;
+        }
+        out.emplace(el.identity, a);
     }
     return out;
 }

@@ -21,9 +21,10 @@
 // - text: on one line its natural width; wrapped to a proposed width, its widest line and
 //   lines × line height; never wider than the proposal unless fixed-size (an unwrappable one-line text
 //   is cut there). Measured through the TextMeasurer.
-// - shapes, layers and resizable images take the whole proposal (an unspecified side: 10 for shapes,
-//   the natural size for images); a resizable image with ContentMode::fit/fill keeps its aspect ratio,
-//   fitting inside or covering the proposal. Other images and symbols: their natural size.
+// - shapes, layers, custom drawings and resizable images take the whole proposal (an unspecified side:
+//   10 for shapes, the given ideal size for layers and custom drawings, the natural size for images); a
+//   resizable image with ContentMode::fit/fill keeps its aspect ratio, fitting inside or covering the
+//   proposal. Other images and symbols: their natural size.
 // - text fields: the proposed width (their text's width when unspecified), one line high.
 // - grid: columns × columnWidth plus spacing wide; rows as high as their highest item.
 // - scroll: the whole proposal (its content's ideal size where unspecified); the content is proposed
@@ -37,8 +38,8 @@
 // gives the front-most view that takes hits where the point lies (after offsets and scales): shapes by
 // their outline, texts, images, symbols, fields and layers by their frame, a view with a content
 // shape or a hover action by that shape or its frame; stacks only through their children. A view under
-// `.allowsHitTesting(false)` is passed through; clip shapes and scroll areas cut hits as they cut
-// drawing.
+// `.allowsHitTesting(false)` or at opacity 0 is passed through; clip shapes and scroll areas cut hits as
+// they cut drawing.
 
 #include "platform/gfx/DisplayList.h"
 #include "platform/ui/TextMeasure.h"
@@ -47,6 +48,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -67,13 +69,23 @@ struct Environment {
     Appearance appearance = Appearance::dark;
 };
 
-// Frames and opacities of a previous layout, sampled by the host while a view animation runs: for the
-// views at and under `root` (an identity), frames and opacities are drawn `progress` of the way from
-// the old values to the new ones.
+// What a view animation moves, per view: its frame, and the value of its opacity, offset, scale or
+// rotation modifier (the one the view's element carries, if any).
+struct Animatable {
+    Rect frame;
+    double opacity = 1;
+    Point offset;
+    Point scale{1, 1};
+    double rotation = 0;
+};
+
+// Values of a previous layout, sampled by the host while a view animation runs: for the views at and
+// under `root` (an identity), frames, opacities, offsets, scales and rotations are drawn `progress` of
+// the way from the old values to the new ones.
 struct Tween {
     std::uint64_t root = 0;
     double progress = 1;
-    std::unordered_map<std::uint64_t, std::pair<Rect, double>> from; // identity → (frame, opacity)
+    std::unordered_map<std::uint64_t, Animatable> from; // by identity
 };
 
 struct LayoutOptions {
@@ -85,7 +97,7 @@ class Layout {
   public:
     using Options = LayoutOptions;
 
-    // One laid-out piece: a view with its first `level` modifiers applied (level 0 is the bare node).
+    // One laid-out element: a view with its first `level` modifiers applied (level 0 is the bare node).
     struct Element {
         const View* view = nullptr;
         int level = 0;
@@ -103,7 +115,7 @@ class Layout {
             double w = -2, h = -2;
             Size size;
         };
-        Cached cache[4];
+        Cached cache[8];
         unsigned char nextCache = 0;
 
         bool isNode() const { return level == 0; }
@@ -142,8 +154,8 @@ class Layout {
     // `focusedField` is the identity of the text field that shows a caret (0: none).
     gfx::DisplayList draw(double time = 0, const std::vector<Tween>* tweens = nullptr,
                           std::uint64_t focusedField = 0) const;
-    // Frames and opacities of every view by identity, for a later tween.
-    std::unordered_map<std::uint64_t, std::pair<Rect, double>> snapshot() const;
+    // The animatable values of every view by identity, for a later tween.
+    std::unordered_map<std::uint64_t, Animatable> snapshot() const;
 
     // The front-most view that takes hits at `point` (root coordinates).
     std::optional<Hit> hit(Point point) const;
@@ -167,6 +179,14 @@ class Layout {
     std::vector<Environment> envs_;
     const TextMeasurer* measurer_ = nullptr;
 };
+
+// Lays out `view` for a panel of `size` (the view at its top-left corner) and draws the panel at `scale`
+// pixels per point (layers at media time `time`): a view tree straight to a picture, or to a PNG file
+// (false when either step fails).
+std::optional<gfx::Image> renderView(const View& view, Size size, const TextMeasurer& measurer,
+                                     double scale = 2, double time = 0);
+bool renderViewPNG(const View& view, Size size, const TextMeasurer& measurer, const std::string& path,
+                   double scale = 2, double time = 0);
 
 // Whether the shape fitted to `frame` holds the point (its outline filled by the non-zero rule).
 bool contains(const Shape& shape, Rect frame, Point point);

@@ -197,6 +197,10 @@ View layer(std::shared_ptr<const gfx::ShapeLayer> root, Size size) {
     return View(LayerNode{std::move(root), size});
 }
 
+View custom(Size ideal, std::function<std::vector<gfx::Node>(Size size, double time)> draw) {
+    return View(CustomNode{ideal, std::move(draw)});
+}
+
 LinearGradient linearGradient(std::vector<LinearGradient::Stop> stops, Point from, Point to) {
     return LinearGradient{std::move(stops), from, to};
 }

@@ -34,7 +34,9 @@
 // (Host.h) rebuilds, lays out, draws, hit-tests and keeps view-local state.
 //
 // Identity: a view is known by its path in the tree (the position among its parent's children,
-// all the way up), or by `.id("...")`, which also lets tests and `Layout::frame` find it.
+// all the way up), or by `.id("...")`, which also lets tests and `Layout::frame` find it. Ids are
+// unique within one panel (a grid's cells by their item, say); views under an id are known by their
+// path from it.
 //
 // Frosted materials (`Material`) are drawn as flat tint fills, since nothing behind a panel is
 // blurred here: hudWindow = sRGB (0.16, 0.16, 0.18) at 0.70, ultraThin = (0.20, 0.20, 0.22) at 0.35,
@@ -253,7 +255,8 @@ struct SpacerNode {
 
 // A one-line editable text. The text and what happens to it live outside the view: the host shows
 // `text`, and while the field has the keyboard focus (`Host::focus`, or a tap on it) typing calls
-// `onChange` with the edited text, Return calls `onSubmit` and Escape calls `onCancel`.
+// `onChange` with the edited text, Return calls `onSubmit` and Escape calls `onCancel`. A field with
+// `focusOnAppear` takes the focus in the build where it first appears.
 struct FieldNode {
     std::string text;
     std::string placeholder;
@@ -263,6 +266,7 @@ struct FieldNode {
     std::function<void(const std::string&)> onChange;
     std::function<void()> onSubmit;
     std::function<void()> onCancel;
+    bool focusOnAppear = false;
 };
 
 // A vertical grid of fixed columns, filled row by row; each item is proposed the column's width and
@@ -306,6 +310,14 @@ struct FirstFitNode {
 struct LayerNode {
     std::shared_ptr<const gfx::ShapeLayer> root;
     Size size;
+};
+
+// Drawing of its own: `draw` gives display-list nodes in the view's own coordinates for the size the
+// view was given and the media time (a context bar, say). The view takes the size offered (`ideal`
+// where nothing is offered) and is hit over its frame.
+struct CustomNode {
+    Size ideal;
+    std::function<std::vector<gfx::Node>(Size size, double time)> draw;
 };
 
 // --- modifiers -----------------------------------------------------------------------------------
@@ -387,7 +399,7 @@ using Modifier =
                  AnimationMod, EnvironmentMod, TapMod, HoverMod>;
 
 using Node = std::variant<EmptyNode, StackNode, TextNode, ShapeNode, ImageNode, SymbolNode, SpacerNode,
-                          FieldNode, GridNode, ScrollNode, FirstFitNode, LayerNode>;
+                          FieldNode, GridNode, ScrollNode, FirstFitNode, LayerNode, CustomNode>;
 
 struct View {
     Node node;
@@ -508,6 +520,7 @@ View scroll(View content, std::string startAt = {}, std::function<void(const Scr
 View firstThatFits(std::vector<View> candidates, Axes axes = Axes::both);
 View field(FieldNode f);
 View layer(std::shared_ptr<const gfx::ShapeLayer> root, Size size);
+View custom(Size ideal, std::function<std::vector<gfx::Node>(Size size, double time)> draw);
 
 // A gradient from `from` to `to` across the frame, stops at the given locations (0...1).
 LinearGradient linearGradient(std::vector<LinearGradient::Stop> stops, Point from = {0, 0.5},

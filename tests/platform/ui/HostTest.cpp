@@ -24,6 +24,7 @@ View hitScene() {
             box(20, 20).scale(2).offset(40, 40).id("scaled"), // drawn over (30...70, 30...70)
             text("abc").frame(60, 60).contentShape(Shape::circle()).offset(130, 30).id("round"),
             box(200, 100).opacity(0.1).allowsHitTesting(false).id("veil"),
+            box(200, 100).opacity(0).id("invisible"),
         },
         Alignment::topLeading);
 }
@@ -155,7 +156,8 @@ TEST_F(HostTest, TextFieldTypingSubmitAndCancel) {
         {120, 20}, measurer);
     EXPECT_FALSE(host.type("x")) << "no focus yet";
     ASSERT_TRUE(host.focus("name"));
-    host.type("Näme");
+    host.type("Nä");
+    host.type("me"); // a second key before the loop turns still sees the first
     loop().drain();
     host.key(Key::backspace); // removes the whole "e", then nothing of "ä" is cut in half
     loop().drain();
@@ -169,6 +171,26 @@ TEST_F(HostTest, TextFieldTypingSubmitAndCancel) {
     EXPECT_TRUE(list.find("caret")) << "the focused field draws its caret";
     host.resignFocus();
     EXPECT_FALSE(host.displayList(0).find("caret"));
+}
+
+TEST_F(HostTest, AFieldCanTakeTheFocusWhenItAppears) {
+    platform::Observable<bool> editing(false);
+    Host host(
+        [&](Locals&) {
+            if (!editing.get()) return text("Title").id("title");
+            FieldNode f;
+            f.focusOnAppear = true;
+            return field(std::move(f)).frame(120, 20).id("rename");
+        },
+        {120, 20}, measurer);
+    host.update();
+    EXPECT_FALSE(host.hasFocus());
+    editing.set(true);
+    loop().drain();
+    EXPECT_TRUE(host.hasFocus());
+    host.resignFocus();
+    host.setSize({130, 20}); // a later layout of the same field leaves the focus alone
+    EXPECT_FALSE(host.hasFocus());
 }
 
 TEST_F(HostTest, WheelScrollingIsClampedToTheContent) {
@@ -189,11 +211,29 @@ TEST_F(HostTest, WheelScrollingIsClampedToTheContent) {
     host.scroll({10, 10}, -1000);
     EXPECT_EQ(host.scrollOffset(), 0);
     EXPECT_FALSE(host.scroll({10, 100}, 10)) << "outside the scroll view";
+    EXPECT_EQ(host.scrollOffset(), 0);
     EXPECT_TRUE(host.scrollTo("row8"));
     EXPECT_EQ(host.scrollOffset(), 140) << "row 8 (midY 170) is as centred as the end allows";
     EXPECT_TRUE(host.scrollTo("row2"));
     EXPECT_EQ(host.scrollOffset(), 20);
     EXPECT_FALSE(host.scrollTo("nothing"));
+}
+
+TEST_F(HostTest, HoverFollowsContentScrolledUnderAStillPointer) {
+    std::vector<std::string> events;
+    Host host(
+        [&](Locals&) {
+            std::vector<View> rows;
+            for (int i = 0; i < 10; ++i)
+                rows.push_back(box(50, 20).onHover([&events, i](bool in) {
+                    events.push_back((in ? "enter " : "leave ") + std::to_string(i));
+                }));
+            return scroll(vstack(rows));
+        },
+        {50, 60}, measurer);
+    host.pointerMoved(Point{10, 30}); // over row 1
+    host.scroll({10, 30}, 40);        // row 3 comes under the pointer
+    EXPECT_EQ(events, (std::vector<std::string>{"enter 1", "leave 1", "enter 3"}));
 }
 
 TEST_F(HostTest, ScrollMetricsReachTheBuildThroughLocals) {
@@ -270,6 +310,38 @@ TEST_F(HostTest, AnimationRecordsMoveOpacityFromTheOldBuild) {
     EXPECT_NEAR(opacityAt(start + 0.1), 0.5, 1e-9);
     EXPECT_EQ(opacityAt(start + 0.3), 1);
     EXPECT_FALSE(host.animating(start + 0.3));
+}
+
+TEST_F(HostTest, AnimationRecordsMoveScalesOffsetsAndFrames) {
+    platform::Observable<bool> off(false);
+    Host host(
+        [&](Locals&) {
+            bool o = off.get();
+            return box(o ? 20 : 40, 10)
+                .id("box")
+                .scale(o ? 0.92 : 1.08)
+                .offset(o ? 10 : 0, 0)
+                .id("ghost")
+                .animation(Curve::linear(), 0.12, o ? "off" : "on");
+        },
+        {100, 100}, measurer);
+    host.update();
+    double start = platform::clock::mediaTime();
+    off.set(true);
+    loop().drain();
+    auto list = host.displayList(start + 0.06); // half way
+    const auto* ghost = list.find("ghost");
+    ASSERT_TRUE(ghost);
+    const auto& offset = ghost->children.at(0); // the offset group
+    EXPECT_NEAR(offset.frame.origin.x - ghost->frame.origin.x, 5, 1e-9);
+    const auto& scaled = offset.children.at(0);
+    ASSERT_TRUE(scaled.transform);
+    EXPECT_NEAR(scaled.transform->a, 1.0, 1e-9) << "half way from 1.08 to 0.92";
+    const auto* box = list.find("box");
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->frame.width(), 30, 1e-9) << "the frame half way from 40 to 20";
+    auto after = host.displayList(start + 0.2);
+    EXPECT_NEAR(after.find("ghost")->children.at(0).children.at(0).transform->a, 0.92, 1e-9);
 }
 
 TEST(Curve, ControlPointsAndEaseOut) {

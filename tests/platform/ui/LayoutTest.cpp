@@ -301,6 +301,31 @@ TEST(Layout, ImagesKeepTheirAspectWhenAsked) {
             {{"i", {0, 0, 520, 416}}}}});
 }
 
+TEST(Layout, CustomDrawingTakesTheOfferAndDrawsInItsFrame) {
+    View bar = custom({30, 3}, [](Size size, double) {
+        return std::vector<platform::gfx::Node>{platform::gfx::Node::rect(
+            {0, 0, size.width / 2, size.height}, {Color::white(1), std::nullopt}, "half")};
+    });
+    Layout layout = Layout::make(hstack({bar.id("bar"), box(10, 10, "b")}, 10), {}, measurer);
+    EXPECT_EQ(layout.frame("bar"), (Rect{0, 3.5, 30, 3}));
+    auto list = layout.draw();
+    const auto* half = list.find("half");
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->frame, (Rect{0, 0, 15, 3}));
+    EXPECT_EQ(layout.hit({20, 5})->id, "bar");
+    EXPECT_EQ(Layout::make(bar.frame(FlexFrameMod{.maxWidth = infinity}), {100, 3}, measurer).size().width,
+              100);
+}
+
+TEST(Layout, ViewsRenderStraightToPictures) {
+    auto picture = renderView(rectangle().fill(Color::rgb(0, 0, 1)).frame(10, 10), {30, 20}, measurer, 2);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 60) << "the canvas is the panel";
+    EXPECT_EQ(picture->pixel(5, 5), (platform::gfx::Image::Pixel{0, 0, 255, 255}))
+        << "the view at the top left";
+    EXPECT_EQ(picture->pixel(25, 5).a, 0);
+}
+
 TEST(Layout, AccessibilityItemsCarryTheirFrames) {
     Layout layout = Layout::make(
         hstack({box(20, 10, "a").accessibility("Claude", "button"), box(30, 10, "b")}, 4), {}, measurer);
@@ -354,7 +379,9 @@ TEST(Layout, MenuRowColumnsSumTo238) {
         EXPECT_EQ(layout.frame("name")->width(), nameColumn);
         EXPECT_EQ(layout.frame("fading")->width(), nameColumn - 14)
             << "the name is cut at the column less 14";
-        if (context) EXPECT_EQ(layout.frame("context")->minX(), 166);
+        if (context) {
+            EXPECT_EQ(layout.frame("context")->minX(), 166);
+        }
         EXPECT_EQ(layout.frame("glyph")->minX(), 206);
         EXPECT_EQ(layout.frame("glyph")->maxX(), 224);
     }

@@ -145,6 +145,59 @@ std::shared_ptr<const platform::gfx::ShapeLayer> ringLayer() {
     return root;
 }
 
+// A picture of diagonal colour bands, 60 × 30 pixels.
+Image bands() {
+    auto img = *Image::bitmap(60, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+            int band = ((x + y) / 10) % 3;
+            img.setPixel(x, y,
+                         band == 0   ? Image::Pixel{230, 80, 60, 255}
+                         : band == 1 ? Image::Pixel{250, 200, 60, 255}
+                                     : Image::Pixel{60, 140, 230, 255});
+        }
+    return img;
+}
+
+View pictures() {
+    FieldNode search;
+    search.text = "star";
+    search.caretColor = Color::system(Color::System::teal);
+    search.font = Font::system(12);
+    std::vector<View> cells;
+    for (const char* name :
+         {"star.fill", "bolt.fill", "flame.fill", "leaf.fill", "heart.fill", "globe", "house.fill",
+          "bell.fill", "tag.fill", "gift.fill", "cloud.fill", "map.fill", "lock.fill", "key.fill"})
+        cells.push_back(symbol(name, 15, SymbolWeight::medium)
+                            .frame(26, 26)
+                            .background(roundedRect(26 * 30 / 88.0).fill(Color::white(1, 0.08)))
+                            .id(name));
+    return hstack(
+        {
+            image(bands())
+                .resizable(ContentMode::fill)
+                .frame(24, 24)
+                .clipShape(Shape::continuousRoundedRect(5))
+                .overlay(roundedRect(5).strokeInside(Color::white(1, 0.7), 1))
+                .id("thumb"),
+            image(bands()).resizable(ContentMode::fit).frame(60, 60).background(fill(Color::white(1, 0.1))),
+            text("A name that wraps to two centred lines", Font::system(10, FontWeight::medium))
+                .lineHeight(13)
+                .multilineAlignment(TextAlign::center)
+                .foreground(Color::white(1, 0.9))
+                .frame(120, std::nullopt),
+            vstack({field(std::move(search))
+                        .padding(6, 4)
+                        .overlay(roundedRect(6).strokeInside(Color::system(Color::System::teal), 1))
+                        .frame(150, std::nullopt)
+                        .id("search"),
+                    scroll(grid(5, 26, 4, 4, cells), "map.fill").frame(150, 56).id("picker")},
+                   6)
+                .foreground(Color::white(1)),
+        },
+        20);
+}
+
 View layers() {
     return hstack({circle()
                        .fill(Color::rgb(0.16, 0.16, 0.184))
@@ -158,7 +211,8 @@ View layers() {
 View sheet() {
     return vstack({caption("text in each weight"), weights(), caption("symbols"), symbols(),
                    caption("shapes"), shapes(), caption("a gradient mask fading text"), fading(),
-                   caption("two stacked shadows"), shadows(), layers()},
+                   caption("two stacked shadows"), shadows(),
+                   caption("images, wrapped text, a text field over a scrolled grid"), pictures(), layers()},
                   10, HAlign::leading)
         .padding(20)
         .frame(FlexFrameMod{.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
@@ -171,7 +225,8 @@ class SampleSheet : public VirtualLoopTest {};
 
 TEST_F(SampleSheet, EveryPrimitiveLandsWhereTheLayoutSays) {
     PangoTextMeasurer measurer;
-    Host host([](Locals&) { return sheet(); }, {760, 560}, measurer);
+    Host host([](Locals&) { return sheet(); }, {760, 660}, measurer);
+    host.focus("search");
     std::string folder = std::string(TOVIRA_TEST_OUTPUT) + "/views";
     std::filesystem::create_directories(folder);
     for (double scale : {1.0, 2.0}) {
@@ -212,6 +267,14 @@ TEST_F(SampleSheet, EveryPrimitiveLandsWhereTheLayoutSays) {
         EXPECT_GT(above.b, above.r + 60) << "the blue shadow above";
         EXPECT_TRUE(near(px({box.maxX() + 20, box.midY()}), ground));
         EXPECT_TRUE(near(px(box.center()), Color::white(0.95)));
+
+        // The thumbnail fills its 24 pt square with the picture's middle, inside a white border.
+        ASSERT_TRUE(layout.frame("thumb"));
+        Rect thumb = *layout.frame("thumb");
+        auto inside = px({thumb.midX(), thumb.midY()});
+        EXPECT_GT(inside.a, 250);
+        EXPECT_FALSE(near(inside, ground, 20));
+        EXPECT_TRUE(near(px({thumb.minX() - 2, thumb.midY()}), ground)) << "nothing of the picture outside";
 
         // The ring layer: the stroke on radius 15 around (68, 16) of its frame, the glow outside radius 16
         // and none of it inside the disc.
