@@ -71,11 +71,11 @@ bool BubbleRow::isCurrent(Position position, Position front, std::int64_t count)
 }
 
 Color BubbleRow::ringColor() const {
-    return tile.shownOutline().color().value_or(Color::white(1));
+    return colours().ring;
 }
 
 std::optional<Color> BubbleRow::pulseColor() const {
-    return tile.shownOutline().color();
+    return colours().pulse;
 }
 
 bool BubbleRow::isClosed(Position position) const {
@@ -87,30 +87,50 @@ std::string BubbleRow::key(const std::string& part) const {
     return "bubbles." + tile.id.uuidString() + "." + part;
 }
 
+BubbleRow::Colours BubbleRow::colours() const {
+    const std::optional<Color> colour = tile.shownOutline().color();
+    return {colour.value_or(Color::white(1)), colour};
+}
+
 Bubble BubbleRow::bubble(Position i, bool raised) const {
+    Bubble b = bubble(i, colours());
+    return raised ? raise(std::move(b)) : b;
+}
+
+Bubble BubbleRow::waitingBubble(const SavedPlace& saved, Position p) const {
+    return waitingBubble(saved, p, colours());
+}
+
+Bubble BubbleRow::bubble(Position i, const Colours& colours) const {
     const auto n = static_cast<std::int64_t>(tile.liveCount());
     const bool faint = n >= 2 && pointed != i;
     const bool current = n >= 2 && tile.frontIndex == i;
 
     Bubble b;
     b.ground = ground;
-    b.stroke = raised ? Color::clear() : faint ? faintBorder : stroke;
+    b.stroke = faint ? faintBorder : stroke;
     b.strokeWidth = faint ? 1 : strokeWidth;
     b.dimmed = !tile.isFront && !hovered;
-    b.working = !raised && !current && tile.working.contains(i);
-    b.pulseColor = pulseColor();
+    b.working = !current && tile.working.contains(i);
+    b.pulseColor = colours.pulse;
 
     const std::optional<Place> place = tile.place(i);
     if (unpinning == i)
         b.mark = unpinMark();
     else if (place && isClosed(i) && pointed == i && (i == 0 || place->url))
-        b.mark = reopenMark(ringColor());
+        b.mark = reopenMark(colours.ring);
     else if (place)
         b.mark = ChatMark{*place}.body();
     return b;
 }
 
-Bubble BubbleRow::waitingBubble(const SavedPlace& saved, Position p) const {
+Bubble BubbleRow::raise(Bubble b) {
+    b.stroke = Color::clear();
+    b.working = false;
+    return b;
+}
+
+Bubble BubbleRow::waitingBubble(const SavedPlace& saved, Position p, const Colours& colours) const {
     const bool emphasised = pointed == p || p == leadBubbleHit;
     Bubble b;
     b.ground = ground;
@@ -120,7 +140,7 @@ Bubble BubbleRow::waitingBubble(const SavedPlace& saved, Position p) const {
     if (unpinning == p)
         b.mark = unpinMark();
     else if (pointed == p)
-        b.mark = reopenMark(ringColor());
+        b.mark = reopenMark(colours.ring);
     else
         b.mark = PendingMark{saved}.body().opacity(0.6);
     return b;
@@ -132,26 +152,29 @@ ui::View BubbleRow::body(ui::Locals& local) const {
     const std::vector<SavedPlace> waiting = tile.waiting();
     if (n + lead + static_cast<std::int64_t>(waiting.size()) == 0) return ui::empty();
 
+    const Colours palette = colours();
     std::vector<Stacked> base, raised;
+    std::vector<Bubble> live;
+    live.reserve(static_cast<std::size_t>(n));
     base.reserve(static_cast<std::size_t>(n + lead) + waiting.size());
     if (lead == 1)
-        base.push_back(
-            {n + 1,
-             inSlot(
-                 waitingBubble(*tile.pendingChat, leadBubbleHit).body(local, key("lead")).id("bubble.lead"),
-                 0)});
+        base.push_back({n + 1, inSlot(waitingBubble(*tile.pendingChat, leadBubbleHit, palette)
+                                          .body(local, key("lead"))
+                                          .id("bubble.lead"),
+                                      0)});
     for (std::int64_t i = 0; i < n; ++i) {
         const std::string id = std::to_string(i);
-        base.push_back({depth(i, n), inSlot(bubble(i, false)
-                                                .body(local, key("pulse." + id))
-                                                .opacity(lifted == i ? 0 : 1)
-                                                .id("bubble." + id),
-                                            lead + i)});
+        live.push_back(bubble(i, palette));
+        base.push_back(
+            {depth(i, n),
+             inSlot(
+                 live.back().body(local, key("pulse." + id)).opacity(lifted == i ? 0 : 1).id("bubble." + id),
+                 lead + i)});
     }
     for (std::size_t k = 0; k < waiting.size(); ++k) {
         const std::int64_t p = n + static_cast<std::int64_t>(k);
         const std::string id = std::to_string(p);
-        base.push_back({depth(p, n), inSlot(waitingBubble(waiting[k], p)
+        base.push_back({depth(p, n), inSlot(waitingBubble(waiting[k], p, palette)
                                                 .body(local, key("pulse." + id))
                                                 .opacity(lifted == p ? 0 : 1)
                                                 .id("bubble." + id),
@@ -162,7 +185,7 @@ ui::View BubbleRow::body(ui::Locals& local) const {
     if (lead == 1) raised.push_back({n + 1, ui::empty().frame(bubbleSize, bubbleSize)});
     for (std::int64_t i = 0; i < n; ++i) {
         const bool shown = isCurrent(i, tile.frontIndex, n) && lifted != i;
-        raised.push_back({depth(i, n), inSlot(bubble(i, true)
+        raised.push_back({depth(i, n), inSlot(raise(live[static_cast<std::size_t>(i)])
                                                   .body(local, key("raised"))
                                                   .opacity(shown ? 1 : 0)
                                                   .id("raised." + std::to_string(i)),
@@ -173,7 +196,7 @@ ui::View BubbleRow::body(ui::Locals& local) const {
                                  layerOf(std::move(raised)).allowsHitTesting(false)};
     if (n > 1 && tile.frontIndex >= 0 && tile.frontIndex < n && lifted != tile.frontIndex) {
         const double width = static_cast<double>(n + lead - 1) * bubbleStep + bubbleSize;
-        const SlidingRing ring{static_cast<int>(tile.frontIndex + lead), ringColor(),
+        const SlidingRing ring{static_cast<int>(tile.frontIndex + lead), palette.ring,
                                tile.working.contains(tile.frontIndex)};
         layers.push_back(ring.body(local, key("ring"), {width, bubbleSize}).id("ring"));
     }

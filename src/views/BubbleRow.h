@@ -71,6 +71,8 @@ struct BubbleRow {
     Bubble bubble(Position position, bool raised) const;
     // The bubble of a saved place shown at `position` (`leadBubbleHit` for the lead bubble).
     Bubble waitingBubble(const SavedPlace& saved, Position position) const;
+    // The raised copy of a live bubble: the same mark without a border or breathing ring of its own.
+    static Bubble raise(Bubble bubble);
 
     // Stacking order of a bubble: count − position; higher is drawn above.
     static std::int64_t depth(Position position, std::int64_t count);
@@ -85,6 +87,17 @@ struct BubbleRow {
     bool isClosed(Position position) const;
     // The layer keys of this tile's rings.
     std::string key(const std::string& part) const;
+
+  private:
+    // The tile's ring and pulse colours, worked out once per build (the tile's outline asks every place
+    // for its brand).
+    struct Colours {
+        platform::gfx::Color ring;
+        std::optional<platform::gfx::Color> pulse;
+    };
+    Colours colours() const;
+    Bubble bubble(Position position, const Colours& colours) const;
+    Bubble waitingBubble(const SavedPlace& saved, Position position, const Colours& colours) const;
 };
 
 // The picture of a bubble being dragged off its tile, 56 × 56 pt; `off` when releasing it would unpin.
