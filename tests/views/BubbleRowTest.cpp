@@ -115,6 +115,13 @@ TEST_F(BubbleRowTest, SlotsDepthsAndTheRingFrame) {
     ASSERT_TRUE(ring);
     EXPECT_EQ(*ring, platform::gfx::Rect(110, 88, 84, 32));
     EXPECT_GT(layout.element("ring"), layout.element("bubble.lead"));
+    // The rings take no hits: the pointer over the ring finds the bubble below it.
+    const auto hit = layout.hit({110 + 68, 104});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->id, "bubble.1");
+    // The lead bubble keeps the row's border.
+    EXPECT_EQ(row.waitingBubble(*tile.pendingChat, leadBubbleHit).stroke, stroke);
+
     auto view = local.get<std::shared_ptr<SlidingRing::RingView>>(row.key("ring"));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->slot(), 2);
@@ -302,4 +309,23 @@ TEST_F(BubbleRowTest, GhostGrowsNearAndShrinksFar) {
         EXPECT_EQ(animation->animation.duration, 0.12);
         EXPECT_EQ(animation->animation.curve, ui::Curve::easeOut());
     }
+}
+
+TEST_F(BubbleRowTest, FrontChangeFliesTheRingFromWhereItIs) {
+    Tile tile(platform::UUID::make(), livePlace("Chat"), livePlace("Result"), std::nullopt, std::nullopt,
+              Outline::indigo, {livePlace("More")}, {}, 0);
+    ui::Locals local;
+    (void)rowOf(tile).body(local);
+    auto view = local.get<std::shared_ptr<SlidingRing::RingView>>(rowOf(tile).key("ring"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->ring().animation("flow"), nullptr); // shown at once the first time
+
+    tile.frontIndex = 2;
+    (void)rowOf(tile).body(local);
+    EXPECT_EQ(local.get<std::shared_ptr<SlidingRing::RingView>>(rowOf(tile).key("ring")), view);
+    EXPECT_EQ(view->slot(), 2);
+    const auto* flow = view->ring().animation("flow");
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->paths.back(), DropRing(68).path(15, 16, 0));
+    EXPECT_LE(flow->paths.size(), 121u);
 }
