@@ -1,15 +1,6 @@
 #include "views/AgentSuffix.h"
 
-namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
+#include "platform/text/Text.h"
 
 AgentSuffix::Split AgentSuffix::split(std::string_view title) {
     for (const Agent& agent : agents) {
@@ -19,7 +10,8 @@ AgentSuffix::Split AgentSuffix::split(std::string_view title) {
             const std::string_view tail = title.substr(title.size() - length);
             if (tail.substr(0, separator.size()) != separator || tail.substr(separator.size()) != agent.name)
                 continue;
-            const std::string_view rest = trimBlanks(title.substr(0, title.size() - length));
+            const std::string_view rest =
+                platform::text::trim(title.substr(0, title.size() - length), platform::text::blanks);
             if (rest.empty()) continue;
             return {std::string(rest), std::string(agent.key), std::string(agent.name)};
         }

@@ -43,7 +43,7 @@ struct Split {
 
 // The title without the first suffix (in table order, then separator order) it ends with,
 // trimmed of spaces and tabs; a suffix that would leave nothing does not count. No match:
-// the title unchanged. Case-sensitive.
+// the title unchanged. Case-sensitive; "blanks" are the Unicode space separators and tab.
 Split split(std::string_view title);
 
 } // namespace AgentSuffix

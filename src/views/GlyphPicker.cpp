@@ -3,9 +3,9 @@
 #include "brands/GlyphMass.h"
 #include "places/Outline.h"
 #include "places/Tile.h"
+#include "platform/text/Text.h"
 #include "views/ThinScrollView.h"
 
-#include <cctype>
 #include <utility>
 
 using namespace platform::ui;
@@ -126,19 +126,6 @@ bool piecesStartWith(std::string_view text, char separator, std::string_view pre
     return false;
 }
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 } // namespace
 
 platform::gfx::Color GlyphPicker::ringColour(const std::optional<platform::gfx::Color>& tint) {
@@ -156,8 +143,8 @@ std::string_view GlyphPicker::words(std::string_view name) {
 }
 
 std::vector<std::string_view> GlyphPicker::matching(std::string_view query) {
-    const std::string lower = lowered(query);
-    const std::string_view t = trimmed(lower);
+    const std::string lower = platform::text::lowercased(query);
+    const std::string_view t = platform::text::trim(lower, platform::text::blanks);
     std::vector<std::string_view> out;
     out.reserve(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -185,7 +172,7 @@ View GlyphPicker::body(Locals& local) const {
     FieldNode searchField;
     searchField.text = query;
     searchField.font = Font::system(13);
-    searchField.caretColor = ring;
+    searchField.caretColor = ring.withAlpha(0.7);
     searchField.onChange = [&local](const std::string& text) { local.set(std::string(queryKey), text); };
     View box = field(std::move(searchField)).accessibility("Search icons").id("search").padding(8, 0);
     if (query.empty())
