@@ -244,3 +244,40 @@ TEST_F(GlyphPickerView, PictureSearchedAndScrolled) {
     ASSERT_TRUE(image);
     ASSERT_TRUE(image->writePNG((folder / "glyph-picker-scrolled.png").string()));
 }
+
+TEST_F(GlyphPickerView, HoverFillNeverOnTheCurrentGlyph) {
+    GlyphPicker picker{std::nullopt, std::nullopt, {}}; // rings "star.fill"
+    Host host([picker](Locals& local) { return picker.body(local); },
+              {GlyphPicker::width, GlyphPicker::height}, fixed);
+    host.update();
+    loop().drain();
+    const auto sample = [&](std::string_view id) {
+        host.update();
+        const Rect r = *host.layout().frame(id);
+        return host.render(1, 0)->pixel(int(r.minX() + 4), int(r.midY()));
+    };
+    const auto quietBolt = sample("bolt.fill");
+    const auto quietStar = sample("star.fill");
+    host.pointerMoved(host.layout().frame("bolt.fill")->center());
+    EXPECT_GT(sample("bolt.fill").r, quietBolt.r) << "a hovered cell is filled";
+    host.pointerMoved(host.layout().frame("star.fill")->center());
+    EXPECT_EQ(sample("star.fill").r, quietStar.r) << "the current glyph's cell is not";
+    EXPECT_EQ(sample("bolt.fill").r, quietBolt.r) << "leaving the cell clears it";
+}
+
+TEST_F(GlyphPickerView, BlankQueryShowsEverythingButOpensAtTheTop) {
+    GlyphPicker picker{"doc.on.doc.fill", std::nullopt, {}};
+    Host blank([picker](Locals& local) { return picker.body(local); },
+               {GlyphPicker::width, GlyphPicker::height}, fixed);
+    blank.locals().set(std::string(GlyphPicker::queryKey), std::string("   "));
+    blank.update();
+    loop().drain();
+    EXPECT_EQ(blank.scrollOffset(), 0);
+    EXPECT_TRUE(blank.layout().frame("stethoscope"));
+
+    Host open([picker](Locals& local) { return picker.body(local); },
+              {GlyphPicker::width, GlyphPicker::height}, fixed);
+    open.update();
+    loop().drain();
+    EXPECT_GT(*open.scrollOffset(), 0);
+}
