@@ -2,6 +2,7 @@
 // closes the menu and runs its action later, and the accessibility label.
 #include "views/SplitRow.h"
 
+#include "platform/ui/Menu.h"
 #include "platform/ui/TextMeasure.h"
 #include "support/VirtualLoopTest.h"
 
@@ -99,4 +100,21 @@ TEST_F(SplitRowTest, ClickRunsTheActionOnALaterTurn) {
     row.mouseUp(at(290, 10));
     loop().drain();
     EXPECT_EQ(ran, (std::vector<std::string>{"rate", "quit"}));
+}
+
+TEST_F(SplitRowTest, ClickClosesTheOpenMenuBeforeTheActionRuns) {
+    auto menu = platform::ui::Menu::make();
+    auto item = platform::ui::MenuItem::make("");
+    auto shared = std::make_shared<SplitRow>(
+        "Rate Tovira", "Quit", [&] { ran.push_back(menu->isOpen() ? "open" : "closed"); }, [] {}, fixed);
+    item->setView(shared);
+    shared->setItem(item);
+    menu->addItem(item);
+    loop().post([&] {
+        EXPECT_TRUE(menu->isOpen());
+        shared->mouseUp(at(20, 10));
+    });
+    EXPECT_FALSE(menu->popUp(nullptr, {100, 100})) << "nothing chosen: the row closed the menu";
+    loop().drain();
+    EXPECT_EQ(ran, std::vector<std::string>{"closed"});
 }
