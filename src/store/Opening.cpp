@@ -8,32 +8,14 @@
 
 namespace store {
 
-Opening::Opening(std::vector<std::string> urls, std::string appURL)
-    : urls_(std::move(urls)), appURL_(std::move(appURL)) {}
-
-bool Opening::await_suspend(std::coroutine_handle<> waiting) {
-    auto progress = progress_;
-    auto done = [progress](auto&&, auto&&) {
-        progress->done = true;
-        if (auto resume = std::exchange(progress->waiting, {})) resume.resume();
-    };
-    // A fresh default configuration: the application comes forward, launched when needed.
-    const platform::OpenConfiguration configuration;
-    if (urls_.empty())
-        platform::Workspace::openApplication(appURL_, configuration, done);
-    else
-        platform::Workspace::openURLs(urls_, appURL_, configuration, done);
-    if (progress->done) return false; // completed at once: go on without suspending
-    progress->waiting = waiting;
-    return true;
+// A fresh default configuration each time: the application comes forward, launched when needed.
+platform::WorkspaceOpen openApplication(std::string appURL) {
+    return platform::WorkspaceOpen({}, std::move(appURL), platform::OpenConfiguration{});
 }
 
-Opening openApplication(std::string appURL) {
-    return Opening({}, std::move(appURL));
-}
-
-Opening openAddress(const platform::Url& address, std::string appURL) {
-    return Opening({address.absoluteString()}, std::move(appURL));
+platform::WorkspaceOpen openAddress(const platform::Url& address, std::string appURL) {
+    return platform::WorkspaceOpen({address.absoluteString()}, std::move(appURL),
+                                   platform::OpenConfiguration{});
 }
 
 bool openable(const platform::Url& address) {

@@ -8,12 +8,9 @@
 // query or fragment.
 
 #include "platform/ax/Element.h"
-#include "platform/loop/Task.h"
 #include "platform/text/Url.h"
-#include "platform/workspace.h"
+#include "platform/WorkspaceOpen.h"
 
-#include <coroutine>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,29 +18,10 @@
 
 namespace store {
 
-// Awaits one workspace open: the application at a bundle address, with `urls` when given. The
-// awaiting task resumes when the workspace reports completion; the outcome is not looked at.
-class Opening {
-  public:
-    Opening(std::vector<std::string> urls, std::string appURL);
-    bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> waiting);
-    void await_resume() const noexcept {}
-
-  private:
-    struct Progress {
-        bool done = false;
-        std::coroutine_handle<> waiting;
-    };
-    std::vector<std::string> urls_;
-    std::string appURL_;
-    std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
-};
-
 // Launches or activates the application at `appURL`.
-Opening openApplication(std::string appURL);
+platform::WorkspaceOpen openApplication(std::string appURL);
 // Opens one address with the application at `appURL`.
-Opening openAddress(const platform::Url& address, std::string appURL);
+platform::WorkspaceOpen openAddress(const platform::Url& address, std::string appURL);
 
 // Whether an address may be handed to the workspace: http, https or file.
 bool openable(const platform::Url& address);

@@ -64,7 +64,9 @@ void TileStore::reopen(const TileID& tileID, Position position) {
 platform::Task<> TileStore::pageTask(platform::Url address, std::string appURL, TileID tileID,
                                      std::string bundleID, std::vector<platform::ax::Element> windowsBefore,
                                      Position position, Place closed) {
-    co_await store::openAddress(address, appURL);
+    // Named before it is awaited (g++ 12 destroys an owning temporary of a co_await twice).
+    auto opening = store::openAddress(address, appURL);
+    co_await opening;
     for (int look = 0; look < reopenLooks; ++look) {
         co_await platform::sleep(pagePause);
         auto front = frontPlace(false);
@@ -77,7 +79,8 @@ platform::Task<> TileStore::pageTask(platform::Url address, std::string appURL, 
 
 platform::Task<> TileStore::windowTask(std::string appURL, SavedPlace saved, TileID tileID, Position position,
                                        Place closed) {
-    co_await store::openApplication(appURL);
+    auto opening = store::openApplication(appURL);
+    co_await opening;
     for (int look = 0; look < reopenLooks; ++look) {
         co_await platform::sleep(windowPause);
         auto found = Place::find(saved, false);

@@ -38,7 +38,11 @@ void TileStore::restore(const TileID& tileID, const SavedPlace& saved) {
 platform::Task<> TileStore::restoreTask(SavedPlace saved, TileID tileID, std::string appURL,
                                         std::string key) {
     const bool running = !platform::RunningApplication::withBundleIdentifier(saved.bundleID).empty();
-    if (!running) co_await store::openApplication(appURL);
+    if (!running) {
+        // Named before it is awaited (g++ 12 destroys an owning temporary of a co_await twice).
+        auto opening = store::openApplication(appURL);
+        co_await opening;
+    }
 
     std::optional<platform::Url> page;
     if (saved.url && BrandIcons::isBrowser(saved.bundleID)) {
@@ -69,7 +73,8 @@ platform::Task<> TileStore::restoreTask(SavedPlace saved, TileID tileID, std::st
         windowLooks = Place::hasWindow(saved.bundleID) ? windowLooks + 1 : 0;
         if (!pageOpened && page && opensPage(running, windowLooks, looks)) {
             tileLog.log("waiting %{public}s: page opened after %{public}ld looks", saved.appName, looks);
-            co_await store::openAddress(*page, appURL);
+            auto opening = store::openAddress(*page, appURL);
+            co_await opening;
             pageOpened = true;
         }
         if (looks == restoreLooks - 1) {
