@@ -35,7 +35,7 @@
 //     and binds what it can;
 //   - `restore(tileID, saved)` starts restoring one waiting place of a tile
 //     (opening its application and looking for its window); see the section
-//     "Restoring one waiting place" below.
+//     "clicks, focusing, stepping, reopening and restoring" below.
 //
 // Where the members live. Every member is declared in this header: the
 // actions and upkeep passes built later add their declarations to the sections
