@@ -226,11 +226,12 @@ TEST_F(ReopenRestoreTest, AWaitingPageOfARunningBrowserIsOpenedAtOnceAndTakenAft
 
 TEST_F(ReopenRestoreTest, AWaitingChatIsRestoredWithItsFieldWhenItsAppMakesItsWindowLate) {
     installEditor({"plan.md"}, 1.0);
-    Tile tile;
+    // A closed live result waits behind the chat: its mark moves with it when the chat comes.
+    Tile tile = tileWith(std::nullopt, placeOf(notes));
     tile.pendingChat = SavedPlace("com.example.Editor", "Editor", "plan.md");
+    tile.closed = {0};
     const auto id = add(tile);
-    store->click(id, 1);
-    EXPECT_EQ(store->selected.get(), id);
+    store->restore(id, *tile.pendingChat);
     EXPECT_EQ(store->restoring->size(), 1u);
     EXPECT_EQ(opens(), 1u); // the application was launched
     loop().advance(2.0);
@@ -239,8 +240,21 @@ TEST_F(ReopenRestoreTest, AWaitingChatIsRestoredWithItsFieldWhenItsAppMakesItsWi
     EXPECT_TRUE(now.chat->field);
     EXPECT_FALSE(now.pendingChat);
     EXPECT_EQ(now.leadBubbles(), 0);
+    EXPECT_EQ(now.closed, std::set<Tile::Position>{1});
     EXPECT_TRUE(held(id, 0));
     EXPECT_TRUE(store->restoring->empty());
+}
+
+TEST_F(ReopenRestoreTest, AClickOnATileWithOnlyAWaitingChatRestoresIt) {
+    installEditor({"plan.md"}, 1.0);
+    Tile tile;
+    tile.pendingChat = SavedPlace("com.example.Editor", "Editor", "plan.md");
+    const auto id = add(tile);
+    store->click(id, 1);
+    EXPECT_EQ(store->selected.get(), id);
+    EXPECT_EQ(store->restoring.get(), std::set<std::string>{TileStore::restoringKey(id, *tile.pendingChat)});
+    loop().advance(2.0);
+    EXPECT_TRUE(store->tile(id)->chat);
 }
 
 TEST_F(ReopenRestoreTest, AWindowThatNeverShowsEndsAfterSixtyLooks) {
