@@ -2,8 +2,6 @@
 // deep link and without coming forward, to open the chat's session again, and
 // the window is watched until the chat's tab shows.
 
-#include <coroutine>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,42 +13,12 @@
 #include "places/Place.h"
 #include "platform/log.h"
 #include "platform/loop/Task.h"
+#include "platform/WorkspaceOpen.h"
 
 namespace {
 
 constexpr int looks = 15;
 constexpr double lookPause = 0.2;
-
-// Opens addresses with the application at a bundle address and resumes the
-// awaiting task when the workspace reports completion, whatever its outcome.
-class OpenWith {
-  public:
-    OpenWith(std::vector<std::string> urls, std::string appURL, platform::OpenConfiguration configuration)
-        : urls_(std::move(urls)), appURL_(std::move(appURL)), configuration_(configuration) {}
-
-    bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> waiting) {
-        auto progress = progress_;
-        platform::Workspace::openURLs(urls_, appURL_, configuration_, [progress](auto&&, auto&&) {
-            progress->done = true;
-            if (auto resume = std::exchange(progress->waiting, {})) resume.resume();
-        });
-        if (progress->done) return false; // completed at once: go on without suspending
-        progress->waiting = waiting;
-        return true;
-    }
-    void await_resume() const noexcept {}
-
-  private:
-    struct Progress {
-        bool done = false;
-        std::coroutine_handle<> waiting;
-    };
-    std::vector<std::string> urls_;
-    std::string appURL_;
-    platform::OpenConfiguration configuration_;
-    std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
-};
 
 // The first tab or chat row of the window whose label is the place's own tab
 // name or names one of the session's titles.
@@ -86,7 +54,7 @@ platform::Task<std::optional<platform::ax::Element>> reopenIn(Place place, std::
     if (auto bundle = app->bundleURL()) {
         platform::OpenConfiguration configuration;
         configuration.activates = false;
-        OpenWith open({link->absoluteString()}, *bundle, configuration);
+        platform::WorkspaceOpen open({link->absoluteString()}, *bundle, configuration);
         co_await open;
     }
 

@@ -35,7 +35,7 @@
 //     and binds what it can;
 //   - `restore(tileID, saved)` starts restoring one waiting place of a tile
 //     (opening its application and looking for its window); see the section
-//     "Restoring one waiting place" below.
+//     "clicks, focusing, stepping, reopening and restoring" below.
 //
 // Where the members live. Every member is declared in this header: the
 // actions and upkeep passes built later add their declarations to the sections
@@ -58,6 +58,7 @@
 #include "platform/defaults.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/Task.h"
+#include "platform/text/Url.h"
 #include "platform/UUID.h"
 #include "store/StoreField.h"
 
@@ -268,12 +269,67 @@ class TileStore {
     static SavedTile savedForm(const Tile& tile);
     static Tile restoredForm(const SavedTile& saved);
 
-    // --- restoring one waiting place (store/TileRestore.cpp, to come) ----------------------
-    // Starting the restore of one waiting place of a tile: `restore(tileID, saved)` opens the
-    // application when needed and starts a task, keyed in `restoring`, that looks for the
-    // window and moves the found place into the waiting slot (`take`). The task itself is
-    // startable on its own so that waking a tile can start it for every waiting place.
-    // Not to be confused with `restoreSaved()`.
+    // --- clicks, focusing, stepping, reopening and restoring ---------------------------------
+    // (store/TileClick.cpp, store/TileStep.cpp, store/TileReopen.cpp, store/TileRestore.cpp)
+    // A click on a tile body or a bubble, a double Command or Control-Tab, a click on a
+    // closed or waiting bubble: each ends in `focusPlace`, which holds the position for
+    // 1.5 s, brings the place forward and shows its tab in a task of its own. Every task that
+    // waits writes back only while the position still holds the place it held when the task
+    // began (same process, window and tab). None of these follows the front window except
+    // `click` and `stepWindows`; other callers call `followFront()` afterwards.
+
+    // How the front window relates to a clicked tile.
+    enum class Front { ownPlace, sameAppElsewhere, otherApp };
+    // Which slot a live position names.
+    using Slot = Tile::Slot;
+
+    // How long `focusPlace` holds a position against the front window, in seconds.
+    static constexpr double holdFor = 1.5;
+    // A front read slower than this many milliseconds leaves a "slow click" line.
+    static constexpr std::int64_t slowClickMs = 150;
+
+    // A click on the tile body; `count` is the press's click count (1 for a single click).
+    void click(const TileID& tileID, std::int64_t count);
+    // Cycles to the tile's next open position.
+    void toggle(const TileID& tileID);
+    // Brings the place at a position forward: restores a waiting place, reopens a closed one
+    // (not the chat), else holds the position, focuses the place and shows its tab.
+    void focusPlace(const TileID& tileID, Position position);
+    // Steps through the windows of the tile (the hovered one when none is given).
+    void stepWindows(const std::optional<TileID>& of, bool back = false,
+                     const std::string& how = "double_command");
+    // Reopens the closed live place at a position: its address in its application (the page
+    // task), else its application and the window found again (the window task).
+    void reopen(const TileID& tileID, Position position);
+    // Starts restoring one waiting place of a tile: nothing when its application is not
+    // installed or a restore of it runs (its key is in `restoring`).
+    void restore(const TileID& tileID, const SavedPlace& saved);
+    // The restore task on its own (waking a tile starts it for each waiting place): opens the
+    // application when it does not run, looks for the window up to 60 times 0.2 s apart,
+    // opens the saved page when that helps, and takes what it finds into the waiting slot.
+    // The caller has put `key` into `restoring`; the task removes it when it ends.
+    platform::Task<> restoreTask(SavedPlace saved, TileID tileID, std::string appURL, std::string key);
+    // The key of a waiting place in `restoring`: the tile id text, the bundle identifier, and
+    // the saved tab, else the title, joined without separators.
+    static std::string restoringKey(const TileID& tileID, const SavedPlace& saved);
+
+    // The rules the operations above apply; pure.
+    static Front classify(const Tile& tile, const std::optional<Place>& front);
+    static bool stillHeld(std::optional<Date> until, Date now);
+    static bool clickGoesRound(std::int64_t count, Front front, bool held, std::size_t places);
+    static std::optional<Position> singleClickTarget(Front front, Position frontIndex, std::size_t count,
+                                                     const std::set<Position>& closed);
+    static bool clickReopens(bool chatClosed, bool command);
+    static std::optional<Slot> slot(Position position, const Tile& tile);
+    static std::optional<TileID> switchTarget(const std::optional<TileID>& hovered,
+                                              const std::function<bool(const TileID&)>& usable);
+    static Position stepPosition(Position current, Position frontIndex, std::size_t count,
+                                 const std::set<Position>& closed, bool back);
+    static bool opensPage(bool running, std::int64_t windowLooks, std::int64_t looks);
+    // Whether `stored` is still the place `before` was: same process, window and tab name.
+    static bool stillHolds(const Place& stored, const Place& before);
+
+    // --- (end of clicks, focusing, stepping, reopening and restoring) -------------------------
 
     // --- pinning, following the front, the dictation note, hints and colours ---------------
     // (store/TilePin.cpp, store/TileFront.cpp, store/TileNote.cpp, store/TileHints.cpp,
@@ -409,6 +465,25 @@ class TileStore {
     void noteProblem(const std::string& problem);
     std::string noteProblem_;
     // --- (end of the private part of pinning and the front) ---------------------------------
+
+    // --- clicks, focusing, reopening and restoring (private) ----------------------------------
+    // Writes a live place into the slot a position names in the tile at `index`; the caller saves.
+    void set(Place place, Position position, std::size_t index);
+    // Puts a found place into the slot that waited for `saved`, saves, logs and focuses it.
+    void take(Place found, const SavedPlace& saved, const TileID& tileID);
+    // The position `frontHold` holds for the tile now, or the first live position the front
+    // window shows (-1 for none or no front).
+    Position currentPosition(const Tile& tile);
+    platform::Task<> showTask(TileID tileID, Position position, Place before);
+    platform::Task<> pageTask(platform::Url address, std::string appURL, TileID tileID, std::string bundleID,
+                              std::vector<platform::ax::Element> windowsBefore, Position position,
+                              Place closed);
+    platform::Task<> windowTask(std::string appURL, SavedPlace saved, TileID tileID, Position position,
+                                Place closed);
+    // Writes a found place into a position that still holds `closed`; false when it does not.
+    bool bindReopened(Place found, const TileID& tileID, Position position, const Place& closed,
+                      bool toFront);
+    // --- (end of the private part of clicks and restoring) ------------------------------------
 
     // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`.
     // `lastSaved` changes only once the bytes are on disk, so a failed write is tried again

@@ -5,18 +5,16 @@
 
 #include "places/Place.h"
 
-#include "ax/Tabs.h"
 #include "ax/AXRead.h"
+#include "ax/Tabs.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
 #include "support/DesktopTest.h"
+#include "support/MergedDesktop.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,33 +22,7 @@ namespace {
 
 using platform::sim::Desktop;
 
-constexpr platform::Pid finder = 690;
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TOVIRA_FIXTURES) + "/desktops/" + name + ".json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// One desktop holding the applications of several fixtures, with Finder in front.
-std::shared_ptr<Desktop> merged(const std::vector<std::string>& names) {
-    nlohmann::json desktop = {{"front", "com.apple.finder"}, {"applications", nlohmann::json::array()}};
-    for (const auto& name : names) {
-        const nlohmann::json one = nlohmann::json::parse(fixture(name));
-        for (const auto& app : one.at("applications"))
-            desktop["applications"].push_back(app);
-    }
-    desktop["applications"].push_back({{"pid", finder},
-                                       {"bundleID", "com.apple.finder"},
-                                       {"name", "Finder"},
-                                       {"windows",
-                                        {{{"id", "finder.window"},
-                                          {"role", "AXWindow"},
-                                          {"title", "Desktop"},
-                                          {"frame", {1600, 900, 200, 100}}}}}});
-    return Desktop::fromJSON(desktop.dump());
-}
+using merged::finder;
 
 class PlaceShowEndToEndTest : public DesktopTest {
   protected:
@@ -58,7 +30,7 @@ class PlaceShowEndToEndTest : public DesktopTest {
         DesktopTest::SetUp();
         Tabs::resetOpenCache();
         Tabs::resetProbesAndClicks();
-        desktop = merged({"chromium", "messenger", "terminal"});
+        desktop = merged::desktop({"chromium", "messenger", "terminal"});
         ASSERT_TRUE(desktop);
         Desktop::install(desktop);
     }
