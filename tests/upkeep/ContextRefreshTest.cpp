@@ -29,6 +29,13 @@ TileStore::ContextReading agentReading(std::string name, double delay = 0) {
     co_return ChatContext(static_cast<std::int64_t>(name.size()) * 1000, 272000, std::nullopt, false, false);
 }
 
+// An assistant line of a transcript with usage that fills `cached` tokens from the cache.
+std::string usageLine(int cached) {
+    return R"({"type":"assistant","message":{"model":"claude-opus-4-5-20251101","role":"assistant",)"
+           R"("usage":{"input_tokens":10,"cache_creation_input_tokens":0,"cache_read_input_tokens":)" +
+           std::to_string(cached) + R"(,"output_tokens":5}}})" + "\n";
+}
+
 class ContextRefreshTest : public StoreDesktopTest {
   protected:
     void SetUp() override {
@@ -109,6 +116,38 @@ TEST_F(ContextRefreshTest, TranscriptGivesABarReadOnceAndGoneWithTheFile) {
     EXPECT_TRUE(agentReads.empty());
 }
 
+TEST_F(ContextRefreshTest, TerminalClaudeChatFoundByNameGetsItsBarOneRefreshLater) {
+    // A transcript titled "Login bug" that ends with a usage line.
+    home.add("-Users-alice-app", sessionID,
+             TempHome::fixture("transcripts", "finished.jsonl") + usageLine(90000),
+             platform::clock::now() - 60);
+    for (const std::string mark : {"claude", "claudecode"}) {
+        SCOPED_TRACE(mark);
+        SessionCache::resetForTesting();
+        Place chat = placeOf(app("Terminal"));
+        chat.bundleID = "com.apple.Terminal";
+        chat.tab = "Login bug";
+        chat.pinnedMark = mark;
+        store->tiles.set({tileWith(chat)});
+        const auto id = tileAt(0).id;
+
+        store->refreshContexts(); // starts the session lookup
+        EXPECT_EQ(store->contextTally.readings, 0);
+        loop().drain();
+        store->refreshContexts();
+        loop().drain();
+        if (mark == "claude") {
+            EXPECT_EQ(store->contextTally.readings, 1);
+            EXPECT_EQ(bar(), ChatContext::measure(store->contextRead->at(id).path));
+            EXPECT_TRUE(bar());
+        } else {
+            // Without a session identifier only the "claude" mark names a Claude Code terminal.
+            EXPECT_EQ(store->contextTally.stats, 0);
+            EXPECT_EQ(store->contextRead->count(id), 0u);
+        }
+    }
+}
+
 TEST_F(ContextRefreshTest, ClaudeTranscriptWinsOverACodexResult) {
     transcript(1000);
     store->tiles.set({tileWith(claudePlace(), codexPlace("Fix login"))});
@@ -141,12 +180,7 @@ TEST_F(ContextRefreshTest, LateReadingOfAnOlderTranscriptIsDropped) {
     };
 
     store->refreshContexts(); // the old state, read slowly
-    home.add("-Users-alice-app", sessionID,
-             R"({"type":"assistant","message":{"model":"claude-opus-4-5-20251101","role":"assistant",)"
-             R"("usage":{"input_tokens":10,"cache_creation_input_tokens":0,"cache_read_input_tokens":90000,)"
-             R"("output_tokens":5}}})"
-             "\n",
-             2000);
+    home.add("-Users-alice-app", sessionID, usageLine(90000), 2000);
     store->refreshContexts(); // the new state, read quickly
     const auto newer = ChatContext::measure(path);
     ASSERT_TRUE(newer);
