@@ -1,7 +1,9 @@
 // The working state of pinned chats on a simulated Terminal: a spinner glyph at the start of the
 // chat tab's title marks position 0 working and logs the change once; the glyph gone clears it.
 
+#include "chat/SessionCache.h"
 #include "support/StoreDesktopTest.h"
+#include "support/TranscriptHome.h"
 
 #include <algorithm>
 
@@ -83,6 +85,58 @@ TEST_F(WorkingTest, OnlyAssistantPlacesBeyondTheFirstAreProbed) {
     store->changeTile(tileAt(0).id, [&](Tile& tile) { tile.more = {plain, again}; });
     store->refreshWorking();
     EXPECT_EQ(tileAt(0).working, (std::set<Tile::Position>{0, 2}));
+}
+
+} // namespace
+
+namespace {
+
+class TranscriptWorkingTest : public StoreDesktopTest {
+  protected:
+    void SetUp() override {
+        StoreDesktopTest::SetUp();
+        SessionCache::resetForTesting();
+    }
+    void TearDown() override {
+        SessionCache::resetForTesting();
+        StoreDesktopTest::TearDown();
+    }
+    TranscriptHome home;
+};
+
+TEST_F(TranscriptWorkingTest, EditorChatTabFollowsItsTranscriptOnceRead) {
+    const std::string id = "5e551011-4444-4000-8000-000000000004";
+    const std::string path =
+        home.addFixture("-Users-alice-app", id, "running.jsonl", platform::clock::now() - 5);
+    loadDesktop("editor.json");
+    auto chat = Place::current(false);
+    ASSERT_TRUE(chat);
+    chat->tab = "Tabs.cpp";
+    chat->tabElement = desktop->element("code.tab.tabs");
+    chat->sessionID = id;
+    ASSERT_TRUE(SessionCache::readsTranscript(*chat));
+    makeStore().tiles.set({tileWith(chat)});
+
+    // Before any reading the stop-button rule answers (no button: not working); the session
+    // lookup and then the transcript reading land for later passes.
+    store->refreshWorking();
+    EXPECT_TRUE(tileAt(0).working.empty());
+    loop().drain();
+    store->refreshWorking();
+    loop().drain();
+    store->refreshWorking();
+    EXPECT_EQ(tileAt(0).working, std::set<Tile::Position>{0}) << "the turn is still running";
+    loop().drain();
+
+    // The turn ends on disk.
+    home.add("-Users-alice-app", id,
+             TempHome::fixture("transcripts", "running.jsonl") +
+                 R"({"type":"assistant","message":{"stop_reason":"end_turn"}})" + "\n",
+             platform::clock::now());
+    store->refreshWorking(); // the last reading answers and a new one starts
+    loop().drain();
+    store->refreshWorking();
+    EXPECT_TRUE(tileAt(0).working.empty());
 }
 
 } // namespace
