@@ -132,7 +132,8 @@ bool TileStore::refreshAgentContext(const Tile& tile, std::optional<Position>& p
     if (!before || before->path != key) contexts.modify([&](auto& bars) { bars.erase(id); });
 
     if (candidate->source == AgentContext::Source::kimi) {
-        contextRead.modify([&](auto& reads) { reads[id] = ContextSource{key, distantPast}; });
+        const ContextSource asked{key, distantPast};
+        if (before != asked) contextRead.modify([&](auto& reads) { reads[id] = asked; });
         if (const auto& live = candidate->live) {
             const auto shown =
                 Kimi::current(live->page, live->kimiName(), live->tabElement, live->window, live->pid, false);

@@ -3,6 +3,7 @@
 // chat is read at most once in 10 s and a renamed one loses its old bar at once; a reading that
 // ends after a newer one, or after its tile went, stores nothing.
 
+#include "chat/Kimi.h"
 #include "chat/SessionCache.h"
 #include "support/StoreDesktopTest.h"
 #include "support/TranscriptHome.h"
@@ -242,6 +243,43 @@ TEST_F(ContextRefreshTest, CodexChatReadEveryTenSecondsAndRenamedAtOnce) {
     EXPECT_EQ(bar(), first);
     loop().advance(3);
     EXPECT_EQ(bar(), first) << "the old name's reading ended later and was dropped";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ContextRefreshTest, KimiPageReadAtOnceAndAWaitingKimiChatKeepsItsBar) {
+    loadDesktop("kimi.json");
+    const auto chat = Place::current(true);
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(chat->kimiName());
+    store->tiles.set({tileWith(chat)});
+    const auto id = tileAt(0).id;
+
+    store->refreshContexts();
+    EXPECT_EQ(store->contextTally.readings, 0) << "the page is read on the main thread";
+    const auto shown =
+        Kimi::current(chat->page, chat->kimiName(), chat->tabElement, chat->window, chat->pid, false);
+    ASSERT_TRUE(shown);
+    const auto label = Kimi::contextLabel(*shown);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(bar(), AgentContext::kimi(*label));
+    EXPECT_TRUE(bar());
+    EXPECT_EQ(store->contextRead->at(id),
+              (TileStore::ContextSource{"kimi|" + *chat->kimiName(), TileStore::distantPast}));
+    EXPECT_TRUE(log.contains("context bar ready"));
+
+    // The same chat waiting for its window: a candidate that reads nothing and keeps the bar.
+    store->changeTile(id, [&](Tile& tile) {
+        tile.chat.reset();
+        tile.pendingChat =
+            SavedPlace(std::string(Kimi::bundleID), "Kimi", chat->title, std::nullopt, chat->kimiName());
+    });
+    store->refreshContexts();
+    store->refreshContexts();
+    EXPECT_EQ(bar(), AgentContext::kimi(*label));
+    EXPECT_EQ(store->contextPlaces->count(id), 0u);
 }
 
 } // namespace
