@@ -44,6 +44,13 @@ void TileStore::capture(const std::string& name, const nlohmann::json& propertie
         Analytics::capture(name, properties);
 }
 
+void TileStore::ui(const std::string& element, const nlohmann::json& properties) {
+    if (analytics)
+        analytics->ui(element, properties);
+    else
+        Analytics::ui(element, properties);
+}
+
 std::optional<Place> TileStore::frontPlace(bool withTab) {
     return Place::current(withTab);
 }

@@ -286,6 +286,8 @@ class TileStore {
     Analytics::Recorder* analytics = nullptr;
     // Records one usage event through `analytics`.
     void capture(const std::string& name, const nlohmann::json& properties);
+    // Records one "ui_action" event for `element` through `analytics`.
+    void ui(const std::string& element, const nlohmann::json& properties = nlohmann::json::object());
 
     // Moves the `closed` and `working` marks and `frontIndex` at or after `at` up by one: a live
     // place was put in front of them (`liveBefore` live places were there before it).
@@ -361,6 +363,34 @@ class TileStore {
     // --- upkeep passes (src/upkeep/, to come) ----------------------------------------------
     // Closed places, following renamed tabs, working state, context usage, titles, hiding,
     // waking and reviving, compacting, applications that quit.
+
+    // --- hiding, waking and compacting (src/upkeep/TileUpkeep.cpp) ---------------------------
+    // These are the final declarations. THE DEFINITIONS ARE STAND-INS for now: each call is
+    // appended to `upkeepCalls` for tests to read, and does only the least its callers rely
+    // on (see each line). The real passes replace the definitions and drop `upkeepCalls`.
+
+    // Hides (true) or shows (false) one tile. Stand-in: sets the tile's `hidden` flag, runs
+    // `onChange` and saves when it changed; nothing for an unknown id.
+    void setHidden(const TileID& id, bool hidden);
+    // Brings a whole tile forward: its waiting places reopened, its live places raised, then
+    // its chat. Returns the chat task it started; none for an unknown tile or one without a
+    // live chat. Stand-in: starts nothing and returns none.
+    std::optional<platform::Task<>> wake(const TileID& id);
+    // Whether "/compact" is offered for the tile. Stand-in: the tile exists and has a context
+    // reading in `contexts`.
+    bool canCompact(const TileID& id) const;
+    // Sends "/compact" to the tile's chat from a task of its own. Stand-in: records the call.
+    void compact(const TileID& id);
+
+    // Stand-ins only: every call of the four operations above, in order.
+    struct UpkeepCall {
+        std::string operation; // "setHidden", "wake", "canCompact", "compact"
+        TileID tile;
+        bool hidden = false; // setHidden's argument
+        friend bool operator==(const UpkeepCall&, const UpkeepCall&) = default;
+    };
+    mutable std::vector<UpkeepCall> upkeepCalls;
+    // --- (end of hiding, waking and compacting) ----------------------------------------------
 
     // --- working state and context usage (upkeep/TileWorking.cpp, upkeep/TileContexts.cpp) --
     // Both passes run on the main thread, return at once and can be called on their own (the

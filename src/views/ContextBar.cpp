@@ -53,3 +53,22 @@ Node ContextBar::node(Appearance appearance) const {
     }
     return bar;
 }
+
+platform::ui::View ContextBar::view(Appearance appearance) const {
+    namespace ui = platform::ui;
+    const double barWidth = std::isfinite(width) && width > 0 ? width : 0;
+    const double filled = barWidth * fraction > 0 ? barWidth * fraction : 0;
+    std::vector<ui::View> layers = {
+        ui::fill(secondary(appearance)).opacity(trackOpacity).id("track"),
+        ui::fill(color).frame(filled, height).id("fill"),
+    };
+    if (mark && std::isfinite(*mark))
+        layers.push_back(ui::fill(primary(appearance))
+                             .frame(tickWidth, height)
+                             .opacity(tickOpacity)
+                             .offset(barWidth * *mark - tickWidth / 2, 0)
+                             .id("tick"));
+    return ui::zstack(std::move(layers), ui::Alignment::leading)
+        .frame(barWidth, height, ui::Alignment::leading)
+        .clipShape(ui::Shape::roundedRect(cornerRadius));
+}

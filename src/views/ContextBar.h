@@ -10,6 +10,7 @@
 #include "chat/ChatContext.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/DisplayList.h"
+#include "platform/ui/View.h"
 
 #include <optional>
 
@@ -40,4 +41,6 @@ struct ContextBar {
     // The bar as a display-list node at the origin, `width` by `height`,
     // holding the nodes "track", "fill" and (with a mark) "tick".
     platform::gfx::Node node(platform::gfx::Appearance appearance = platform::gfx::Appearance::dark) const;
+    // The same bar as a view of the view layer, `width` by `height`.
+    platform::ui::View view(platform::gfx::Appearance appearance = platform::gfx::Appearance::dark) const;
 };

@@ -58,6 +58,7 @@ void transcript(Bytes data); // transcript
 void settings(Bytes data);   // settings
 void codex(Bytes data);      // codex
 void cursor(Bytes data);     // cursor
+void savedTiles(Bytes data); // saved_tiles
 void kimi(Bytes data);       // kimi
 void savedPlace(Bytes data); // saved_place
 void savedTile(Bytes data);  // saved_tile

@@ -190,8 +190,9 @@ struct Painter {
             if (before && tween)
                 dx = lerp(before->offset.x, dx, tween->progress),
                 dy = lerp(before->offset.y, dy, tween->progress);
+            // The group stands moved by (dx, dy); what it holds is placed in it as laid out.
             gfx::Node n = group(local.offsetBy(dx, dy));
-            content(n.children, {frame.origin.x + dx, frame.origin.y + dy});
+            content(n.children, frame.origin);
             out.push_back(std::move(n));
             return;
         }

@@ -4,6 +4,9 @@
 #include "fuzz/Targets.h"
 
 #include "places/SavedPlace.h"
+#include "platform/defaults.h"
+#include "store/TileStore.h"
+#include "support/TileStoreAccess.h"
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +60,33 @@ void savedTile(Bytes data) {
                 back->outlineByHand == tile->outlineByHand,
             "saved_tile", "the written tile reads back the same");
     require(back->json().dump() == first, "saved_tile", "writing a read tile again is stable");
+}
+
+// The whole stored list as the tile store reads it at creation: whatever the
+// bytes, the store comes up; a list that did not read in full is kept aside
+// before the first save replaces it; what a save writes reads back to the same
+// tiles and writes the same bytes again.
+void savedTiles(Bytes data) {
+    platform::Defaults defaults;
+    const std::string original(asText(data));
+    defaults.setData(TileStore::savedKey, original);
+    const bool complete = SavedTile::decodeList(original).complete();
+    std::string written;
+    std::size_t count = 0;
+    {
+        TileStore store(defaults);
+        count = store.tiles.get().size();
+        TileStoreAccess::save(store);
+        written = defaults.getData(TileStore::savedKey).value_or("");
+        if (!complete && written != original)
+            require(defaults.getData(TileStore::unreadableKey) == original, "saved_tiles",
+                    "a list that did not read in full is kept aside before it is replaced");
+    }
+    TileStore again(defaults);
+    require(again.tiles.get().size() == count, "saved_tiles", "the saved list reads back to as many tiles");
+    TileStoreAccess::save(again);
+    require(defaults.getData(TileStore::savedKey).value_or("") == written, "saved_tiles",
+            "saving a read list again writes the same bytes");
 }
 
 } // namespace fuzz

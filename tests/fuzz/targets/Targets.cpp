@@ -32,6 +32,7 @@ const std::vector<Target>& targets() {
         {"kimi", &kimi},
         {"saved_place", &savedPlace},
         {"saved_tile", &savedTile},
+        {"saved_tiles", &savedTiles},
         {"defaults", &defaults},
         {"image", &image},
         {"pack_svg", &packSvg},
