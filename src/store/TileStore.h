@@ -50,7 +50,9 @@
 // (through `changed()`) before saving.
 
 #include "analytics/Analytics.h"
+#include "chat/AgentContext.h"
 #include "chat/ChatContext.h"
+#include "chat/CursorReadings.h"
 #include "places/Place.h"
 #include "places/SavedPlace.h"
 #include "places/Tile.h"
@@ -66,6 +68,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -445,6 +448,44 @@ class TileStore {
     mutable std::vector<UpkeepCall> upkeepCalls;
     // --- (end of hiding, waking and compacting) ----------------------------------------------
 
+    // --- working state and context usage (upkeep/TileWorking.cpp, upkeep/TileContexts.cpp) --
+    // Both passes run on the main thread, return at once and can be called on their own (the
+    // refresh timers call them). Every probe and lookup answers from a cache; a reading that
+    // has to touch a file runs in the background and shows one pass later.
+
+    // Finds, for every visible tile, the positions whose assistant is in the middle of a reply
+    // and replaces the tile's `working` set when it differs, with one "working" line. Hidden
+    // tiles keep their set; closed positions are never working. Nothing is saved.
+    void refreshWorking();
+    // Keeps `contexts`, `contextPlaces` and `contextRead` current for every tile (hidden ones
+    // too): a Claude Code transcript among the places is read again when its path or
+    // modification date changed; else a Codex or Cursor chat is read at most once in 10 s,
+    // and a Kimi page is read at once. Readings run in the background; one is stored only
+    // while `contextRead` still names what it read, so a late reading of an older state never
+    // replaces a newer bar, and a removed tile gets no entry.
+    void refreshContexts();
+
+    // How long an agent's reading stands before the same chat is read again, in seconds.
+    static constexpr double agentReadInterval = 10;
+
+    // A context reading in the background, resuming on the main thread.
+    using ContextReading = platform::Task<std::optional<ChatContext>>;
+    // The readers the context refresh starts; empty means the built-in ones (a transcript's
+    // `ChatContext::now`; Codex through `AgentContext::read`, Cursor through `cursorReadings`).
+    std::function<ContextReading(std::string path)> readTranscript;
+    std::function<ContextReading(AgentContext::Source source, std::string name, std::string home)> readAgent;
+    // Cursor readings kept between refreshes, so that an unchanged database is not queried again.
+    CursorReadings cursorReadings;
+
+    // What the last `refreshContexts` pass did: files whose modification date it looked up and
+    // background readings it started.
+    struct ContextTally {
+        std::int64_t stats = 0;
+        std::int64_t readings = 0;
+    };
+    ContextTally contextTally;
+    // --- (end of working state and context usage) ------------------------------------------
+
   private:
     friend struct TileStoreAccess;
 
@@ -484,6 +525,24 @@ class TileStore {
     bool bindReopened(Place found, const TileID& tileID, Position position, const Place& closed,
                       bool toFront);
     // --- (end of the private part of clicks and restoring) ------------------------------------
+
+    // --- working state and context usage (private) -----------------------------------------
+    // Whether the place at a position of a tile shows its assistant working now.
+    static bool placeWorking(const Place& place);
+    // The agent route of `refreshContexts` for one tile: true when the tile has a Codex, Cursor
+    // or Kimi candidate (whether or not a reading started); `position` gets the candidate's
+    // live position (none for a waiting saved place).
+    bool refreshAgentContext(const Tile& tile, std::optional<Position>& position);
+    // Stores a reading for a tile: "context bar ready" when it brings the first bar, the value
+    // unless equal, none removes the bar.
+    void takeContext(const TileID& id, const std::optional<ChatContext>& reading);
+    // Awaits a background reading and stores it while the tile still exists and its
+    // `contextRead` still names `asked`: the same path, and with `byDate` the same date.
+    platform::Task<> contextTask(TileID id, ContextSource asked, bool byDate, ContextReading reading);
+    ContextReading startAgentReading(AgentContext::Source source, std::string name);
+    // Gone with the store: readings that end later store nothing.
+    std::shared_ptr<bool> upkeepLife_ = std::make_shared<bool>(true);
+    // --- (end of the private part of working state and context usage) ----------------------
 
     // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`.
     // `lastSaved` changes only once the bytes are on disk, so a failed write is tried again

@@ -1,0 +1,84 @@
+// The working state of pinned chats: which bubbles show an assistant in the middle of a
+// reply. Every probe answers at once: a Claude Code transcript's last reading, a stop button's
+// last probe, a terminal title. A change therefore shows at the earliest one pass after the
+// reading that saw it.
+
+#include "ax/AXRead.h"
+#include "ax/BrandIcons.h"
+#include "ax/TabsCache.h"
+#include "ax/TabsFields.h"
+#include "ax/TabsWalk.h"
+#include "chat/Kimi.h"
+#include "chat/SessionCache.h"
+#include "platform/log.h"
+#include "store/TileStore.h"
+
+#include <string>
+
+namespace {
+
+// "0,2" for the positions {0, 2}; "" for none.
+std::string positionList(const std::set<Tile::Position>& positions) {
+    std::string out;
+    for (const Tile::Position position : positions) {
+        if (!out.empty()) out += ",";
+        out += std::to_string(position);
+    }
+    return out;
+}
+
+// The name the working line gives a tile: its chat's tab, else the chat's application, else "-".
+std::string chatName(const Tile& tile) {
+    if (!tile.chat) return "-";
+    if (tile.chat->tab) return *tile.chat->tab;
+    return tile.chat->appName;
+}
+
+} // namespace
+
+bool TileStore::placeWorking(const Place& place) {
+    // An assistant chat tab whose transcript has been read: the transcript decides.
+    if (SessionCache::readsTranscript(place)) {
+        if (const auto session = SessionCache::session(*place.tab, place.sessionID))
+            if (const auto working = SessionCache::working(*session)) return *working;
+    }
+    // The Kimi app: its shown page's stop button.
+    if (place.bundleID == Kimi::bundleID) {
+        const auto shown =
+            Kimi::current(place.page, place.kimiName(), place.tabElement, place.window, place.pid, false);
+        return shown && Tabs::showsStop(shown->element);
+    }
+    // A tab that is not the selected one is not on screen and is never probed.
+    if (place.tab && !BrandIcons::isWarp(place.bundleID)) {
+        if (!place.tabElement || !Tabs::isSelected(*place.tabElement)) return false;
+    }
+    if (BrandIcons::isTerminal(place.bundleID)) {
+        std::optional<std::string> title;
+        if (place.tabElement) title = AXRead::string(*place.tabElement, "AXTitle");
+        return Tabs::terminalWorking(title ? *title : place.title);
+    }
+    return Tabs::showsStop(place.window);
+}
+
+void TileStore::refreshWorking() {
+    const std::size_t count = tiles->size();
+    for (std::size_t index = 0; index < count && index < tiles->size(); ++index) {
+        // A copy: the probes may run the loop's work, and the tile is written back by index.
+        const Tile tile = tiles->at(index);
+        if (tile.hidden) continue;
+        std::set<Position> found;
+        const std::vector<Place> places = tile.places();
+        for (std::size_t at = 0; at < places.size(); ++at) {
+            const auto position = static_cast<Position>(at);
+            if (tile.closed.count(position)) continue;
+            if (position != 0) {
+                const auto key = places[at].brandKey();
+                if (!key || !BrandIcons::agents.contains(*key)) continue;
+            }
+            if (placeWorking(places[at])) found.insert(position);
+        }
+        if (found == tile.working) continue;
+        tileLog.log("working: %{public}s [%{public}s]", chatName(tile), positionList(found));
+        tiles.modify([&](std::vector<Tile>& all) { all[index].working = std::move(found); });
+    }
+}
