@@ -46,6 +46,16 @@ class ClosedTest : public StoreDesktopTest {
     }
     Place gmailChat() { return placeOn(chrome, "chrome.window", gmail, "chrome.tab.gmail"); }
     Place plainPlace(const std::string& name) { return placeOn(app(name), name + ".window"); }
+    // A new tab with its close button at the end of Chrome's strip, its left edge at `x`.
+    void addTab(const std::string& key, const std::string& title, double x) {
+        desktop->addChild(
+            desktop->find("chrome.tabs"),
+            platform::sim::node("AXRadioButton")
+                .id(key)
+                .title(title)
+                .frame(x, 38, 200, 34)
+                .child(platform::sim::node("AXButton").description("Close").frame(x + 180, 47, 16, 16)));
+    }
     void setTiles(std::vector<Tile> all) { store->tiles.set(std::move(all)); }
     std::set<Tile::Position> closedOf(std::size_t index) const { return tileAt(index).closed; }
     // The lines logged since the last call.
@@ -173,13 +183,7 @@ TEST_F(ClosedTest, AClosedTabIsMarkedAndFoundAgain) {
 
     // Reopened under its name as a new element: found on the first full pass after a tab
     // notification, with "open again" and no "drawn anew" line. Lost-only passes leave it.
-    desktop->addChild(
-        desktop->find("chrome.tabs"),
-        platform::sim::node("AXRadioButton")
-            .id("gmail.again")
-            .title(gmail)
-            .frame(330, 38, 240, 34)
-            .child(platform::sim::node("AXButton").description("Close").frame(536, 47, 16, 16)));
+    addTab("gmail.again", gmail, 330);
     store->refreshClosed(true);
     EXPECT_THAT(closedOf(0), ElementsAre(0));
     store->refreshClosed(false);
@@ -198,13 +202,7 @@ TEST_F(ClosedTest, AChatWithoutItsElementIsSearchedForByName) {
     chat.tabElement = element("chrome.tab.pulls");
     chat.tab = pulls;
     desktop->rename(desktop->find("chrome.tab.pulls"), "Changed");
-    desktop->addChild(
-        desktop->find("chrome.tabs"),
-        platform::sim::node("AXRadioButton")
-            .id("pulls.new")
-            .title(pulls)
-            .frame(900, 38, 200, 34)
-            .child(platform::sim::node("AXButton").description("Close").frame(1080, 47, 16, 16)));
+    addTab("pulls.new", pulls, 900);
     Place none = gmailChat();
     none.tabElement.reset();
     none.tab = "Nowhere";
