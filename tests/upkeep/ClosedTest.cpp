@@ -196,6 +196,25 @@ TEST_F(ClosedTest, AClosedTabIsMarkedAndFoundAgain) {
     EXPECT_EQ(Tabs::budget, 0.4);
 }
 
+TEST_F(ClosedTest, ATerminalTabTakesItsNewLabel) {
+    // No search: the new label is the name, and a closed mark goes without a further line.
+    loadDesktop("terminal.json");
+    makeStore();
+    const auto zsh = Tabs::label(element("term.tab.zsh"));
+    ASSERT_TRUE(zsh);
+    Tile tile = tileWith(placeOn(503, "term.window", zsh, "term.tab.zsh"));
+    tile.closed = {0};
+    setTiles({tile});
+    lines();
+    desktop->rename(desktop->find("term.tab.zsh"), "vim notes.txt");
+    store->refreshClosed(true); // a closed chat outside a messenger waits for a full pass
+    EXPECT_EQ(tileAt(0).chat->tab, zsh);
+    store->refreshClosed(false);
+    EXPECT_EQ(tileAt(0).chat->tab, "vim notes.txt");
+    EXPECT_TRUE(closedOf(0).empty());
+    EXPECT_THAT(lines(), ElementsAre("tab renamed: " + *zsh + " → vim notes.txt"));
+}
+
 TEST_F(ClosedTest, AChatWithoutItsElementIsSearchedForByName) {
     // Drawn anew: the open chat takes the element that carries its name, with one line.
     Place chat = gmailChat();
