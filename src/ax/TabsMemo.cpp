@@ -3,6 +3,7 @@
 #include "ax/TabsMemo.h"
 
 #include "ax/AXRead.h"
+#include "platform/loop/Clock.h"
 
 using platform::ax::Element;
 using platform::ax::Result;
@@ -10,10 +11,25 @@ using platform::ax::Value;
 
 namespace Tabs {
 
+namespace {
+
+// The answer of every attribute a memo is asked for after its deadline.
+const Result<Value>& unasked() {
+    static const Result<Value> answer(platform::ax::Error::cannotComplete);
+    return answer;
+}
+
+} // namespace
+
+bool Memo::late() const {
+    return deadline_ && !(platform::clock::continuous() < *deadline_);
+}
+
 const Result<Value>& Memo::attribute(const Element& element, std::string_view name) {
     Known& known = known_[element];
     for (const auto& [attribute, answer] : known.attributes)
         if (attribute == name) return answer;
+    if (late()) return unasked();
     return known.attributes.emplace_back(std::string(name), element.copyAttribute(name)).second;
 }
 
@@ -46,7 +62,10 @@ std::optional<platform::Rect> Memo::frame(const Element& element) {
 
 Result<std::vector<std::string>> Memo::attributeNames(const Element& element) {
     Known& known = known_[element];
-    if (!known.names) known.names = element.attributeNames();
+    if (!known.names) {
+        if (late()) return platform::ax::Error::cannotComplete;
+        known.names = element.attributeNames();
+    }
     return *known.names;
 }
 

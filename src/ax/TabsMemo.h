@@ -14,6 +14,13 @@
 // One memo serves one walk on one thread and lives no longer than it. A
 // caller that runs several walks over the same window for one operation (a
 // tab search, then the field below the tab) may hand them one memo.
+//
+// A memo made with a deadline stops asking once the continuous clock is no
+// longer before it: every attribute it has not read by then answers as
+// unreadable (`Error::cannotComplete`) without a call, while the answers it
+// already holds stay. An operation that reads only through such a memo
+// therefore ends within its budget plus the cost of the one call that was
+// under way when the time ran out, however much work remains after a walk.
 
 #include <deque>
 #include <optional>
@@ -32,6 +39,14 @@ namespace Tabs {
 
 class Memo {
   public:
+    // A memo that asks for as long as it is asked.
+    Memo() = default;
+    // A memo that asks only while the continuous clock is before `deadline`.
+    explicit Memo(double deadline) : deadline_(deadline) {}
+
+    // Whether the deadline has passed (never without one).
+    bool late() const;
+
     // The attribute as the application answered the first time this walk asked;
     // the answer stays in place as long as the memo.
     const platform::ax::Result<platform::ax::Value>& attribute(const platform::ax::Element& element,
@@ -55,6 +70,7 @@ class Memo {
         std::optional<platform::ax::Result<std::vector<std::string>>> names;
     };
     std::unordered_map<platform::ax::Element, Known> known_;
+    std::optional<double> deadline_;
 };
 
 } // namespace Tabs

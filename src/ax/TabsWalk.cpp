@@ -123,7 +123,8 @@ std::vector<Element> Tabs::detail::all(const Element& in, Memo& memo, const std:
 }
 
 std::vector<Element> Tabs::all(const Element& in) {
-    Memo memo;
+    // Every read of the walk, the row lists' included, stops at the walk's deadline.
+    Memo memo(now() + budget);
     return detail::all(in, memo);
 }
 
@@ -250,7 +251,10 @@ std::optional<Element> itemNamedAbove(const platform::Rect& fieldBox, const Elem
 } // namespace Tabs
 
 std::optional<Element> Tabs::tab(const std::optional<Element>& containing, const Element& in) {
-    Memo memo;
+    // One deadline for the whole search: the walk, the judging of what it found, the second
+    // walk of the row named above the field and its header read all stop asking once the
+    // budget has passed, and what was not read by then counts as unreadable.
+    Memo memo(now() + budget);
     std::optional<platform::Rect> fieldBox;
     if (containing) fieldBox = memo.frame(*containing);
 

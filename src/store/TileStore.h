@@ -486,6 +486,53 @@ class TileStore {
     ContextTally contextTally;
     // --- (end of working state and context usage) ------------------------------------------
 
+    // --- closed places and chat tabs (upkeep/Closed.cpp, upkeep/ChatTabs.cpp) ---------------
+    // Main thread; synchronous, never waits. The passes change tiles in place without saving
+    // them (a learned session identifier is saved at once) and never run `onChange`.
+
+    // Keeps every tile's `closed` set true to the screen. Every pass checks the windows of the
+    // places from position 1 on (position 0 is left to the chat checks), then the chats of the
+    // shown tiles that are not being revived: a tile without a chat tab has position 0 cleared,
+    // a Warp or Kimi chat gets the window check, and a tab chat is followed (renames, a tab
+    // drawn anew or lost) and marked by whether it was found. A `lostOnly` pass follows only
+    // the tab chats that look lost (a closed messenger chat, or a kept element whose label no
+    // longer reads the stored name) and notes no session identifiers.
+    void refreshClosed(bool lostOnly);
+    // Whether the refresh timer's tick `count` asks for a full pass (a multiple of 5).
+    static bool fullCheckDue(std::int64_t count);
+    // The processes whose tab notifications concern a chat: the chats with a tab name of the
+    // shown tiles, outside terminals and messengers.
+    std::set<platform::Pid> tabPids() const;
+    // A tab notification came from `pid`: the chats of that process may be searched again at
+    // once (their last miss is forgotten), hidden tiles included.
+    void tabsChanged(platform::Pid pid);
+
+    // The walk budget while a closed chat is searched for, in seconds.
+    static constexpr double closedSearchBudget = 0.15;
+    // How long a new chat-tab label is held before the chat is searched for, in seconds.
+    static constexpr double renameHold = 10;
+    // How long after a fruitless search a closed chat is searched again: a messenger in front,
+    // a messenger behind, any other application; strictly more than these seconds.
+    static constexpr double messengerFrontRetry = 8;
+    static constexpr double messengerBehindRetry = 30;
+    static constexpr double otherRetry = 120;
+
+    // Whether an open chat's kept element looks lost: its label is missing or is not the
+    // cleaned stored name. A closed chat is never lost.
+    static bool lostTab(bool closed, const std::optional<std::string>& label, std::string_view tab);
+    // Whether a chat may be searched for now: open, never missed, or its retry interval passed.
+    static bool mayLookAgain(bool closed, const std::optional<Date>& lastMiss, Date now, bool messenger,
+                             bool appInFront);
+    // Whether a new label is held back from the search: a real tab, first seen at most 10 s
+    // ago, in a strip that did not shrink.
+    static bool holdsForRename(bool isTab, double sinceNewName, std::size_t tabsBefore, std::size_t tabsNow);
+    // Whether a new label is taken as the chat's name: a real tab, in a terminal or named by
+    // one of the chat's titles.
+    static bool takesRename(std::string_view newLabel, bool isTab, bool terminal,
+                            const std::vector<std::string>& chatTitles);
+
+    // --- (end of closed places and chat tabs) ----------------------------------------------
+
   private:
     friend struct TileStoreAccess;
 
@@ -543,6 +590,22 @@ class TileStore {
     // Gone with the store: readings that end later store nothing.
     std::shared_ptr<bool> upkeepLife_ = std::make_shared<bool>(true);
     // --- (end of the private part of working state and context usage) ----------------------
+
+    // --- closed places and chat tabs (private) ----------------------------------------------
+    // Gives the result and further places of the tile at `index` the session identifier the
+    // session cache knows for their tab name; saves after each one found.
+    void noteOtherSessions(std::size_t index);
+    // Follows the tab chat of the tile at `index` and marks position 0 by whether it was found.
+    void followChatTab(std::size_t index);
+    // Inserts (`closedNow`) or removes `position` of the tile at `index`; false when it was so.
+    bool markClosed(std::size_t index, Position position, bool closedNow);
+    // Changes the chat of the tile at `index` in place.
+    template <class F> void changeChat(std::size_t index, F&& change) {
+        tiles.modify([&](std::vector<Tile>& all) {
+            if (index < all.size() && all[index].chat) std::forward<F>(change)(*all[index].chat);
+        });
+    }
+    // --- (end of the private part of closed places and chat tabs) ---------------------------
 
     // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`.
     // `lastSaved` changes only once the bytes are on disk, so a failed write is tried again

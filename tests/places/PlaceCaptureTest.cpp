@@ -449,7 +449,8 @@ TEST_F(BuiltCaptureTest, TabSearchRunsOnARaisedBudgetAndPutsItBack) {
     const double before = elapsed();
     EXPECT_EQ(Tabs::tab(std::nullopt, element("w")), std::nullopt); // the standing budget runs out
     const double walk = elapsed() - before;
-    ASSERT_GT(walk, 0.4);
+    ASSERT_GE(walk, 0.4 - 1e-9);
+    EXPECT_LE(walk, 0.4 + 0.0004 + 1e-9); // it stops at the budget, with the one call under way
 
     const auto place = Place::current(true);
     ASSERT_TRUE(place);

@@ -228,10 +228,11 @@ TEST_F(PlaceFaithfulTest, ShowOnTheFaithfulDesktops) {
 }
 
 TEST_F(PlaceFaithfulTest, TheLargeMessengerIsCapturedShownAndFoundSlowly) {
-    // Slack's size at 4 ms a call: every path finds what it looks for, but each takes many
-    // seconds of the main thread (the walks stop at their budget only between whole
-    // elements' reads, and several walks run one after another). A user waits that long
-    // after pinning or clicking a Slack tile.
+    // Slack's size at 4 ms a call: every path finds what it looks for. The capture's tab search
+    // stops at its raised budget of 1.2 s (the open row comes first in the walk); showing and
+    // finding still take many seconds of the main thread (their searches stop at their budget
+    // only between whole elements' reads, and several walks run one after another). A user
+    // waits that long after clicking a Slack tile.
     desktop->addApp(support::largeMessenger());
     desktop->activate(504);
     openWebTree();
@@ -241,7 +242,7 @@ TEST_F(PlaceFaithfulTest, TheLargeMessengerIsCapturedShownAndFoundSlowly) {
     ASSERT_TRUE(place);
     EXPECT_EQ(keyOf(place->field), "big.field");
     EXPECT_EQ(place->tab, "general");
-    EXPECT_GT(elapsed() - start, 2.0) << "capture";
+    EXPECT_LT(elapsed() - start, 1.2 + 0.1) << "capture";
 
     Place chat = placeOn("big.window", "chat-250");
     const auto outcome = show(chat, true);
