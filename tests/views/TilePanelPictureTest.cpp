@@ -1,6 +1,7 @@
 // Pictures of tile panels for looking at, at 2x under <build>/test-output/panel/: an empty tile with
 // the lesson words, a working chat, three queued pictures with Command over the second, a tile whose
-// title is hidden until the pointer comes, a long fading name, the rename field, and the preview.
+// title is hidden until the pointer comes, a long fading name, the rename field, the pin hint
+// followed by pictures, and the preview.
 
 #include "views/PicturePreview.h"
 #include "views/TilePanelView.h"
@@ -69,6 +70,7 @@ TEST_F(TilePanelPicture, Tiles) {
 
     store->changeTile(id, [&](Tile& t) {
         t.outline = Outline::claude;
+        t.glyph = "terminal.fill";
         t.chat = chat("Refactor the parser");
         t.result = chatPlace("Docs", picture(32, 32, Color::rgb(0.2, 0.5, 0.9)));
         t.frontIndex = 1;
@@ -90,6 +92,12 @@ TEST_F(TilePanelPicture, Tiles) {
     shoot("three-pictures.png");
     store->commandHeld.set(false);
     store->hoveredBubble.set(std::nullopt);
+
+    // The pin hint with the pictures after it.
+    store->pinHintDone.set(false);
+    store->pinHintTile.set(id);
+    shoot("pin-hint-pictures.png");
+    store->pinHintTile.set(std::nullopt);
 
     store->changeTile(id, [&](Tile& t) {
         t.queuedImages = {};
