@@ -269,7 +269,8 @@ TEST_F(TilePanelTest, GlyphSizedByItsMass) {
         t.chat = chatPlace("Plan", icon);
         t.glyph = "sparkles";
     });
-    const ui::View* glyph = findId(build(), "glyph");
+    const ui::View root = build();
+    const ui::View* glyph = findId(root, "glyph");
     ASSERT_TRUE(glyph);
     EXPECT_EQ(std::get<ui::SymbolNode>(glyph->node).name, "sparkles");
     EXPECT_DOUBLE_EQ(std::get<ui::SymbolNode>(glyph->node).pointSize, GlyphMass::factor("sparkles") * 34);
