@@ -14,7 +14,7 @@ Size ImagesPreview::fitted(Size natural) {
 }
 
 void ImagesPreview::remove(std::size_t index) const {
-    if (removeImage) removeImage(index, id);
+    if (removeImage) removeImage(static_cast<std::int64_t>(index), id);
     const auto tile = store.tile(id);
     if ((!tile || tile->queuedImages.empty()) && close) close();
 }

@@ -20,10 +20,11 @@
 #include "store/TileStore.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
-// Removes picture `index` from the queue of the tile.
-using RemoveImage = std::function<void(std::size_t index, const TileStore::TileID&)>;
+// Removes picture `at` from the queue of the tile `from` (the store's `removeImage(at, from)`).
+using RemoveImage = std::function<void(std::int64_t at, const TileStore::TileID& from)>;
 
 struct ImagesPreview {
     TileStore& store;

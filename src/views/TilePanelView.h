@@ -11,8 +11,9 @@
 //       return TileWindowContent{store, id, end}.body(local);
 //   }, {panelWidth(tile, hint), panelHeight}, measurer);
 //
-// `end` is how an inline rename ends: the shell hands in the store's `endEditing(id, name)`; Return
-// calls it with the draft, Escape with no name.
+// `end` is how an inline rename ends: the shell hands in the store's `endEditing(id, name)`
+// (`[&store](const auto& id, const auto& name) { store.endEditing(id, name); }`); Return calls it with
+// the draft, Escape with no name.
 //
 // Geometry (store/TileLayout.h): the content is a column of the 88 pt tile over the 132 × 30 title
 // box, padded by `rowPadding` on every side and by `trailingRoom` on the right, so the tile's
@@ -38,7 +39,7 @@
 #include <string_view>
 
 // Ends an inline rename: the tile's id and the typed name, none when the edit is abandoned.
-using EndEditing = std::function<void(const TileStore::TileID&, std::optional<std::string>)>;
+using EndEditing = std::function<void(const TileStore::TileID&, const std::optional<std::string>&)>;
 
 // The tile's frosted ground: the heads-up material under a dark tint, in a rounded square. With
 // `squircle` the shape is a continuous rounded rectangle of exactly that size, else a rounded

@@ -33,7 +33,8 @@ class PicturePreviewTest : public StoreDesktopTest {
     }
     // Stands in for the store's picture removal: takes picture `index` out of the tile's queue.
     RemoveImage remover() {
-        return [this](std::size_t index, const TileStore::TileID& tile) {
+        return [this](std::int64_t at, const TileStore::TileID& tile) {
+            const auto index = static_cast<std::size_t>(at);
             removed.push_back(index);
             store->changeTile(tile, [&](Tile& t) {
                 if (index < t.queuedImages.size())

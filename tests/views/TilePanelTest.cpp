@@ -40,10 +40,10 @@ class TilePanelTest : public StoreDesktopTest {
     template <class F> void change(F&& f) { store->changeTile(id, std::forward<F>(f)); }
 
     TileWindowContent content() {
-        return TileWindowContent{*store, id,
-                                 [this](const TileStore::TileID& tile, std::optional<std::string> name) {
-                                     ended.push_back({tile, std::move(name)});
-                                 }};
+        return TileWindowContent{
+            *store, id, [this](const TileStore::TileID& tile, const std::optional<std::string>& name) {
+                ended.push_back({tile, name});
+            }};
     }
     ui::View build() { return content().body(local); }
     ui::Layout layout() { return ui::Layout::make(build(), ui::Proposal::unspecified(), measurer); }
