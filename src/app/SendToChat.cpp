@@ -30,7 +30,7 @@ void sendToChat(PasteRedirect& redirect, TileStore& store, const std::string& wo
                 bool submit, const std::string& via) {
     const std::string mark = redirect.repeats.mark(words);
     tileLog.log("dictation received: %{public}s via %{public}s", mark, via);
-    if (redirect.repeats.isRepeat(mark, platform::clock::now())) {
+    if (redirect.repeats.isRepeat(mark, platform::clock::continuous())) {
         tileLog.log("dictation: the same words again within 4 s, ignored");
         return;
     }
