@@ -34,7 +34,8 @@ class PasteRedirectTest : public PlaceDesktopTest {
     // A chat application with one window and its input (focused unless
     // `withField` is false), behind the browser.
     void addChat(const std::string& bundleID, bool withField = true, const std::string& draft = "",
-                 std::optional<platform::ax::Error> manualAnswer = std::nullopt) {
+                 std::optional<platform::ax::Error> manualAnswer = std::nullopt,
+                 std::optional<sim::NodeDescription> cover = std::nullopt) {
         sim::AppDescription chat;
         chat.name = "Chat";
         chat.bundleID = bundleID;
@@ -50,6 +51,7 @@ class PasteRedirectTest : public PlaceDesktopTest {
         } else {
             window.child(sim::node("AXStaticText").value(std::string("hello")));
         }
+        if (cover) window.child(*cover);
         chat.windows.push_back(std::move(window));
         chatPid = desktop->addApp(chat);
         chatBundle = bundleID;
@@ -245,10 +247,19 @@ TEST_F(PasteRedirectTest, PicturesGoForwardAndArePastedBeforeTheWords) {
     EXPECT_EQ(desktop->frontPid(), browserPid);
 }
 
-TEST_F(PasteRedirectTest, BackgroundFailuresEndWithTheirLine) {
+TEST_F(PasteRedirectTest, BackgroundInputMissingEndsWithItsLine) {
     addChat("com.openai.chat", false);
     EXPECT_FALSE(run(PasteRedirect::deliver("words", chatPlace(false), true, browserPlace())));
     EXPECT_TRUE(log.contains("deliver: the chat's input is not found behind, nothing typed"));
+    EXPECT_TRUE(fronts.empty());
+}
+
+TEST_F(PasteRedirectTest, BackgroundInputUnderADialogIsLeftAlone) {
+    addChat("com.openai.chat", true, "", std::nullopt,
+            sim::node("AXSheet").id("sheet").frame(100, 100, 300, 300));
+    EXPECT_FALSE(run(PasteRedirect::deliver("words", chatPlace(), true, browserPlace())));
+    EXPECT_TRUE(log.contains("deliver: a dialog covers the chat's input, nothing typed"));
+    EXPECT_EQ(inputValue(), "");
     EXPECT_TRUE(fronts.empty());
 }
 
