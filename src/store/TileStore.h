@@ -412,6 +412,22 @@ class TileStore {
 
     // --- (end of pinning, following the front, the dictation note, hints and colours) -------
 
+    // --- queued pictures and the tile of a chat (store/TilePictures.cpp) ---------------------
+    // None of these saves or runs `onChange`; an id no tile has changes nothing.
+
+    // Appends a picture to the tile's queue; it becomes the last picture.
+    void attached(const TileID& id, platform::gfx::Image image);
+    // The tile's queued pictures, in order; empty for an id no tile has.
+    std::vector<platform::gfx::Image> images(const TileID& of) const;
+    // The queued pictures went with a message: the queue, its count and the last picture
+    // are cleared.
+    void sent(const TileID& toChatOf);
+    // Pictures handed to a delivery that ended before pasting them go back to the front of
+    // the tile's queue, ahead of any queued since.
+    void putBack(const TileID& id, std::vector<platform::gfx::Image> pictures);
+    // The first tile whose chat is this place: the same process, window and tab name.
+    std::optional<TileID> tileID(const Place& chat) const;
+
     // --- tile actions (store/Tile<Action>.cpp, to come) ------------------------------------
     // Pinning, clicks and focusing, following the front window, stepping through a tile's
     // windows, reopening, renaming, removal and unpinning, colours, hints, the dictation note.

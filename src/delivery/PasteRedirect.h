@@ -1,0 +1,69 @@
+#pragma once
+// PasteRedirect: the one object of the delivery engine, made at launch with
+// the tile store. It owns the key-event tap and the repeat filter of the words
+// sent to chats; its delivery operations are static and run on the main thread.
+//
+// `deliver` puts words, and pictures queued for them, into the input field of
+// a pinned chat in another application, presses Return when asked, and hands
+// the keyboard focus back to where the user was. It takes one of three ways:
+//   - the background path: the chat's application stays behind; its field is
+//     focused through the Accessibility API and the words are posted to its
+//     process as key events (only applications known to take keys behind);
+//   - the forward path: the application is brought to the front, the field
+//     focused (and clicked when needed), pictures and words pasted and typed,
+//     then the focus goes back to `back` 0.15 s after the last step;
+//   - the plain path: the application stays where it is and the words are
+//     inserted through the field's selected-text attribute, or typed.
+// Every failure is one log line and the end of the delivery; no log line
+// carries the words.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "delivery/Delivery.h"
+#include "delivery/KeyTap.h"
+#include "delivery/RepeatFilter.h"
+#include "places/Place.h"
+#include "platform/gfx/Image.h"
+#include "platform/loop/Task.h"
+
+class PasteRedirect : public Delivery {
+  public:
+    // The user-defaults key of further bundle identifiers treated like
+    // `typesInBackground` (an array of strings; read on every delivery).
+    static constexpr std::string_view extraQuietKey = "extraQuiet";
+
+    // Bundle identifiers whose chat inputs take key events while the
+    // application stays behind (exact, case-sensitive comparison).
+    static const std::set<std::string>& typesInBackground();
+
+    // Delivers `text` into the chat input of `place`, after pasting `images`
+    // in order; presses Return after the words when `submit`. When the
+    // application had to be brought forward, the focus goes back to `back`
+    // (when given) at the end. With `onlyIfEmpty` nothing is submitted unless
+    // the input then holds exactly the words (what was typed is erased
+    // otherwise), and only the forward path is used.
+    //
+    // Works on its own copy of the place and writes nothing back. Main thread;
+    // run it inside a task (deliveries are not serialised and may interleave at
+    // their waits). The answer is true when something went into the input
+    // (a picture was pasted or the words typed or inserted), false when the
+    // delivery ended before that: a caller that handed over queued pictures
+    // can then queue them again.
+    static platform::Task<bool> deliver(std::string text, Place place, bool submit = true,
+                                        std::optional<Place> back = std::nullopt,
+                                        std::vector<platform::gfx::Image> images = {},
+                                        bool onlyIfEmpty = false);
+
+    // Whether the bundle identifier (an empty text for none) is in
+    // `typesInBackground` or equals an entry of `extra`.
+    static bool quietApp(const std::optional<std::string>& bundleID, const std::vector<std::string>& extra);
+
+    // The key-event tap; started by the shell.
+    KeyTap tap;
+    // The words last let through to a chat, to drop the same words arriving
+    // again within 4 s.
+    RepeatFilter repeats;
+};
