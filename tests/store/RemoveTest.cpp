@@ -28,21 +28,7 @@ class RemoveTest : public StoreDesktopTest {
     }
     // The tile with the only id of the store, as it is now.
     const Tile& only() const { return tileAt(0); }
-    int uiEvents(const std::string& element) const {
-        int count = 0;
-        for (const auto& record : recorder->queue())
-            if (record.value("event", "") == "ui_action" &&
-                record["properties"].value("element", "") == element)
-                ++count;
-        return count;
-    }
-    static std::vector<std::string> appsOf(const std::vector<Place>& list) {
-        std::vector<std::string> out;
-        for (const auto& place : list)
-            out.push_back(place.appName);
-        return out;
-    }
-    static std::vector<std::string> appsOf(const std::vector<SavedPlace>& list) {
+    template <class Places> static std::vector<std::string> appsOf(const Places& list) {
         std::vector<std::string> out;
         for (const auto& place : list)
             out.push_back(place.appName);
@@ -72,7 +58,7 @@ TEST_F(RemoveTest, RemovingATileClearsItsSelectionHoverAndFocusAndLogsItsPins) {
     EXPECT_FALSE(store->hovered.get());
     EXPECT_FALSE(store->hoveredBubble.get());
     EXPECT_TRUE(log.contains("tile removed: Work, 3 pins"));
-    EXPECT_EQ(uiEvents("group_removed"), 1);
+    EXPECT_EQ(uiActions("group_removed"), 1);
     EXPECT_EQ(syncs, 1);
     EXPECT_EQ(savedTiles(), 1u);
 
@@ -85,7 +71,7 @@ TEST_F(RemoveTest, RemovingATileClearsItsSelectionHoverAndFocusAndLogsItsPins) {
     EXPECT_EQ(store->selected.get(), other.id);
     EXPECT_TRUE(store->hoveredBubble.get());
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(uiEvents("group_removed"), 2);
+    EXPECT_EQ(uiActions("group_removed"), 2);
     EXPECT_EQ(syncs, 2);
 
     // A tile without a name logs "-".
@@ -109,10 +95,10 @@ TEST_F(RemoveTest, UnpinningTheChatMovesEverySlotUp) {
     EXPECT_EQ(only().frontIndex, 0);
     EXPECT_TRUE(only().closed.empty());
     EXPECT_EQ(syncs, 1);
-    EXPECT_EQ(uiEvents("unpinned"), 1);
+    EXPECT_EQ(uiActions("unpinned"), 1);
     EXPECT_EQ(SavedTile::decodeList(**store->lastSaved).tiles.at(0).chat->appName, "Beta");
 
-    // The last live place goes: a live chat without a result lets a waiting result keep waiting.
+    // Behind a live chat without a live result, unpinning the result drops the waiting one only.
     store->changeTile(tile.id, [&](Tile& t) {
         t.more.clear();
         t.result.reset();
@@ -240,7 +226,7 @@ TEST_F(RemoveTest, PositionsAndIndicesOutOfRangeChangeNothing) {
     EXPECT_EQ(only().closed, Positions{2});
     EXPECT_EQ(syncs, 0);
     EXPECT_FALSE(store->lastSaved.get());
-    EXPECT_EQ(uiEvents("unpinned"), 4);
+    EXPECT_EQ(uiActions("unpinned"), 4);
 }
 
 TEST_F(RemoveTest, ThePictureQueueFollowsItsPictures) {
@@ -310,7 +296,7 @@ TEST_F(RemoveTest, AHandPickedColourGivesBackTheAutomaticOne) {
     EXPECT_FALSE(tileAt(1).outlineByHand);
 
     store->setOutline(platform::UUID::make(), Outline::red);
-    EXPECT_EQ(uiEvents("color_changed"), 4);
+    EXPECT_EQ(uiActions("color_changed"), 4);
     EXPECT_EQ(syncs, 0);
 }
 
@@ -323,7 +309,7 @@ TEST_F(RemoveTest, AGlyphIsSetAndClearedAndSaved) {
     store->setGlyph(tile.id, std::nullopt);
     EXPECT_FALSE(only().glyph);
     store->setGlyph(platform::UUID::make(), "leaf");
-    EXPECT_EQ(uiEvents("glyph_changed"), 2);
+    EXPECT_EQ(uiActions("glyph_changed"), 2);
     EXPECT_EQ(syncs, 0);
 }
 

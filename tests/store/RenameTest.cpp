@@ -68,15 +68,6 @@ class RenameTest : public StoreDesktopTest {
         store->endEditing(tile.id, name);
         loop().advance(1);
     }
-    int renamedEvents() const {
-        int count = 0;
-        for (const auto& record : recorder->queue())
-            if (record.value("event", "") == "ui_action" &&
-                record["properties"].value("element", "") == "renamed")
-                ++count;
-        return count;
-    }
-
     std::unique_ptr<TranscriptHome> home;
     platform::Pid editor = 0, notes = 0, front = 0;
     std::vector<Sent> sent;
@@ -120,7 +111,7 @@ TEST_F(RenameTest, AConfirmedNameRenamesTheChatTooAfterAShortPause) {
     EXPECT_EQ(ended, std::vector<TileStore::TileID>{tile.id});
     EXPECT_TRUE(log.contains("rename: the chat of fix parser is renamed too"));
     EXPECT_EQ(SavedTile::decodeList(**store->lastSaved).tiles.at(0).name, "Parser");
-    EXPECT_EQ(renamedEvents(), 1);
+    EXPECT_EQ(uiActions("renamed"), 1);
 
     loop().advance(0.19);
     EXPECT_TRUE(sent.empty());
@@ -198,7 +189,7 @@ TEST_F(RenameTest, AnEditOfAnotherTileOrOfARemovedTileEndsQuietly) {
     EXPECT_EQ(store->editing.get(), other.id);
     EXPECT_TRUE(ended.empty());
     EXPECT_FALSE(tileAt(0).customName);
-    EXPECT_EQ(renamedEvents(), 0);
+    EXPECT_EQ(uiActions("renamed"), 0);
 
     // The tile goes while its title is edited: the edit still ends, nothing is renamed or sent.
     store->editing.set(mine.id);
@@ -207,14 +198,14 @@ TEST_F(RenameTest, AnEditOfAnotherTileOrOfARemovedTileEndsQuietly) {
     loop().advance(1);
     EXPECT_FALSE(store->editing.get());
     EXPECT_EQ(ended, std::vector<TileStore::TileID>{mine.id});
-    EXPECT_EQ(renamedEvents(), 0);
+    EXPECT_EQ(uiActions("renamed"), 0);
     EXPECT_TRUE(sent.empty());
 
     // `rename` of an unknown id reports and saves nothing.
     const auto saved = store->lastSaved.get();
     store->rename(mine.id, "Gone");
     EXPECT_EQ(store->lastSaved.get(), saved);
-    EXPECT_EQ(renamedEvents(), 0);
+    EXPECT_EQ(uiActions("renamed"), 0);
 }
 
 } // namespace
