@@ -412,25 +412,94 @@ class TileStore {
 
     // --- (end of pinning, following the front, the dictation note, hints and colours) -------
 
-    // --- queued pictures and the tile of a chat (store/TilePictures.cpp) ---------------------
-    // None of these saves or runs `onChange`; an id no tile has changes nothing.
-
-    // Appends a picture to the tile's queue; it becomes the last picture.
-    void attached(const TileID& id, platform::gfx::Image image);
-    // The tile's queued pictures, in order; empty for an id no tile has.
-    std::vector<platform::gfx::Image> images(const TileID& of) const;
-    // The queued pictures went with a message: the queue, its count and the last picture
-    // are cleared.
-    void sent(const TileID& toChatOf);
+    // --- pictures handed back (store/TilePictures.cpp) -----------------------------------------
     // Pictures handed to a delivery that ended before pasting them go back to the front of
-    // the tile's queue, ahead of any queued since.
+    // the tile's queue, ahead of any queued since; an id no tile has changes nothing.
     void putBack(const TileID& id, std::vector<platform::gfx::Image> pictures);
-    // The first tile whose chat is this place: the same process, window and tab name.
-    std::optional<TileID> tileID(const Place& chat) const;
 
     // --- tile actions (store/Tile<Action>.cpp, to come) ------------------------------------
     // Pinning, clicks and focusing, following the front window, stepping through a tile's
     // windows, reopening, renaming, removal and unpinning, colours, hints, the dictation note.
+
+    // --- renaming, removing and unpinning, the picture queue, glyph and outline ------------
+    // (store/TileRename.cpp, store/TileRemove.cpp, store/TileLook.cpp)
+    // Removing and unpinning run `onChange` and save; the picture queue lives in memory only
+    // and neither saves nor runs `onChange`; the glyph and outline setters save. An id that
+    // names no tile, or a position or index out of range, changes nothing.
+
+    // Ends the inline rename of the tile `editing` names; any other id does nothing at all.
+    // `name` is the typed text when the edit is confirmed, none when it is abandoned. A
+    // confirmed name is stored (`rename`), `editing` is cleared and `onEditingEnded` runs. When
+    // the name changes and the tile holds a Claude Code conversation that the session cache
+    // knows (`editorChat`), a task sends the rename command to that chat 0.2 s later, into an
+    // empty input only, and hands the focus back to the place in front now.
+    void endEditing(const TileID& tileID, const std::optional<std::string>& name);
+    // Sets the tile's custom name: `name` without white space and line breaks at both ends
+    // (inner line breaks stay); none when `name` is none or blank. Reports "renamed" (also for
+    // an unchanged name) and saves; does not run `onChange`. Nothing for an unknown id.
+    void rename(const TileID& tileID, const std::optional<std::string>& name);
+    // The words that rename the chat: "/rename " and the new name on one line (every line
+    // break one space, so CRLF gives two; tabs and spaces trimmed at both ends). None for no
+    // new name, a blank one, or one equal to `old`. Pure.
+    static std::optional<std::string> renameCommand(const std::optional<std::string>& old,
+                                                    const std::optional<std::string>& newName);
+    // How the rename command reaches the chat: the text, the chat, submit, the place to hand
+    // the focus back to, the pictures and only-if-empty, answering whether anything went in,
+    // as `PasteRedirect::deliver` takes and answers them. The store calls it from its own task
+    // and does not look at the outcome.
+    using Deliverer = std::function<platform::Task<bool>(
+        std::string text, Place place, bool submit, std::optional<Place> back,
+        std::vector<platform::gfx::Image> images, bool onlyIfEmpty)>;
+    // How long after the edit ends the rename command goes out, in seconds.
+    static constexpr double renamePause = 0.2;
+    // The delivery the rename command goes through: `PasteRedirect::deliver` while unset (as in
+    // the application); tests put a recording one here.
+    Deliverer renameDeliverer;
+
+    // Removes the tile: reports "group_removed", logs its name and bubble count when it
+    // exists, clears `selected`, `focusHeld`, `hovered` and `hoveredBubble` where they name it,
+    // then `onChange` and save (also for an unknown id). Other per-tile records keep the id.
+    void remove(const TileID& tileID);
+    // Unpins the place at a position: reports "unpinned", then the chat, the result, a further
+    // place, or (from the number of live places on) a waiting place. A negative position,
+    // `leadBubbleHit` included, or one past every place changes nothing.
+    void forget(const TileID& tileID, Position position);
+    // Unpins the chat (or, without a live chat, the waiting chat of the lead bubble): the
+    // result, else the waiting result, moves up into the chat slot and the first further place
+    // into the result slot. `frontIndex` 0, no closed marks.
+    void forgetChat(const TileID& tileID);
+    // Unpins the result (the waiting result when there is no live one): the first further
+    // place moves up into the result slot. `frontIndex` 0; a closed mark stays only on a live
+    // chat.
+    void forgetResult(const TileID& tileID);
+    // Unpins the further place at `index` of `more`. `frontIndex` 0; a closed mark stays only
+    // on a live chat.
+    void forgetMore(const TileID& tileID, std::int64_t index);
+    // Unpins the waiting place at `index` of `Tile::waiting` (the waiting result first).
+    // `frontIndex` and `closed` stay.
+    void forgetWaiting(const TileID& tileID, std::int64_t index);
+
+    // The picture queue of a tile's chat: `attachedImages` stays the length of `queuedImages`
+    // and `lastImage` its last picture (none when empty).
+    // Queues a picture pasted over the tile.
+    void attached(const TileID& tileID, const platform::gfx::Image& image);
+    // Empties the queue once a delivery has taken the pictures.
+    void sent(const TileID& toChatOf);
+    // Removes picture `at` from the queue.
+    void removeImage(std::int64_t at, const TileID& from);
+    // The queued pictures, oldest first; empty for an unknown id.
+    std::vector<platform::gfx::Image> images(const TileID& of) const;
+    // The first tile whose live chat is the place: same process, window and tab name (both
+    // absent, or equal). Waiting chats do not count.
+    std::optional<TileID> tileID(const Place& chat) const;
+
+    // Sets the tile's glyph (none: the default one); reports "glyph_changed" and saves.
+    void setGlyph(const TileID& tileID, const std::optional<std::string>& glyph);
+    // Picks the ring colour by hand; `none` gives the automatic colour back (the one from
+    // before the first hand pick). Reports "color_changed" and saves.
+    void setOutline(const TileID& tileID, Outline outline);
+
+    // --- (end of renaming, removing and unpinning, the picture queue, glyph and outline) ---
 
     // --- upkeep passes (src/upkeep/, to come) ----------------------------------------------
     // Closed places, following renamed tabs, working state, context usage, titles, hiding,
@@ -622,6 +691,17 @@ class TileStore {
         });
     }
     // --- (end of the private part of closed places and chat tabs) ---------------------------
+
+    // --- renaming, removing and unpinning (private) -------------------------------------------
+    // The first live place (chat, result, further places) that holds a Claude Code conversation
+    // the session cache knows now, outside a terminal; none otherwise (a cache miss starts a
+    // lookup for a later call).
+    std::optional<Place> editorChat(const Tile& tile) const;
+    // Clears `focusHeld`, `hovered` and `hoveredBubble` where they name one of the tiles.
+    void forgetHover(const std::set<TileID>& tileIDs);
+    // Waits `renamePause`, then sends the rename command through the delivery.
+    platform::Task<> renameTask(std::string command, Place chat, std::optional<Place> back);
+    // --- (end of the private part of renaming and removing) -----------------------------------
 
     // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`.
     // `lastSaved` changes only once the bytes are on disk, so a failed write is tried again

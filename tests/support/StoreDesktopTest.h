@@ -105,6 +105,15 @@ class StoreDesktopTest : public PlaceDesktopTest {
                 return true;
         return false;
     }
+    // How many "ui_action" events for `element` were recorded.
+    int uiActions(const std::string& element) const {
+        int count = 0;
+        for (const auto& record : recorder->queue())
+            if (record.value("event", "") == "ui_action" &&
+                record["properties"].value("element", "") == element)
+                ++count;
+        return count;
+    }
 
     std::filesystem::path folder;
     ScopedEnv runtime{"XDG_RUNTIME_DIR", nullptr};
