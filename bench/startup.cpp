@@ -28,6 +28,7 @@ std::size_t heapInUse() {
 // A fresh desktop, loop and defaults holding `tiles` saved empty tiles, and a recorder.
 struct Ground {
     explicit Ground(int tiles) {
+        quiet(); // the launch's log lines stay out of the report
         useVirtualMainLoop();
         desktop = sim::Desktop::make();
         sim::Desktop::install(desktop);

@@ -130,5 +130,4 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     std::unique_ptr<platform::ui::TextMeasurer> measurer_;
     bool launched_ = false;
     platform::ui::ObserverToken screenObserver_ = 0;
-    std::vector<platform::ui::ObserverToken> moveObservers_;
 };

@@ -109,7 +109,8 @@ Point TileAppDelegate::origin(const TileID& id, Size size) const {
                                      std::nullopt);
 
     // Beside the pointer: the tile's left edge 60 pt right of it, its centre level with it,
-    // clamped into the visible frame of the screen under it.
+    // clamped into the visible frame of the screen under it. syncPanels registers a new
+    // panel before placing it, so the first tile of a launch is placed this way too.
     const Point pointer = platform::ui::mouseLocation();
     auto screen = platform::ui::Screens::containing(pointer);
     if (!screen) screen = platform::ui::Screens::main();
