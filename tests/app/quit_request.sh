@@ -6,6 +6,10 @@ program="$1"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 log="$home/stderr.txt"
+# Under LeakSanitizer: fontconfig's process caches (kept until exit by the library) are not ours,
+# as in the test binaries' own suppressions.
+printf 'leak:libfontconfig.so\n' >"$home/lsan.supp"
+export LSAN_OPTIONS="suppressions=$home/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 HOME="$home" XDG_CONFIG_HOME="$home/config" "$program" >"$home/stdout.txt" 2>"$log" &
 pid=$!
 started=""
