@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/Version.h"
 
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
         break;
     }
     case CommandLine::Action::run:
-        std::puts("Tovira: the application shell is not built yet.");
-        break;
+        // The shell on this platform's desktop, until a quit request.
+        return Application::main();
     }
     return CommandLine::status(parsed.action);
 }

@@ -1,0 +1,205 @@
+#include "app/TileAppDelegate.h"
+
+#include <utility>
+
+#include "app/BackgroundCursor.h"
+#include "platform/ax/Element.h"
+#include "platform/log.h"
+#include "platform/loop/RunLoop.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/LoginItem.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+// The delegate that finished launching; set once and never cleared.
+std::weak_ptr<TileAppDelegate>& sharedSlot() {
+    static std::weak_ptr<TileAppDelegate> slot;
+    return slot;
+}
+
+// Control-Option-P pins the front window.
+constexpr std::uint16_t keyP = 35;
+constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TvPn"), 1};
+
+} // namespace
+
+std::shared_ptr<TileAppDelegate> TileAppDelegate::make(platform::Defaults& defaults,
+                                                       Analytics::Recorder* analytics) {
+    return std::shared_ptr<TileAppDelegate>(new TileAppDelegate(defaults, analytics));
+}
+
+TileAppDelegate::TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics)
+    : store(defaults), defaults_(defaults), analytics_(analytics),
+      measurer_(std::make_unique<platform::ui::PangoTextMeasurer>()) {
+    store.analytics = analytics;
+}
+
+TileAppDelegate::~TileAppDelegate() {
+    if (screenObserver_) platform::ui::Screens::removeObserver(screenObserver_);
+    if (hotKey) platform::ui::HotKeys::unregisterHotKey(*hotKey);
+    for (auto& [id, panel] : panels)
+        panel->orderOut();
+}
+
+std::shared_ptr<TileAppDelegate> TileAppDelegate::shared() {
+    return sharedSlot().lock();
+}
+
+void TileAppDelegate::step(const char* name) {
+    launchSteps.emplace_back(name);
+}
+
+void TileAppDelegate::applicationDidFinishLaunching() {
+    if (launched_) return;
+    launched_ = true;
+    std::weak_ptr<TileAppDelegate> weak = weak_from_this();
+
+    sharedSlot() = weak;
+    step("shared");
+
+    BackgroundCursor::enable();
+    step("background cursor");
+
+    // The answer is not used: the poll below and the parts that need trust look again.
+    platform::ax::isProcessTrusted(true);
+    step("trust prompt");
+
+    store.onChange.set([weak] {
+        if (auto self = weak.lock()) self->syncPanels();
+    });
+    step("store changes");
+
+    // The end of an inline rename: the panel gives the keyboard back.
+    store.onEditingEnded.set([weak](const TileID& id) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto it = self->panels.find(id);
+        if (it == self->panels.end()) return;
+        it->second->allowsKey = false;
+        it->second->resignKey();
+    });
+    step("rename ended");
+
+    if (analytics_)
+        analytics_->start(Analytics::Launch::current(loginStatusName()));
+    else
+        Analytics::start(loginStatusName());
+    step("analytics");
+
+    if (platform::ax::isProcessTrusted(false))
+        reportOnce("access_granted");
+    else
+        startAccessPoll();
+    step("access report");
+
+    syncPanels();
+    step("panels");
+
+    registerHotKey();
+    step("hot key");
+
+    setUpStatusItem();
+    step("status item");
+
+    startKeyTap();
+    step("key tap");
+
+    store.pointerTile = [weak](const TileID& id) {
+        auto self = weak.lock();
+        if (!self) return false;
+        const auto rects = self->tileRects();
+        auto it = rects.find(id);
+        return it != rects.end() && it->second.insetBy(-2, -2).contains(platform::ui::mouseLocation());
+    };
+    step("pointer test");
+
+    keyTap.start();
+    step("key tap started");
+
+    screenObserver_ = platform::ui::Screens::observeParameters([weak] {
+        if (auto self = weak.lock()) self->screensChanged();
+    });
+    step("screen changes");
+
+    tileLog.log("start-up: %{public}lu tile panels, status item %{public}s", panels.size(),
+                statusItem && statusItem->isVisible() ? "shown" : "missing");
+}
+
+void TileAppDelegate::applicationWillTerminate() {
+    if (analytics_)
+        analytics_->appQuit();
+    else
+        Analytics::appQuit();
+}
+
+void TileAppDelegate::reportOnce(const std::string& event) {
+    const std::string key = std::string(reportedPrefix) + event;
+    if (defaults_.getBool(key).value_or(false)) return;
+    defaults_.setBool(key, true);
+    if (analytics_)
+        analytics_->capture(event);
+    else
+        Analytics::capture(event);
+}
+
+void TileAppDelegate::startAccessPoll() {
+    platform::RunLoop::main().addTimer(accessPollInterval, false, [] {
+        if (auto self = shared()) self->reportAccess();
+    });
+}
+
+void TileAppDelegate::reportAccess() {
+    if (platform::ax::isProcessTrusted(false)) {
+        reportOnce("access_granted");
+        return;
+    }
+    startAccessPoll();
+}
+
+void TileAppDelegate::registerHotKey() {
+    // Results are ignored: without the hot key the rest works.
+    std::weak_ptr<TileAppDelegate> weak = weak_from_this();
+    platform::ui::HotKeys::installHandler([weak](const platform::ui::HotKeyEvent& event) {
+        platform::ui::HotKeyID id;
+        if (event.identifier(id) != platform::ui::noErr || id != pinHotKey)
+            return platform::ui::eventNotHandledErr;
+        if (auto self = weak.lock()) self->store.pinFromHotkey();
+        return platform::ui::noErr;
+    });
+    hotKey = platform::ui::HotKeys::registerHotKey(
+        keyP, platform::ui::hotKeyModifier::control | platform::ui::hotKeyModifier::option, pinHotKey);
+}
+
+void TileAppDelegate::setUpStatusItem() {
+    auto item = platform::ui::StatusItem::make(platform::ui::StatusItem::squareLength);
+    if (auto* button = item->button()) {
+        button->setImage(
+            platform::ui::SymbolImage::named("pin.fill", "Tovira", 13, platform::gfx::SymbolWeight::regular));
+        button->setImageTemplate(true);
+    }
+    item->setAutosaveName("ToviraTileStatus");
+    item->setVisible(true);
+    statusItem = std::move(item);
+}
+
+void TileAppDelegate::startKeyTap() {
+    // The keys over a tile are handled elsewhere; until then every handed-over key passes on.
+    keyTap.setHandler([](platform::events::Type, const platform::events::Event&) { return false; });
+    keyTap.listen();
+}
+
+std::string TileAppDelegate::loginStatusName() {
+    using Status = platform::ui::LoginService::Status;
+    switch (platform::ui::LoginService::status()) {
+    case Status::notRegistered:
+        return "not_registered";
+    case Status::enabled:
+        return "enabled";
+    case Status::requiresApproval:
+        return "requires_approval";
+    case Status::notFound:
+        return "not_found";
+    }
+    return "unknown";
+}
