@@ -4,12 +4,12 @@
 #include <set>
 
 #include "app/TileAppDelegate.h"
-#include "app/TilePlaceholder.h"
 #include "app/TilePlacement.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/HostContent.h"
 #include "platform/ui/Screen.h"
 #include "store/TileLayout.h"
+#include "views/TilePanelView.h"
 
 using platform::gfx::Point;
 using platform::gfx::Rect;
@@ -84,8 +84,13 @@ std::shared_ptr<TilePanel> TileAppDelegate::makePanel(const TileID& id) {
     panel->setHidesOnDeactivate(false);
     panel->setBecomesKeyOnlyIfNeeded(true);
     panel->setAppearance("darkAqua");
-    panel->setContent(
-        std::make_shared<ui::HostContent>([](ui::Locals&) { return tilePlaceholder(); }, size, *measurer_));
+    TileStore* tiles = &store;
+    EndEditing end = [tiles](const TileID& tileID, const std::optional<std::string>& name) {
+        tiles->endEditing(tileID, name);
+    };
+    panel->setContent(std::make_shared<ui::HostContent>(
+        [tiles, id, end](ui::Locals& local) { return TileWindowContent{*tiles, id, end}.body(local); }, size,
+        *measurer_));
 
     // Every move is kept under "tileOrigin.<UUID>", except the positions a slide passes
     // through and the moves of a panel that was already taken off.
