@@ -2,10 +2,10 @@
 // badge icon, drawing a tile's display list, and naming an application's brand.
 
 #include "brands/BrandIcons.h"
-#include "platform/gfx/Renderer.h"
-#include "platform/gfx/Svg.h"
 #include "brands/Knockout.h"
 #include "brands/SimpleIcons.h"
+#include "platform/gfx/Renderer.h"
+#include "platform/gfx/Svg.h"
 
 #include <benchmark/benchmark.h>
 

@@ -27,11 +27,18 @@ void typing(benchmark::State& state, std::string word) {
     state.counters["shown"] = static_cast<double>(shown) / static_cast<double>(state.iterations());
 }
 
-void BM_FilterKeystroke_Names(benchmark::State& state) { typing(state, "fill"); }
-void BM_FilterKeystroke_Words(benchmark::State& state) { typing(state, "music"); }
-void BM_FilterKeystroke_Nothing(benchmark::State& state) { typing(state, "qqqq"); }
+void BM_FilterKeystroke_Names(benchmark::State& state) {
+    typing(state, "fill");
+}
+void BM_FilterKeystroke_Words(benchmark::State& state) {
+    typing(state, "music");
+}
+void BM_FilterKeystroke_Nothing(benchmark::State& state) {
+    typing(state, "qqqq");
+}
 void BM_FilterEmpty(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(GlyphPicker::matching("").data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GlyphPicker::matching("").data());
     state.SetItemsProcessed(state.iterations());
 }
 

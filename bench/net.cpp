@@ -1,6 +1,7 @@
 // The HTTP client over loopback TLS, the host-name check, observable
 // notifications, and what a capture pays for the icon of a host already asked.
 
+#include "brands/Favicons.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/net/HostName.h"
@@ -8,7 +9,6 @@
 #include "platform/net/HttpTesting.h"
 #include "platform/net/LoopbackServer.h"
 #include "platform/Observable.h"
-#include "brands/Favicons.h"
 
 #include <benchmark/benchmark.h>
 

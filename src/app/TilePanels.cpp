@@ -89,8 +89,10 @@ std::shared_ptr<TilePanel> TileAppDelegate::makePanel(const TileID& id) {
         tiles->endEditing(tileID, name);
     };
     panel->setContent(std::make_shared<ui::HostContent>(
-        [tiles, id, end](ui::Locals& local) { return TileWindowContent{*tiles, id, end}.body(local); }, size,
-        *measurer_));
+        [tiles, id, end](ui::Locals& local) {
+            return TileWindowContent{*tiles, id, end}.body(local);
+        },
+        size, *measurer_));
 
     // Every move is kept under "tileOrigin.<UUID>", except the positions a slide passes
     // through and the moves of a panel that was already taken off.

@@ -55,4 +55,3 @@ std::optional<std::string> BrandIcons::chatInTitle(std::string_view title,
     }
     return std::nullopt;
 }
-

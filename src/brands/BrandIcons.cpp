@@ -1,7 +1,7 @@
 #include "brands/BrandIcons.h"
 
-#include "brands/SVGLogos.h"
 #include "brands/SimpleIcons.h"
+#include "brands/SVGLogos.h"
 #include "platform/files.h"
 #include "platform/gfx/Svg.h"
 #include "platform/text/Text.h"
@@ -70,7 +70,6 @@ std::optional<std::string> BrandIcons::key(std::string_view appName,
 std::string BrandIcons::art(std::string_view key) {
     return key == "claudecode" ? "claude" : std::string(key);
 }
-
 
 std::optional<Image> BrandIcons::image(std::string_view requested) {
     std::string key = art(requested);

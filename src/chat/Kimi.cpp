@@ -5,9 +5,9 @@
 
 #include <deque>
 
+#include "ax/AXRead.h"
 #include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
-#include "ax/AXRead.h"
 #include "platform/text/Text.h"
 
 using platform::ax::Element;

@@ -29,8 +29,8 @@ struct RepeatFilter {
     // The mark of the words: "5:-123..." for five characters.
     std::string mark(const std::string& words) const;
     // True when the mark equals the last one let through and `now` (seconds on
-    // a clock that never goes back) lies less than 4 s after it (the last stays as it was); otherwise the mark becomes
-    // the last one let through and the answer is false.
+    // a clock that never goes back) lies less than 4 s after it (the last stays as it was); otherwise the
+    // mark becomes the last one let through and the answer is false.
     bool isRepeat(const std::string& mark, platform::Date now);
 
     // The mark of the last words let through and when they came.

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/Desktop.h"
 #include "places/Place.h"
 #include "platform/ax/Value.h"
+#include "platform/Desktop.h"
 #include "platform/log.h"
 #include "platform/loop/Task.h"
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "ax/AXRead.h"
 #include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/ChatHistory.h"
 #include "chat/Kimi.h"
 #include "chat/SessionCache.h"
-#include "ax/AXRead.h"
 #include "places/Place.h"
 #include "places/RowRole.h"
 #include "platform/ax/Value.h"

@@ -31,10 +31,14 @@ std::string renderInteger(const LogValue& v) {
 std::string renderDouble(const LogValue& v, int precision) {
     double d = 0;
     if (auto b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    if (auto i = std::get_if<std::int64_t>(&v)) d = static_cast<double>(*i);
-    else if (auto u = std::get_if<std::uint64_t>(&v)) d = static_cast<double>(*u);
-    else if (auto x = std::get_if<double>(&v)) d = *x;
-    else return std::get<std::string>(v);
+    if (auto i = std::get_if<std::int64_t>(&v))
+        d = static_cast<double>(*i);
+    else if (auto u = std::get_if<std::uint64_t>(&v))
+        d = static_cast<double>(*u);
+    else if (auto x = std::get_if<double>(&v))
+        d = *x;
+    else
+        return std::get<std::string>(v);
     return fmt::format("{:.{}f}", d, precision);
 }
 
@@ -80,9 +84,11 @@ std::string formatLog(std::string_view format, const std::vector<LogValue>& valu
         if (j < format.size() && format[j] == '.') {
             ++j;
             precision = 0;
-            while (j < format.size() && format[j] >= '0' && format[j] <= '9') precision = precision * 10 + (format[j++] - '0');
+            while (j < format.size() && format[j] >= '0' && format[j] <= '9')
+                precision = precision * 10 + (format[j++] - '0');
         }
-        while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'z' || format[j] == 'q'))
+        while (j < format.size() &&
+               (format[j] == 'l' || format[j] == 'h' || format[j] == 'z' || format[j] == 'q'))
             ++j;
         if (j >= format.size()) {
             out.append(format.substr(i));
@@ -102,8 +108,10 @@ std::string formatLog(std::string_view format, const std::vector<LogValue>& valu
                 bool truth = std::visit(
                     [](const auto& x) -> bool {
                         using X = std::decay_t<decltype(x)>;
-                        if constexpr (std::is_same_v<X, std::string>) return !x.empty();
-                        else return x != X{};
+                        if constexpr (std::is_same_v<X, std::string>)
+                            return !x.empty();
+                        else
+                            return x != X{};
                     },
                     v);
                 out += truth ? "true" : "false";
@@ -113,9 +121,12 @@ std::string formatLog(std::string_view format, const std::vector<LogValue>& valu
                 out += renderText(v);
             } else if (conv == 'x' || conv == 'X') {
                 std::string hex;
-                if (auto u = std::get_if<std::uint64_t>(&v)) hex = fmt::format("{:x}", *u);
-                else if (auto n = std::get_if<std::int64_t>(&v)) hex = fmt::format("{:x}", *n);
-                else hex = renderInteger(v);
+                if (auto u = std::get_if<std::uint64_t>(&v))
+                    hex = fmt::format("{:x}", *u);
+                else if (auto n = std::get_if<std::int64_t>(&v))
+                    hex = fmt::format("{:x}", *n);
+                else
+                    hex = renderInteger(v);
                 if (conv == 'X') std::transform(hex.begin(), hex.end(), hex.begin(), ::toupper);
                 out += hex;
             } else {
@@ -133,8 +144,10 @@ void Logger::write(const std::string& line) const {
         std::lock_guard lock(sinkMutex);
         sink = currentSink;
     }
-    if (sink) sink(line);
-    else defaultSink(line);
+    if (sink)
+        sink(line);
+    else
+        defaultSink(line);
 }
 
 void setLogSink(LogSink sink) {
@@ -157,7 +170,9 @@ CapturedLog::CapturedLog() : state_(std::make_shared<State>()) {
     });
 }
 
-CapturedLog::~CapturedLog() { setLogSink({}); }
+CapturedLog::~CapturedLog() {
+    setLogSink({});
+}
 
 std::vector<std::string> CapturedLog::lines() const {
     std::lock_guard lock(state_->mutex);

@@ -32,8 +32,9 @@ using LogValue = std::variant<std::string, std::int64_t, std::uint64_t, double, 
 std::string formatLog(std::string_view format, const std::vector<LogValue>& values);
 
 class Logger {
-public:
-    constexpr Logger(const char* subsystem, const char* category) : subsystem_(subsystem), category_(category) {}
+  public:
+    constexpr Logger(const char* subsystem, const char* category)
+        : subsystem_(subsystem), category_(category) {}
 
     template <class... Args> void log(std::string_view format, const Args&... args) const {
         write(formatLog(format, std::vector<LogValue>{toValue(args)...}));
@@ -44,14 +45,20 @@ public:
     const char* subsystem() const { return subsystem_; }
     const char* category() const { return category_; }
 
-private:
+  private:
     template <class A> static LogValue toValue(const A& a) {
-        if constexpr (std::is_same_v<A, bool>) return LogValue{a};
-        else if constexpr (std::is_floating_point_v<A>) return LogValue{static_cast<double>(a)};
-        else if constexpr (std::is_integral_v<A> && std::is_signed_v<A>) return LogValue{static_cast<std::int64_t>(a)};
-        else if constexpr (std::is_integral_v<A>) return LogValue{static_cast<std::uint64_t>(a)};
-        else if constexpr (std::is_enum_v<A>) return LogValue{static_cast<std::int64_t>(a)};
-        else return LogValue{std::string(std::string_view(a))};
+        if constexpr (std::is_same_v<A, bool>)
+            return LogValue{a};
+        else if constexpr (std::is_floating_point_v<A>)
+            return LogValue{static_cast<double>(a)};
+        else if constexpr (std::is_integral_v<A> && std::is_signed_v<A>)
+            return LogValue{static_cast<std::int64_t>(a)};
+        else if constexpr (std::is_integral_v<A>)
+            return LogValue{static_cast<std::uint64_t>(a)};
+        else if constexpr (std::is_enum_v<A>)
+            return LogValue{static_cast<std::int64_t>(a)};
+        else
+            return LogValue{std::string(std::string_view(a))};
     }
     const char* subsystem_;
     const char* category_;
@@ -64,7 +71,7 @@ void setLogSink(LogSink sink);
 
 // A test helper: captures every line written while it lives.
 class CapturedLog {
-public:
+  public:
     CapturedLog();
     ~CapturedLog();
     CapturedLog(const CapturedLog&) = delete;
@@ -73,7 +80,7 @@ public:
     bool contains(std::string_view line) const;
     void clear();
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -31,7 +31,8 @@ const platform::Rect fieldBox{{fieldLeft, fieldTop}, {fieldWidth, 60}};
 class TabsHeader : public DesktopTest {
   protected:
     // A window (key "window") holding these elements and the field (key "field").
-    Element show(std::vector<NodeDescription> content, double callCost = 0, double fieldWidthNow = fieldWidth) {
+    Element show(std::vector<NodeDescription> content, double callCost = 0,
+                 double fieldWidthNow = fieldWidth) {
         desktop = Desktop::make();
         Desktop::install(desktop);
         NodeDescription window = node("AXWindow").id("window").title("Chat").frame(0, 0, 1200, 900);

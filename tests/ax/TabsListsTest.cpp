@@ -29,7 +29,7 @@ NodeDescription named(NodeDescription description, const std::string& id) {
 
 // A sidebar row 260 points wide, 28 high, at the given left edge and y.
 NodeDescription row(const std::string& id, double y, std::string role = "AXRow", double x = 140,
-             double width = 260) {
+                    double width = 260) {
     NodeDescription description = named(node(std::move(role)), id).frame(x, y, width, 28);
     if (description.attributes["AXRole"] == platform::sim::Stored(std::string("AXRow")))
         description.subrole("AXOutlineRow");

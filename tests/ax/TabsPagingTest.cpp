@@ -147,10 +147,10 @@ TEST_F(TabsPaging, GivesUpAfterFortyPassesWhileTheListKeepsMoving) {
 TEST_F(TabsPaging, ListWithoutLabelsIsEndedByItsScrollBar) {
     // Twelve unlabelled rows, five a page: offsets 0, 5, 7; at 7 the bar reads 1.
     NodeDescription list = node("AXScrollArea")
-                        .id("list")
-                        .frame(0, 50, 250, 200)
-                        .paged(5)
-                        .child(node("AXScrollBar").id("list.bar"));
+                               .id("list")
+                               .frame(0, 50, 250, 200)
+                               .paged(5)
+                               .child(node("AXScrollBar").id("list.bar"));
     for (int i = 0; i < 12; ++i)
         list.child(node("AXButton").frame(0, 50 + 40.0 * i, 250, 40));
     Element window = add(std::move(list));

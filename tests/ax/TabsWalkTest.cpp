@@ -22,7 +22,7 @@ using platform::sim::NodeDescription;
 
 // A sidebar chat row named by the static text inside it.
 NodeDescription chatRow(const std::string& key, const std::string& name, double y, double x = 0,
-                 double width = 260) {
+                        double width = 260) {
     return node("AXRow")
         .id(key)
         .subrole("AXOutlineRow")
@@ -32,7 +32,7 @@ NodeDescription chatRow(const std::string& key, const std::string& name, double 
 
 // A column of rows under a plain group.
 NodeDescription sidebar(std::vector<NodeDescription> rows, double x = 0, double y = 100, double width = 260,
-                 double height = 600) {
+                        double height = 600) {
     NodeDescription list = node("AXGroup").frame(x, y, width, height);
     for (auto& row : rows)
         list.child(std::move(row));
@@ -41,7 +41,7 @@ NodeDescription sidebar(std::vector<NodeDescription> rows, double x = 0, double 
 
 // A browser-style tab: a radio button whose value tells whether it is selected.
 NodeDescription chatTab(const std::string& key, const std::string& title, double x, double y,
-                 bool selected = false) {
+                        bool selected = false) {
     return node("AXRadioButton").id(key).title(title).value(selected ? 1.0 : 0.0).frame(x, y, 180, 30);
 }
 
@@ -339,7 +339,8 @@ TEST_F(TabsWalk, CurrentMarkerNarrowsSelectedRows) {
         std::vector<NodeDescription> rows;
         const std::vector<std::string> keys = {"a", "b", "c"};
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            NodeDescription row = chatRow(keys[i], "Chat " + keys[i], 100 + 28.0 * i).attr("AXSelected", true);
+            NodeDescription row =
+                chatRow(keys[i], "Chat " + keys[i], 100 + 28.0 * i).attr("AXSelected", true);
             if (!c.markers[i].empty()) row.attr("AXARIACurrent", c.markers[i]);
             rows.push_back(std::move(row));
         }

@@ -1,7 +1,7 @@
 #include "chat/ChatHistory.h"
 
-#include "support/TranscriptHome.h"
 #include "platform/log.h"
+#include "support/TranscriptHome.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

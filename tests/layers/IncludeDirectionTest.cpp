@@ -31,7 +31,8 @@ TEST(IncludeDirection, EveryIncludeOfTheSourcesPointsDownOrSideways) {
 TEST(IncludeDirection, TheCheckCatchesUpwardSimulationAndUnlistedIncludes) {
     const fs::path root = freshTestFolder("include-check");
     writeFile(root / "ax/Low.h", "#pragma once\n#include \"platform/log.h\"\n#include \"ax/Other.h\"\n");
-    writeFile(root / "chat/Reader.cpp", "#include <vector>\n#include \"chat/Reader.h\"\n  #  include \"places/Place.h\"\n");
+    writeFile(root / "chat/Reader.cpp",
+              "#include <vector>\n#include \"chat/Reader.h\"\n  #  include \"places/Place.h\"\n");
     writeFile(root / "places/Place.cpp", "#include \"platform/sim/Desktop.h\"\n#include \"chat/Reader.h\"\n");
     writeFile(root / "platform/ax/Default.cpp", "#include \"platform/sim/Desktop.h\"\n");
     writeFile(root / "app/Shell.cpp", "#include \"support/DesktopTest.h\"\n#include \"Loose.h\"\n");
@@ -40,7 +41,8 @@ TEST(IncludeDirection, TheCheckCatchesUpwardSimulationAndUnlistedIncludes) {
 
     const auto violations = includecheck::check(root, layers);
     std::vector<std::string> seen;
-    for (const auto& v : violations) seen.push_back(v.file + ":" + std::to_string(v.line) + " " + v.included);
+    for (const auto& v : violations)
+        seen.push_back(v.file + ":" + std::to_string(v.line) + " " + v.included);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "app/Shell.cpp:1 support/DesktopTest.h",
                         "app/Shell.cpp:2 Loose.h",

@@ -2,9 +2,9 @@
 
 #include "places/Place.h"
 
+#include "brands/Favicons.h"
 #include "platform/net/TestServer.h"
 #include "platform/sim/Desktop.h"
-#include "brands/Favicons.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 
 #include "places/Place.h"
 
-#include "brands/BrandIcons.h"
 #include "ax/Tabs.h"
+#include "brands/BrandIcons.h"
+#include "brands/Favicons.h"
 #include "chat/Kimi.h"
-#include "support/PlaceDesktopTest.h"
 #include "platform/net/HttpTesting.h"
 #include "platform/sim/Desktop.h"
-#include "brands/Favicons.h"
+#include "support/PlaceDesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +188,8 @@ namespace {
 // A small browser (Chromium's bundle identifier) with one window built by the test.
 class BuiltCaptureTest : public PlaceCaptureTest {
   protected:
-    platform::Pid add(NodeDescription window, std::string bundleID = "com.google.Chrome", std::string focused = "") {
+    platform::Pid add(NodeDescription window, std::string bundleID = "com.google.Chrome",
+                      std::string focused = "") {
         freshDesktop();
         AppDescription app;
         app.bundleID = std::move(bundleID);
@@ -321,12 +322,13 @@ TEST_F(BuiltCaptureTest, TitleRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NodeDescription window = node("AXWindow")
-                              .id("w")
-                              .child(node("AXWebArea")
-                                         .title(c.outer)
-                                         .child(node("AXGroup").child(
-                                             node("AXWebArea").title(c.inner).child(input("field", 500)))));
+        NodeDescription window =
+            node("AXWindow")
+                .id("w")
+                .child(node("AXWebArea")
+                           .title(c.outer)
+                           .child(node("AXGroup").child(
+                               node("AXWebArea").title(c.inner).child(input("field", 500)))));
         if (c.window)
             window.title(*c.window);
         else

@@ -7,8 +7,8 @@
 #include "places/Tile.h"
 
 #include "chat/Kimi.h"
-#include "support/PlaceDesktopTest.h"
 #include "platform/sim/Desktop.h"
+#include "support/PlaceDesktopTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

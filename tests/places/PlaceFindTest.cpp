@@ -5,10 +5,10 @@
 
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
-#include "support/PlaceDesktopTest.h"
 #include "platform/ax/Value.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
+#include "support/PlaceDesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ constexpr std::string_view editor = "com.example.editor";
 // A window with a tab strip (Chromium's radio buttons in a tab group), a page and a message
 // input at its bottom. Keys: <key>, <key>.tab<i>, <key>.page, <key>.field.
 NodeDescription tabbedWindow(const std::string& key, const std::optional<std::string>& title,
-                      const std::vector<std::string>& tabs, const std::optional<std::string>& document = {}) {
+                             const std::vector<std::string>& tabs,
+                             const std::optional<std::string>& document = {}) {
     auto window = node("AXWindow").id(key).frame(0, 0, 1000, 800);
     if (title) window.title(*title);
     if (document) window.attr("AXDocument", *document);

@@ -4,9 +4,9 @@
 
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
-#include "support/PlaceDesktopTest.h"
 #include "platform/sim/Desktop.h"
 #include "platform/text/Text.h"
+#include "support/PlaceDesktopTest.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "ax/Tabs.h"
 #include "chat/Kimi.h"
 #include "chat/SessionCache.h"
-#include "support/TranscriptHome.h"
 #include "platform/events.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
 #include "support/DesktopTest.h"
+#include "support/TranscriptHome.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -342,9 +342,9 @@ void addPagedMessenger(Desktop& desktop) {
     for (int i = 1; i <= 30; ++i) {
         const std::string name = "Chat " + std::to_string(i);
         NodeDescription row = node("AXButton")
-                           .id("chat" + std::to_string(i))
-                           .title(name)
-                           .frame(0, 50 + 40.0 * (i - 1), 250, 40);
+                                  .id("chat" + std::to_string(i))
+                                  .title(name)
+                                  .frame(0, 50 + 40.0 * (i - 1), 250, 40);
         row.attr("AXSelected", i == 1);
         row.action("AXPress", Behaviour{0.1, {Effect::select(), Effect::set("window", {{"AXTitle", name}})}});
         list.child(std::move(row));

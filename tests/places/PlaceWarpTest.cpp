@@ -2,11 +2,11 @@
 
 #include "places/Place.h"
 
-#include "support/PlaceStepAccess.h"
 #include "platform/events.h"
 #include "platform/log.h"
 #include "platform/sim/Desktop.h"
 #include "support/DesktopTest.h"
+#include "support/PlaceStepAccess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "places/Tile.h"
 
-#include "platform/sim/Desktop.h"
 #include "places/Swatches.h"
+#include "platform/sim/Desktop.h"
 
 #include <gtest/gtest.h>
 

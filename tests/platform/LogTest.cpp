@@ -11,18 +11,23 @@ TEST(Log, RendersTheUnifiedLogFormats) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"tab renamed: %{public}s → %{public}s", {std::string("Inbox"), std::string("Inbox (2)")},
+        {"tab renamed: %{public}s → %{public}s",
+         {std::string("Inbox"), std::string("Inbox (2)")},
          "tab renamed: Inbox → Inbox (2)"},
         {"trusted=%{bool,public}d tap=%{bool,public}d", {true, false}, "trusted=true tap=false"},
-        {"pid %{public}d count %{public}ld big %{public}lld", {std::int64_t{-4}, std::int64_t{7}, std::int64_t{1} << 40},
+        {"pid %{public}d count %{public}ld big %{public}lld",
+         {std::int64_t{-4}, std::int64_t{7}, std::int64_t{1} << 40},
          "pid -4 count 7 big 1099511627776"},
-        {"slow key: %{public}llu ms", {std::uint64_t{18446744073709551615ull}}, "slow key: 18446744073709551615 ms"},
+        {"slow key: %{public}llu ms",
+         {std::uint64_t{18446744073709551615ull}},
+         "slow key: 18446744073709551615 ms"},
         {"took %{public}.1f s, exactly %{public}f", {0.25, 1.5}, "took 0.2 s, exactly 1.500000"},
         {"100%% sure %{public}s", {std::string("yes")}, "100% sure yes"},
         {"a bool as integer %{public}d", {true}, "a bool as integer true"},
         {"nothing given %{public}s", {}, "nothing given <missing>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatLog(c.format, c.values), c.expected) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatLog(c.format, c.values), c.expected) << c.format;
 }
 
 TEST(Log, TileLogWritesVerbatimLinesToTheCapture) {

@@ -164,7 +164,9 @@ TEST_F(ReopenRestoreTest, AClosedWindowWithoutAnAddressIsFoundAgainAfterItsAppLa
         } else {
             EXPECT_EQ(changes, 0);
             EXPECT_FALSE(store->lastSaved.get());
-            if (meanwhile == Meanwhile::rebound) EXPECT_EQ(now.more[0].pid, other);
+            if (meanwhile == Meanwhile::rebound) {
+                EXPECT_EQ(now.more[0].pid, other);
+            }
         }
     }
 }

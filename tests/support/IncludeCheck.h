@@ -36,7 +36,8 @@ struct Violation {
 
 // Every quoted include of every .h, .cpp and .inc file under `root` that breaks the rules.
 // A file directly in `root` (main.cpp) sits above every folder.
-inline std::vector<Violation> check(const std::filesystem::path& root, const std::vector<std::string>& layers) {
+inline std::vector<Violation> check(const std::filesystem::path& root,
+                                    const std::vector<std::string>& layers) {
     namespace fs = std::filesystem;
     auto rank = [&](const std::string& folder) -> int {
         auto it = std::find(layers.begin(), layers.end(), folder);
@@ -73,13 +74,16 @@ inline std::vector<Violation> check(const std::filesystem::path& root, const std
             const std::string target = included.substr(0, cut);
             const int theirs = rank(target);
             if (own < 0) {
-                found.push_back({relative, number, included, "the file's folder \"" + folder + "\" is not in the layers list"});
+                found.push_back({relative, number, included,
+                                 "the file's folder \"" + folder + "\" is not in the layers list"});
             } else if (theirs < 0) {
                 found.push_back({relative, number, included, "\"" + target + "\" is not in the layers list"});
             } else if (theirs > own) {
-                found.push_back({relative, number, included, "\"" + target + "\" lies above \"" + folder + "\""});
+                found.push_back(
+                    {relative, number, included, "\"" + target + "\" lies above \"" + folder + "\""});
             } else if (!inPlatform && included.rfind("platform/sim/", 0) == 0) {
-                found.push_back({relative, number, included, "only the platform may include the simulated desktop"});
+                found.push_back(
+                    {relative, number, included, "only the platform may include the simulated desktop"});
             }
         }
     }

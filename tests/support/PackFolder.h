@@ -4,11 +4,11 @@
 // emptied on the way in and out, so every test starts from nothing.
 
 #include "brands/BrandIcons.h"
+#include "brands/SimpleIcons.h"
+#include "brands/SVGLogos.h"
 #include "platform/files.h"
 #include "platform/gfx/Image.h"
 #include "support/TestFolder.h"
-#include "brands/SimpleIcons.h"
-#include "brands/SVGLogos.h"
 
 #include <atomic>
 #include <filesystem>

@@ -14,7 +14,7 @@ namespace platform {
 enum class Mode { Default, EventTracking, Common };
 
 class RunLoop {
-public:
+  public:
     using TimerId = std::uint64_t;
 
     // The main loop. Created on first use; the thread that first calls this
@@ -74,7 +74,7 @@ public:
     // Forgets every timer, posted function and pending sleep (tests).
     void reset();
 
-private:
+  private:
     RunLoop();
     struct State;
     std::shared_ptr<State> state_;

@@ -36,7 +36,7 @@ struct TaskState; // shared between the coroutine and its Task handles
 }
 
 template <class T = void> class Task {
-public:
+  public:
     struct promise_type;
     Task() = default;
 
@@ -46,8 +46,7 @@ public:
     bool isDone() const;
     // The result of a finished task (non-void tasks only).
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    const U& result() const;
+    requires(!std::is_void_v<U>) const U& result() const;
 
     // Awaiting a task suspends until it has finished and gives its result.
     bool await_ready() const noexcept;

@@ -227,7 +227,8 @@ Pid Desktop::currentPid() {
 std::optional<std::string> Desktop::urlForApplication(std::string_view bundleID) {
     std::lock_guard lock(state_->mutex);
     for (const auto& [launch, app] : state_->apps)
-        if (!app.terminated && app.description.bundleID == bundleID && app.description.bundleURL) return app.description.bundleURL;
+        if (!app.terminated && app.description.bundleID == bundleID && app.description.bundleURL)
+            return app.description.bundleURL;
     for (const auto& description : state_->installed)
         if (description.bundleID == bundleID && description.bundleURL) return description.bundleURL;
     return std::nullopt;
@@ -236,9 +237,11 @@ std::optional<std::string> Desktop::urlForApplication(std::string_view bundleID)
 std::optional<BundleInfo> Desktop::bundleInfo(std::string_view appURL) {
     std::lock_guard lock(state_->mutex);
     for (const auto& [launch, app] : state_->apps)
-        if (sameBundle(app.description.bundleURL, appURL)) return app.description.info ? app.description.info : BundleInfo{};
+        if (sameBundle(app.description.bundleURL, appURL))
+            return app.description.info ? app.description.info : BundleInfo{};
     for (const auto& description : state_->installed)
-        if (sameBundle(description.bundleURL, appURL)) return description.info ? description.info : BundleInfo{};
+        if (sameBundle(description.bundleURL, appURL))
+            return description.info ? description.info : BundleInfo{};
     return std::nullopt;
 }
 
@@ -259,7 +262,8 @@ std::pair<std::uint64_t, bool> findOrLaunch(Desktop::State& st, std::string_view
     for (auto& [launch, app] : st.apps)
         if (!app.terminated && sameBundle(app.description.bundleURL, appURL)) return {launch, false};
     for (const auto& description : st.installed)
-        if (sameBundle(description.bundleURL, appURL)) return {st.launchLocked(description, false).launch, true};
+        if (sameBundle(description.bundleURL, appURL))
+            return {st.launchLocked(description, false).launch, true};
     return {0, false};
 }
 
@@ -311,7 +315,8 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
                 if (app.description.activation == Activation::immediate) {
                     st.activateNowLocked(pid);
                 } else if (app.description.activation == Activation::delayed) {
-                    st.later.push_back({app.description.activationDelay, [pid](Desktop& d) { d.activate(pid); }});
+                    st.later.push_back(
+                        {app.description.activationDelay, [pid](Desktop& d) { d.activate(pid); }});
                 }
             }
         }
@@ -351,7 +356,8 @@ bool Desktop::openURL(std::string_view url) {
 
 std::optional<std::vector<WindowInfo>> Desktop::windowList(bool onScreenOnly) {
     // This application's own windows (panels, status bar, open menus) lie above the others.
-    std::vector<WindowInfo> own = RunLoop::main().isMainThread() ? shell().windowEntries() : std::vector<WindowInfo>{};
+    std::vector<WindowInfo> own =
+        RunLoop::main().isMainThread() ? shell().windowEntries() : std::vector<WindowInfo>{};
     std::lock_guard lock(state_->mutex);
     auto& st = *state_;
     if (!st.windowListReadable) return std::nullopt;

@@ -141,8 +141,9 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
                 continue;
             }
             App* app = st.appOf(*n);
-            const bool changesTree = effect.kind == Effect::Kind::select || effect.kind == Effect::Kind::show ||
-                                     effect.kind == Effect::Kind::set || effect.kind == Effect::Kind::cycle;
+            const bool changesTree = effect.kind == Effect::Kind::select ||
+                                     effect.kind == Effect::Kind::show || effect.kind == Effect::Kind::set ||
+                                     effect.kind == Effect::Kind::cycle;
             if (app && app->description.pausesCoveredWindows && changesTree) {
                 const Node* window = st.node(st.windowOf(target));
                 if (window && st.coveredLocked(*window)) {

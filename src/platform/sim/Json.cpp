@@ -10,8 +10,8 @@
 // "hidden", "activation": "immediate" | "refused" | {"delay": s}, "refuses": [names] | "all",
 // "accessible", "responseDelay", "callCost", "launching",
 // "manualAccessibility": {"delay": s, "setError": code}, "enhancedUserInterface": true | {"delay": s},
-// "submitOnReturn", "focused": key, "slowAttributes": {name: s}, "busySpans": [[from, until]] (seconds since it started),
-// "failEvery": n, "quiet": [names or "name:role"], "hitTestLag": s, "windowDelay": s,
+// "submitOnReturn", "focused": key, "slowAttributes": {name: s}, "busySpans": [[from, until]] (seconds since
+// it started), "failEvery": n, "quiet": [names or "name:role"], "hitTestLag": s, "windowDelay": s,
 // "pausesCoveredWindows",
 // "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),
 // "reopenWindow": node, "keys": [{"code": n, "flags": ["command", "shift", ...], "do": behaviour}]
@@ -19,8 +19,8 @@
 //
 // A node: "id", "role", "subrole", "title", "description", "value", "frame": [x, y, w, h],
 // "attributes": {name: value}, "settable": [names], "actions": {name: behaviour},
-// "gated", "pageSize", "tabs", "space" (a window's Space; 0: every Space), "children": [node...]. Roles bring their usual settable
-// attributes and actions (see sim::node); "plain": true leaves them out.
+// "gated", "pageSize", "tabs", "space" (a window's Space; 0: every Space), "children": [node...]. Roles bring
+// their usual settable attributes and actions (see sim::node); "plain": true leaves them out.
 //
 // A value: a string (text), a number, a boolean, an array of strings (texts), null (present
 // without a value), or {"url": s}, {"point": [x, y]}, {"size": [w, h]}, {"rect": [x, y, w, h]},
@@ -29,8 +29,8 @@
 // A behaviour: [effect...] or {"after": seconds, "do": [effect...]}. An effect:
 // {"select": key}, {"show": pane, "in": host}, {"set": key, "attributes": {...}},
 // {"remove": key}, {"focus": key}, {"raise": key},
-// {"cycle": key, "attribute": name, "values": [texts]}, each optionally with "after": s; the key "self" (or "") names the node
-// the action belongs to (for a chord or an open: the focused window).
+// {"cycle": key, "attribute": name, "values": [texts]}, each optionally with "after": s; the key "self" (or
+// "") names the node the action belongs to (for a chord or an open: the focused window).
 
 #include <nlohmann/json.hpp>
 
@@ -284,7 +284,8 @@ std::optional<NodeDescription> parseNode(const json& j, int depth) {
     }
     s.gated = flagAt(j, "gated").value_or(false);
     s.tabs = flagAt(j, "tabs").value_or(false);
-    if (auto space = wholeAt(j, "space"); space && *space >= 0 && *space <= 1024) s.space = static_cast<int>(*space);
+    if (auto space = wholeAt(j, "space"); space && *space >= 0 && *space <= 1024)
+        s.space = static_cast<int>(*space);
     if (auto page = wholeAt(j, "pageSize"); page && *page > 0 && *page < 100000)
         s.pageSize = static_cast<int>(*page);
     if (auto it = j.find("children"); it != j.end() && it->is_array()) {
@@ -356,7 +357,8 @@ std::optional<AppDescription> parseApp(const json& j) {
     }
     if (auto it = j.find("slowAttributes"); it != j.end() && it->is_object())
         for (const auto& [name, seconds] : it->items())
-            if (seconds.is_number() && seconds.get<double>() >= 0) a.slowAttributes[name] = seconds.get<double>();
+            if (seconds.is_number() && seconds.get<double>() >= 0)
+                a.slowAttributes[name] = seconds.get<double>();
     if (auto it = j.find("busySpans"); it != j.end() && it->is_array())
         for (const auto& span : *it)
             if (auto n = numbers(span, 2); n && (*n)[0] <= (*n)[1]) a.busySpans.push_back({(*n)[0], (*n)[1]});

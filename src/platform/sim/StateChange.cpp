@@ -383,7 +383,8 @@ void Desktop::State::startGateWaitLocked(App& app) {
     const std::uint64_t wait = ++app.gateWait;
     if (app.description.gateDelay > 0) {
         const std::uint64_t launch = app.launch;
-        later.push_back({app.description.gateDelay, [launch, wait](Desktop& d) { d.openGate(launch, wait); }});
+        later.push_back(
+            {app.description.gateDelay, [launch, wait](Desktop& d) { d.openGate(launch, wait); }});
         return;
     }
     app.gateOpen = true;

@@ -52,8 +52,9 @@ TEST(Layer, DiscreteSamplingShowsTheFrameWhoseIntervalHoldsTheTime) {
         std::optional<int> frame; // none: the model value
     };
     const Probe probes[] = {
-        {99.999, std::nullopt},        {100, 0}, {100 + 0.5 / 120, 0}, {100 + 1.0 / 120, 1},
-        {100 + 3.999 / 120, 3},        {100 + 4.0 / 120, std::nullopt}, // ended and removed: the model value
+        {99.999, std::nullopt}, {100, 0},
+        {100 + 0.5 / 120, 0},   {100 + 1.0 / 120, 1},
+        {100 + 3.999 / 120, 3}, {100 + 4.0 / 120, std::nullopt}, // ended and removed: the model value
     };
     for (const auto& p : probes)
         EXPECT_EQ(ring.presentedPath(p.time), p.frame ? frames[*p.frame] : circleAt(94)) << p.time;
@@ -82,7 +83,8 @@ TEST(Layer, RepeatedOpacityFollowsTheWallClockPhase) {
     pulse.add(breathe, "breathe");
     EXPECT_NEAR(pulse.presentedOpacity(50), 0.16, 1e-9);
     EXPECT_NEAR(pulse.presentedOpacity(50.9), 1, 1e-9);
-    EXPECT_NEAR(pulse.presentedOpacity(50 + 0.9 + 1.8 * 10 + 0.45), 0.58, 1e-9) << "ten periods later, a quarter in";
+    EXPECT_NEAR(pulse.presentedOpacity(50 + 0.9 + 1.8 * 10 + 0.45), 0.58, 1e-9)
+        << "ten periods later, a quarter in";
 }
 
 TEST(Layer, TransactionsWithAndWithoutImplicitActions) {

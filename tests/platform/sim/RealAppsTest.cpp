@@ -47,7 +47,8 @@ TEST_F(RealAppsTest, ElectronBuildsItsTreeAfterADelayThatASecondSetRestarts) {
 
     desktop->restartRenderer(pid);
     EXPECT_EQ(childCount("Slack.w"), 0u);
-    EXPECT_EQ(Element::application(pid).copyAttribute("AXManualAccessibility").error(), Error::attributeUnsupported);
+    EXPECT_EQ(Element::application(pid).copyAttribute("AXManualAccessibility").error(),
+              Error::attributeUnsupported);
     ASSERT_EQ(setSwitch(pid, "AXManualAccessibility", true), Error::success);
     loop().advance(2.0);
     EXPECT_EQ(childCount("Slack.w"), 1u);
@@ -108,7 +109,8 @@ TEST_F(RealAppsTest, WindowsOfAnotherSpaceAreNotListedFocusedOrHit) {
     };
 
     EXPECT_EQ(windows(), (std::vector<Element>{element("here"), element("sticky")}));
-    EXPECT_EQ(appElement.copyAttribute("AXFocusedWindow").error(), Error::noValue) << "the front window is on Space 2";
+    EXPECT_EQ(appElement.copyAttribute("AXFocusedWindow").error(), Error::noValue)
+        << "the front window is on Space 2";
     auto hit = Element::systemWide().elementAtPosition(100, 100);
     ASSERT_TRUE(hit.ok());
     EXPECT_EQ(*hit, element("here"));

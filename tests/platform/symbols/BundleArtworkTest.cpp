@@ -3,10 +3,10 @@
 // the two packs' files.
 
 #include "brands/BrandIcons.h"
-#include "platform/files.h"
-#include "platform/gfx/Image.h"
 #include "brands/SimpleIcons.h"
 #include "brands/SVGLogos.h"
+#include "platform/files.h"
+#include "platform/gfx/Image.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
