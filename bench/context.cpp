@@ -21,6 +21,8 @@
 #include "chat/CursorReadings.h"
 #include "platform/files.h"
 
+#include "support/BenchScratch.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,24 +39,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A scratch folder for the whole run, removed at exit.
-struct Scratch {
-    fs::path folder;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "tovira-bench-context-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) folder = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!folder.empty()) fs::remove_all(folder, ignored);
-    }
-};
-
-Scratch& scratch() {
-    static Scratch instance;
-    return instance;
-}
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -117,7 +101,7 @@ struct ClaudeHome {
     fs::path home;
     std::string common, worst;
     ClaudeHome() {
-        home = scratch().folder / "home";
+        home = BenchScratch::folder("context") / "home";
         writeFile(
             home / ".claude/settings.json",
             R"({"autoCompactWindow":180000,"modelSettings":{"claude-opus-4-5-20251101":{"autoCompactWindow":150000}}})");
@@ -175,7 +159,7 @@ struct CursorHome {
 
     CursorHome() {
         const auto started = std::chrono::steady_clock::now();
-        const fs::path home = scratch().folder / "cursor";
+        const fs::path home = BenchScratch::folder("context") / "cursor";
         database = AgentContext::cursorDatabase(home.string());
         fs::create_directories(fs::path(database).parent_path());
         sqlite3* db = nullptr;

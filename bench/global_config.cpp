@@ -15,6 +15,8 @@
 #include "chat/ChatContext.h"
 #include "platform/files.h"
 
+#include "support/BenchScratch.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,23 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Scratch {
-    fs::path folder;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "tovira-bench-config-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) folder = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!folder.empty()) fs::remove_all(folder, ignored);
-    }
-};
-
-Scratch& scratch() {
-    static Scratch instance;
-    return instance;
-}
 
 // One project of about 1 MiB: a long prompt history, as Claude Code keeps it.
 const std::string& project() {
@@ -63,7 +48,7 @@ enum class Member { first, last, none };
 
 // A configuration of at least `mebibytes` MiB of projects.
 fs::path configuration(const std::string& name, int mebibytes, Member member) {
-    const fs::path path = scratch().folder / name;
+    const fs::path path = BenchScratch::folder("config") / name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << R"({"numStartups":412,)";
     if (member == Member::first) out << R"("autoCompactEnabled":false,)";

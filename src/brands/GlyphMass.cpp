@@ -1,5 +1,6 @@
 #include "brands/GlyphMass.h"
 
+#include "platform/gfx/Hull.h"
 #include "platform/gfx/Renderer.h"
 #include "platform/gfx/Symbols.h"
 
@@ -34,34 +35,7 @@ std::optional<Image> bundleSymbol(std::string_view name) {
                                          platform::gfx::Color::white(1), pixelsPerPoint);
 }
 
-struct Corner {
-    double x, y;
-    bool operator<(const Corner& o) const { return x < o.x || (x == o.x && y < o.y); }
-};
-
-double cross(const Corner& o, const Corner& a, const Corner& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// The convex hull by the monotone chain, counter-clockwise in y-up terms; collinear points dropped.
-std::vector<Corner> hullOf(std::vector<Corner> pts) {
-    std::sort(pts.begin(), pts.end());
-    std::vector<Corner> lower, upper;
-    for (const auto& p : pts) {
-        while (lower.size() >= 2 && cross(lower[lower.size() - 2], lower.back(), p) <= 0)
-            lower.pop_back();
-        lower.push_back(p);
-    }
-    for (auto it = pts.rbegin(); it != pts.rend(); ++it) {
-        while (upper.size() >= 2 && cross(upper[upper.size() - 2], upper.back(), *it) <= 0)
-            upper.pop_back();
-        upper.push_back(*it);
-    }
-    lower.pop_back();
-    upper.pop_back();
-    lower.insert(lower.end(), upper.begin(), upper.end());
-    return lower;
-}
+using Corner = platform::gfx::Point;
 
 } // namespace
 
@@ -107,15 +81,15 @@ GlyphMass::Weighing GlyphMass::weighImage(const Image& glyph) {
         minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
     }
 
-    const auto hull = hullOf(std::move(corners));
-    double perimeter = 0, twiceArea = 0;
+    const auto hull = platform::gfx::convexHull(std::move(corners));
+    double perimeter = 0;
     for (std::size_t i = 0; i < hull.size(); ++i) {
         const Corner& a = hull[i];
         const Corner& b = hull[(i + 1) % hull.size()];
         perimeter += std::hypot(b.x - a.x, b.y - a.y);
-        twiceArea += a.x * b.y - b.x * a.y;
     }
-    const double area = std::abs(twiceArea) / 2; // at least one pixel: every ink row spans a pixel square
+    const double area =
+        platform::gfx::polygonArea(hull); // at least one pixel: every ink row spans a pixel square
     if (!(area > 0)) return {};
     const double hullPoints = area / pixelsPerSquarePoint;
     const double fill = std::min(ink / hullPoints, 1.0);

@@ -1,5 +1,6 @@
 #include "brands/Knockout.h"
 
+#include "platform/gfx/Hull.h"
 #include "platform/gfx/Renderer.h"
 
 #include <algorithm>
@@ -12,14 +13,6 @@ namespace {
 
 constexpr int n = Knockout::side;
 
-struct Corner {
-    double x, y;
-};
-
-double cross(const Corner& o, const Corner& a, const Corner& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
 std::uint8_t channel(double v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
 }
@@ -27,7 +20,7 @@ std::uint8_t channel(double v) {
 } // namespace
 
 double Knockout::hullArea(const std::vector<Span>& spans) {
-    std::vector<Corner> pts;
+    std::vector<platform::gfx::Point> pts;
     pts.reserve(spans.size() * 4);
     for (const auto& s : spans) {
         pts.push_back({double(s.x0), double(s.y)});
@@ -36,29 +29,7 @@ double Knockout::hullArea(const std::vector<Span>& spans) {
         pts.push_back({double(s.x1 + 1), double(s.y + 1)});
     }
     if (pts.size() < 3) return 1;
-    std::sort(pts.begin(), pts.end(),
-              [](const Corner& a, const Corner& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    std::vector<Corner> lower, upper;
-    for (const auto& p : pts) {
-        while (lower.size() >= 2 && cross(lower[lower.size() - 2], lower.back(), p) <= 0)
-            lower.pop_back();
-        lower.push_back(p);
-    }
-    for (auto it = pts.rbegin(); it != pts.rend(); ++it) {
-        while (upper.size() >= 2 && cross(upper[upper.size() - 2], upper.back(), *it) <= 0)
-            upper.pop_back();
-        upper.push_back(*it);
-    }
-    lower.pop_back();
-    upper.pop_back();
-    lower.insert(lower.end(), upper.begin(), upper.end());
-    double twice = 0;
-    for (std::size_t i = 0; i < lower.size(); ++i) {
-        const Corner& a = lower[i];
-        const Corner& b = lower[(i + 1) % lower.size()];
-        twice += a.x * b.y - b.x * a.y;
-    }
-    return std::max(std::abs(twice) / 2, 1.0);
+    return std::max(platform::gfx::polygonArea(platform::gfx::convexHull(std::move(pts))), 1.0);
 }
 
 Image Knockout::trimmed(const Image& bitmap) {
