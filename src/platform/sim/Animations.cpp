@@ -120,8 +120,8 @@ void end(const std::weak_ptr<Shell::Data>& weak, std::uint64_t group) {
 
 class GroupAnimator final : public Animator {
   public:
-    GroupAnimator(Shell::Data& d, std::uint64_t group, const AnimationGroup& spec)
-        : d_(d), group_(group), spec_(spec) {}
+    GroupAnimator(Shell::Data& d, std::uint64_t group, const AnimationGroup& animation)
+        : d_(d), group_(group), animation_(animation) {}
 
     void setAlpha(Panel& panel, double alpha) override {
         sim::Animation a = base(panel, false);
@@ -144,8 +144,8 @@ class GroupAnimator final : public Animator {
         a.panel = panel.weak_from_this();
         a.frame = frame;
         a.start = clock::mediaTime();
-        a.duration = spec_.duration;
-        a.timing = spec_.timing;
+        a.duration = animation_.duration;
+        a.timing = animation_.timing;
         return a;
     }
 
@@ -175,7 +175,7 @@ class GroupAnimator final : public Animator {
 
     Shell::Data& d_;
     std::uint64_t group_;
-    AnimationGroup spec_;
+    AnimationGroup animation_;
 };
 
 } // namespace

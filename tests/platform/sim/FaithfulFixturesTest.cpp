@@ -5,8 +5,8 @@
 // Terminal's tabs that are windows.
 
 #include "platform/ax/Observer.h"
-#include "support/DesktopTest.h"
 #include "support/LargeMessenger.h"
+#include "support/ReadingDesktopTest.h"
 
 #include <algorithm>
 
@@ -17,16 +17,8 @@ using platform::ax::Value;
 
 namespace {
 
-class FaithfulFixturesTest : public DesktopTest {
+class FaithfulFixturesTest : public ReadingDesktopTest {
   protected:
-    std::optional<std::string> text(std::string_view key, const char* attribute) {
-        auto r = element(key).copyAttribute(attribute);
-        return r.ok() ? r->asText() : std::nullopt;
-    }
-    std::optional<double> number(std::string_view key, const char* attribute) {
-        auto r = element(key).copyAttribute(attribute);
-        return r.ok() ? r->asNumber() : std::nullopt;
-    }
     std::vector<Element> children(std::string_view key) {
         auto r = element(key).copyAttribute("AXChildren");
         return r.ok() ? r->asElements().value_or(std::vector<Element>{}) : std::vector<Element>{};

@@ -2,7 +2,7 @@
 
 #include "platform/ax/Observer.h"
 #include "platform/log.h"
-#include "support/DesktopTest.h"
+#include "support/ReadingDesktopTest.h"
 
 #include <filesystem>
 #include <set>
@@ -15,18 +15,8 @@ namespace sim = platform::sim;
 
 namespace {
 
-class FixturesTest : public DesktopTest {
+class FixturesTest : public ReadingDesktopTest {
   protected:
-    std::optional<std::string> text(std::string_view key, const char* attribute) {
-        auto r = element(key).copyAttribute(attribute);
-        return r.ok() ? r->asText() : std::nullopt;
-    }
-
-    std::optional<double> number(std::string_view key, const char* attribute) {
-        auto r = element(key).copyAttribute(attribute);
-        return r.ok() ? r->asNumber() : std::nullopt;
-    }
-
     std::vector<Element> children(const Element& e) {
         auto r = e.copyAttribute("AXChildren");
         return r.ok() ? r->asElements().value_or(std::vector<Element>{}) : std::vector<Element>{};
