@@ -1,5 +1,5 @@
-#include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/DemoRun.h"
 #include "app/Version.h"
 
 #include <cstdio>
@@ -22,14 +22,13 @@ int main(int argc, char** argv) {
         break;
     }
     case CommandLine::Action::unknown: {
-        const std::string text =
-            "ToviraTile: unknown option \"" + parsed.offending + "\"\n" + CommandLine::usage();
+        const std::string text = "ToviraTile: " + parsed.problem + "\n" + CommandLine::usage();
         std::fwrite(text.data(), 1, text.size(), stderr);
         break;
     }
     case CommandLine::Action::run:
-        // The shell on this platform's desktop, until a quit request.
-        return Application::main();
+        // The application on this platform's simulated desktop: a live window, or the tour.
+        return DemoRun::main(parsed.options);
     }
     return CommandLine::status(parsed.action);
 }

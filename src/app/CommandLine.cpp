@@ -4,25 +4,73 @@
 
 namespace CommandLine {
 
-Parsed parse(const std::vector<std::string_view>& arguments) {
-    if (Version::asked(arguments)) return {Action::version, {}};
+namespace {
+
+Parsed mistake(std::string_view argument, std::string problem) {
     Parsed parsed;
-    for (std::string_view argument : arguments) {
+    parsed.action = Action::unknown;
+    parsed.offending = std::string(argument);
+    parsed.problem = std::move(problem);
+    return parsed;
+}
+
+// The option's slot for its value; none for an option without a value.
+std::optional<std::string>* valueSlot(Options& options, std::string_view name) {
+    if (name == "--scenario") return &options.scenario;
+    if (name == "--desktop") return &options.desktop;
+    if (name == "--out") return &options.out;
+    if (name == "--home") return &options.home;
+    return nullptr;
+}
+
+} // namespace
+
+Parsed parse(const std::vector<std::string_view>& arguments) {
+    if (Version::asked(arguments)) return {Action::version, {}, {}, {}};
+    Parsed parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
         if (argument.starts_with("-psn_")) continue;
         if (argument == "--help") {
             if (parsed.action == Action::run) parsed.action = Action::help;
             continue;
         }
+        if (argument == "--tour") {
+            parsed.options.tour = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        if (auto* slot = valueSlot(parsed.options, name)) {
+            std::string_view value;
+            if (equals != std::string_view::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                return mistake(argument, "option \"" + std::string(name) + "\" needs a value");
+            }
+            if (value.empty()) return mistake(argument, "option \"" + std::string(name) + "\" needs a value");
+            *slot = std::string(value);
+            continue;
+        }
         // A mistake anywhere makes the whole line a mistake, even after "--help".
-        return {Action::unknown, std::string(argument)};
+        return mistake(argument, "unknown option \"" + std::string(argument) + "\"");
     }
     return parsed;
 }
 
 std::string usage() {
-    return "usage: ToviraTile [--version | --help]\n"
-           "  --version  print the version and build number, then exit\n"
-           "  --help     print this help, then exit\n";
+    return "usage: ToviraTile [--tour] [--scenario FILE] [--desktop FILE] [--out DIR] [--home DIR]\n"
+           "       ToviraTile [--version | --help]\n"
+           "  --tour           play the built-in tour on the simulated desktop and write its pictures\n"
+           "                   (also what happens when there is no display)\n"
+           "  --scenario FILE  play the steps of FILE (a JSON list) instead of the built-in tour\n"
+           "  --desktop FILE   run on the desktop described in FILE instead of the built-in demo desktop\n"
+           "  --out DIR        where the tour writes its pictures and index.html (default ./tovira-tour)\n"
+           "  --home DIR       where the run keeps its user defaults (default: the output folder)\n"
+           "  --version        print the version and build number, then exit\n"
+           "  --help           print this help, then exit\n";
 }
 
 int status(Action action) {

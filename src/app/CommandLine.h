@@ -1,10 +1,18 @@
 #pragma once
 // CommandLine: what ToviraTile does with its arguments. "--version" anywhere
 // among them wins; otherwise "--help" asks for the usage, and any other
-// argument is a mistake that the usage answers with exit status 2. The
-// process serial number argument ("-psn_…") that the system may add when it
-// launches the application is not the user's and is left alone.
+// argument it does not know is a mistake that the usage answers with exit
+// status 2. The process serial number argument ("-psn_…") that the system may
+// add when it launches the application is not the user's and is left alone.
+//
+// The options of a run on this platform's demo desktop: "--tour" plays the
+// scripted tour instead of opening the live window, "--scenario FILE" plays a
+// person's own steps (a tour too), "--desktop FILE" runs on another desktop
+// description, "--out DIR" is where the tour writes its pictures, "--home DIR"
+// where the run keeps its user defaults (default: the output folder). Each
+// option that takes a value takes the next argument, or "--name=value".
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +21,23 @@ namespace CommandLine {
 
 enum class Action { run, version, help, unknown };
 
+// How a run goes (Action::run).
+struct Options {
+    bool tour = false;
+    std::optional<std::string> scenario;
+    std::optional<std::string> desktop;
+    std::optional<std::string> out;
+    std::optional<std::string> home;
+    friend bool operator==(const Options&, const Options&) = default;
+};
+
 struct Parsed {
     Action action = Action::run;
     // The first argument not understood (Action::unknown only).
     std::string offending;
+    // What was wrong with it, one line without the program's name (Action::unknown only).
+    std::string problem;
+    Options options;
 };
 
 Parsed parse(const std::vector<std::string_view>& arguments);

@@ -155,6 +155,11 @@ void setLogSink(LogSink sink) {
     currentSink = std::move(sink);
 }
 
+LogSink logSink() {
+    std::lock_guard lock(sinkMutex);
+    return currentSink;
+}
+
 struct CapturedLog::State {
     mutable std::mutex mutex;
     std::vector<std::string> lines;

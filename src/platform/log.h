@@ -68,6 +68,8 @@ class Logger {
 using LogSink = std::function<void(const std::string& line)>;
 // Replaces the sink (an empty function restores the default). Thread-safe.
 void setLogSink(LogSink sink);
+// The sink set now (empty for the default), so that a borrower can put it back.
+LogSink logSink();
 
 // A test helper: captures every line written while it lives.
 class CapturedLog {

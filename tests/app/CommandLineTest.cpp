@@ -20,6 +20,11 @@ TEST(CommandLine, ArgumentsGiveOneAction) {
         {{"-version"}, Action::unknown, "-version"},
         {{"--help", "--bogus", "--version"}, Action::version, ""},
         {{"--version", "--help"}, Action::version, ""},
+        {{"--tour", "--out", "x"}, Action::run, ""},
+        {{"--tour=yes"}, Action::unknown, "--tour=yes"},
+        {{"--out"}, Action::unknown, "--out"},
+        {{"--home="}, Action::unknown, "--home="},
+        {{"--scenario", "a.json", "--bogus"}, Action::unknown, "--bogus"},
     };
     for (const Case& c : cases) {
         const CommandLine::Parsed parsed = CommandLine::parse(c.arguments);
@@ -29,4 +34,25 @@ TEST(CommandLine, ArgumentsGiveOneAction) {
     EXPECT_EQ(CommandLine::status(Action::unknown), 2);
     EXPECT_EQ(CommandLine::status(Action::help), 0);
     EXPECT_EQ(CommandLine::usage().rfind("usage: ToviraTile", 0), 0u);
+}
+
+TEST(CommandLine, RunOptionsTakeTheNextArgumentOrTheirOwnValue) {
+    const auto parsed = CommandLine::parse({"--tour", "--out", "pictures", "--home=/tmp/h", "--scenario",
+                                            "steps.json", "--desktop=desk.json", "-psn_0_1"});
+    ASSERT_EQ(parsed.action, Action::run);
+    EXPECT_TRUE(parsed.options.tour);
+    EXPECT_EQ(parsed.options.out, "pictures");
+    EXPECT_EQ(parsed.options.home, "/tmp/h");
+    EXPECT_EQ(parsed.options.scenario, "steps.json");
+    EXPECT_EQ(parsed.options.desktop, "desk.json");
+
+    // A value that looks like an option is still the value; a later repeat wins.
+    const auto again = CommandLine::parse({"--out", "--tour", "--out", "b"});
+    EXPECT_FALSE(again.options.tour);
+    EXPECT_EQ(again.options.out, "b");
+
+    const auto missing = CommandLine::parse({"--tour", "--desktop"});
+    EXPECT_EQ(missing.action, Action::unknown);
+    EXPECT_EQ(missing.problem, "option \"--desktop\" needs a value");
+    EXPECT_EQ(CommandLine::parse({"--bogus"}).problem, "unknown option \"--bogus\"");
 }

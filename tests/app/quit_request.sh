@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# ToviraTile without arguments: it starts on the simulated desktop with its status item and
-# one empty tile panel, and a quit request (SIGTERM) ends it cleanly with status 0.
+# ToviraTile without arguments on a display (a virtual X server started here): it opens its
+# live window on the simulated desktop with its status item and one empty tile panel, and a
+# quit request (SIGTERM) ends it cleanly with status 0. Without Xvfb the test is skipped (77).
 set -u
 program="$1"
+xvfb="$(command -v Xvfb || true)"
+if [ -z "$xvfb" ]; then echo "Xvfb is not installed: skipped"; exit 77; fi
 home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
+xpid=""
+trap 'rm -rf "$home"; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null' EXIT
+display=""
+for n in $(seq $((200 + $$ % 500)) $((220 + $$ % 500))); do
+    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    "$xvfb" ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    xpid=$!
+    for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$xpid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "Xvfb did not start"; exit 1; }
 log="$home/stderr.txt"
 # Under LeakSanitizer: fontconfig's process caches (kept until exit by the library) are not ours,
 # as in the test binaries' own suppressions.
-printf 'leak:libfontconfig.so\n' >"$home/lsan.supp"
+printf 'leak:libfontconfig.so\nleak:libX11.so\nleak:libSDL2\n' >"$home/lsan.supp"
 export LSAN_OPTIONS="suppressions=$home/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-HOME="$home" XDG_CONFIG_HOME="$home/config" "$program" >"$home/stdout.txt" 2>"$log" &
+DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" "$program" --home "$home/run" \
+    >"$home/stdout.txt" 2>"$log" &
 pid=$!
 started=""
 for _ in $(seq 1 300); do
@@ -21,6 +39,7 @@ done
 if [ -z "$started" ]; then
     echo "ToviraTile did not start:"; cat "$log"; kill -KILL "$pid" 2>/dev/null; exit 1
 fi
+grep -q "the simulated desktop is in its window" "$log" || { echo "no live window:"; cat "$log"; exit 1; }
 kill -TERM "$pid"
 for _ in $(seq 1 200); do
     kill -0 "$pid" 2>/dev/null || break
@@ -34,4 +53,6 @@ status=$?
 cat "$log"
 [ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
 grep -q "quit: the application ended" "$log" || { echo "no end line"; exit 1; }
+[ -f "$home/run/.config/tovira/defaults.json" ] || { echo "no user defaults in the run's home"; exit 1; }
+[ ! -e "$home/config/tovira" ] || { echo "the real configuration was written"; exit 1; }
 echo "quit request: ended cleanly"

@@ -82,6 +82,8 @@ struct RunLoop::State {
     std::atomic<std::thread::id> mainThread{};
     std::atomic<bool> backgroundInline{false};
     std::atomic<bool> stopRequested{false};
+    // Runs when the loop on the real clock has done work and is about to wait (main thread only).
+    std::function<void()> settled;
     std::atomic<int> runDepth{0};
     std::atomic<Mode> mode{Mode::Default};
 
@@ -203,12 +205,20 @@ struct RunLoop::State {
                 std::lock_guard lock(mutex);
                 count = postedCountLocked(loopMode);
             }
-            for (std::size_t i = 0; i < count && !stopRequested.load(); ++i)
+            bool worked = false;
+            for (std::size_t i = 0; i < count && !stopRequested.load(); ++i) {
                 if (!runOnePosted(loopMode)) break;
-            std::int64_t turnStart = continuousNanos();
-            while (!stopRequested.load() && fireOneTimer(loopMode, turnStart, false)) {
+                worked = true;
             }
+            std::int64_t turnStart = continuousNanos();
+            while (!stopRequested.load() && fireOneTimer(loopMode, turnStart, false))
+                worked = true;
             if (stopRequested.exchange(false)) return;
+            if (worked && settled) {
+                // A copy: the observer may replace itself. What it posts runs on the next turn.
+                auto observer = settled;
+                observer();
+            }
             std::int64_t now = continuousNanos();
             if (end && now >= *end) return;
 
@@ -342,6 +352,10 @@ void RunLoop::stop() {
     state_->wake.notify_all();
 }
 
+void RunLoop::setSettledObserver(std::function<void()> observer) {
+    state_->settled = std::move(observer);
+}
+
 Mode RunLoop::currentMode() const {
     return state_->mode.load();
 }
@@ -389,6 +403,7 @@ void RunLoop::reset() {
         if (!any) break;
     }
     state_->stopRequested = false;
+    state_->settled = nullptr;
 }
 
 } // namespace platform

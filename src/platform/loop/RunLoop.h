@@ -50,6 +50,12 @@ class RunLoop {
     void runFor(double seconds, Mode mode = Mode::Default);
     void stop();
 
+    // Runs `observer` on the main thread each time the loop on the real clock has run work
+    // (posted functions or timers) and has nothing more to run before it waits; an empty
+    // function removes it. A window that shows the application's state looks for changes
+    // there, so an idle application wakes nobody.
+    void setSettledObserver(std::function<void()> observer);
+
     // The mode the loop is running in now (Default when not running).
     Mode currentMode() const;
 
@@ -71,7 +77,7 @@ class RunLoop {
     bool backgroundInline() const;
     // Runs `work` on the background executor (or inline, see above).
     void runInBackground(std::function<void()> work, bool utility = false);
-    // Forgets every timer, posted function and pending sleep (tests).
+    // Forgets every timer, posted function, pending sleep and the settled observer (tests).
     void reset();
 
   private:

@@ -146,6 +146,23 @@ class Shell {
     std::optional<gfx::Image> picture(double scale = 1);
     bool writePNG(const std::string& path, double scale = 1);
 
+    // --- the scene (sim/Scene.cpp) --------------------------------------------------------------
+    // What the picture of the screen shows, in short: equal scenes draw the same picture. A
+    // digest of the windows with their elements, the menu bar, the status items, open menus,
+    // the cursor and the minute the clock shows, and what each visible panel and custom menu
+    // row draws. Made without drawing anything.
+    struct Scene {
+        std::uint64_t digest = 0;
+        std::vector<gfx::Node> drawn;
+        friend bool operator==(const Scene&, const Scene&) = default;
+    };
+    Scene scene();
+    // The first element on screen (front window first, in tree order) whose title,
+    // description or value begins with `title` (only windows and tabs when asked): its node
+    // and its frame in global points.
+    std::optional<std::pair<std::uint64_t, gfx::Rect>> elementTitled(std::string_view title,
+                                                                     bool windowsAndTabs = false);
+
     // --- used by the platform/ui implementation -------------------------------------------
     struct Data;
     Data& data() { return *d_; }

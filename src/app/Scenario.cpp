@@ -1,0 +1,385 @@
+#include "app/Scenario.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/stage/Stage.h"
+
+namespace Scenario {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Line (from 1) of a byte offset.
+int lineAt(std::string_view text, std::size_t offset) {
+    int line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+// Byte offsets where the elements of the top-level list begin (the text is valid JSON).
+std::vector<std::size_t> elementStarts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    int depth = 0;
+    bool inString = false, escaped = false, expecting = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        if (depth == 1 && c == ',') {
+            expecting = true;
+            continue;
+        }
+        if (depth == 1 && expecting && c != ']') {
+            starts.push_back(i);
+            expecting = false;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth == 1 && c == '[') expecting = true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return starts;
+}
+
+struct Fault {
+    std::string what;
+};
+
+using Result = std::variant<Step, Fault>;
+
+std::optional<platform::events::Flags> modifierNamed(std::string_view name) {
+    if (name == "cmd" || name == "command") return platform::events::commandFlag;
+    if (name == "shift") return platform::events::shiftFlag;
+    if (name == "ctrl" || name == "control") return platform::events::controlFlag;
+    if (name == "opt" || name == "option" || name == "alt") return platform::events::alternateFlag;
+    return std::nullopt;
+}
+
+// "tile 2 bubble 3" and the like: the numbers after the words, from 1.
+std::optional<int> numberAfter(std::string_view text, std::string_view word) {
+    const auto at = text.find(word);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t i = at + word.size();
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    int n = 0, digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+        n = n * 10 + (text[i++] - '0');
+        ++digits;
+    }
+    if (digits == 0 || n < 1) return std::nullopt;
+    return n;
+}
+
+std::optional<Target> target(const json& j, std::string& why) {
+    Target t;
+    if (j.is_array()) {
+        if (j.size() == 2 && j[0].is_number() && j[1].is_number()) {
+            t.point = {j[0].get<double>(), j[1].get<double>()};
+            if (std::isfinite(t.point.x) && std::isfinite(t.point.y)) return t;
+        }
+        why = "a point is [x, y] with two numbers";
+        return std::nullopt;
+    }
+    if (!j.is_string() || j.get<std::string>().empty()) {
+        why = "the target is a point [x, y] or a text";
+        return std::nullopt;
+    }
+    const std::string s = j.get<std::string>();
+    if (s == "status item") {
+        t.kind = Target::Kind::statusItem;
+        return t;
+    }
+    if (s.starts_with("menu ")) {
+        t.kind = Target::Kind::menuItem;
+        t.title = s.substr(5);
+        return t;
+    }
+    const bool tileWords = s == "tile" || s == "bubble" || s.starts_with("tile ") || s.starts_with("bubble ");
+    if (tileWords) {
+        if (s.find("bubble") != std::string::npos) {
+            t.kind = Target::Kind::bubble;
+            auto bubble = numberAfter(s, "bubble");
+            if (!bubble) {
+                why = "\"" + s + "\" names no bubble (\"bubble 1\", \"tile 2 bubble 1\")";
+                return std::nullopt;
+            }
+            t.bubble = *bubble;
+        } else {
+            t.kind = Target::Kind::tile;
+        }
+        if (s.starts_with("tile ")) {
+            auto tile = numberAfter(s, "tile");
+            if (!tile) {
+                why = "\"" + s + "\" names no tile (\"tile\", \"tile 2\")";
+                return std::nullopt;
+            }
+            t.tile = *tile;
+        }
+        return t;
+    }
+    t.kind = Target::Kind::titled;
+    t.title = s;
+    return t;
+}
+
+const std::vector<std::pair<std::string_view, Step::Kind>>& kinds() {
+    static const std::vector<std::pair<std::string_view, Step::Kind>> all = {
+        {"move", Step::Kind::move},
+        {"click", Step::Kind::click},
+        {"right click", Step::Kind::rightClick},
+        {"drag", Step::Kind::drag},
+        {"keys", Step::Kind::keys},
+        {"type", Step::Kind::type},
+        {"paste", Step::Kind::paste},
+        {"double tap", Step::Kind::doubleTap},
+        {"bring forward", Step::Kind::bringForward},
+        {"close", Step::Kind::close},
+        {"wait", Step::Kind::wait},
+        {"shot", Step::Kind::shot},
+    };
+    return all;
+}
+
+// The keys a step may carry besides its kind.
+bool allowedExtra(Step::Kind kind, std::string_view key) {
+    if (kind == Step::Kind::click) return key == "count";
+    if (kind == Step::Kind::drag) return key == "to";
+    return false;
+}
+
+Result step(const json& j) {
+    if (!j.is_object()) return Fault{"a step is an object such as {\"click\": \"tile\"}"};
+    std::optional<std::pair<std::string, Step::Kind>> found;
+    for (const auto& [key, value] : j.items()) {
+        for (const auto& [name, kind] : kinds())
+            if (key == name) {
+                if (found)
+                    return Fault{"a step does one thing (\"" + found->first + "\" and \"" + key + "\")"};
+                found = {key, kind};
+            }
+    }
+    if (!found) {
+        const std::string first = j.empty() ? std::string() : j.begin().key();
+        return Fault{first.empty() ? "an empty step" : "unknown step \"" + first + "\""};
+    }
+    Step s;
+    s.kind = found->second;
+    const std::string& name = found->first;
+    for (const auto& [key, value] : j.items())
+        if (key != name && !allowedExtra(s.kind, key))
+            return Fault{"\"" + name + "\" does not take \"" + key + "\""};
+    const json& v = j.at(name);
+    std::string why;
+    switch (s.kind) {
+    case Step::Kind::move:
+    case Step::Kind::click:
+    case Step::Kind::rightClick:
+    case Step::Kind::drag: {
+        auto t = target(v, why);
+        if (!t) return Fault{why};
+        s.target = *t;
+        if (s.kind == Step::Kind::drag) {
+            auto to = j.find("to");
+            if (to == j.end()) return Fault{"\"drag\" needs \"to\""};
+            auto end = target(*to, why);
+            if (!end) return Fault{"\"to\": " + why};
+            s.to = *end;
+        }
+        if (auto count = j.find("count"); count != j.end()) {
+            if (!count->is_number_integer() || count->get<int>() < 1 || count->get<int>() > 3)
+                return Fault{"\"count\" is 1, 2 or 3"};
+            s.count = count->get<int>();
+        }
+        break;
+    }
+    case Step::Kind::keys: {
+        std::vector<std::string> texts;
+        if (v.is_string()) {
+            texts.push_back(v.get<std::string>());
+        } else if (v.is_array() && !v.empty()) {
+            for (const auto& k : v) {
+                if (!k.is_string()) return Fault{"\"keys\" is a chord or a list of chords"};
+                texts.push_back(k.get<std::string>());
+            }
+        } else {
+            return Fault{"\"keys\" is a chord or a list of chords"};
+        }
+        for (const auto& text : texts) {
+            auto c = chord(text);
+            if (!c) return Fault{"\"" + text + "\" is not a key or chord"};
+            s.chords.push_back(*c);
+        }
+        break;
+    }
+    case Step::Kind::type:
+    case Step::Kind::paste:
+    case Step::Kind::bringForward:
+    case Step::Kind::close:
+    case Step::Kind::shot:
+        if (!v.is_string() || (s.kind != Step::Kind::shot && v.get<std::string>().empty()))
+            return Fault{"\"" + name + "\" takes a text"};
+        s.text = v.get<std::string>();
+        break;
+    case Step::Kind::doubleTap: {
+        auto flag = v.is_string() ? modifierNamed(v.get<std::string>()) : std::nullopt;
+        if (!flag) return Fault{"\"double tap\" takes shift, command, control or option"};
+        s.modifier = *flag;
+        s.text = v.get<std::string>();
+        break;
+    }
+    case Step::Kind::wait:
+        if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 ||
+            v.get<double>() > 3600)
+            return Fault{"\"wait\" takes seconds from 0 to 3600"};
+        s.seconds = v.get<double>();
+        break;
+    }
+    return s;
+}
+
+} // namespace
+
+std::optional<Chord> chord(std::string_view text) {
+    Chord c;
+    std::optional<std::uint16_t> key;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t plus = text.find('+', from);
+        // A chord ending in "+" names the plus key's character ("cmd++" is not one we know).
+        std::string_view part =
+            text.substr(from, plus == std::string_view::npos ? std::string_view::npos : plus - from);
+        if (part.empty() || key) return std::nullopt;
+        if (auto flag = modifierNamed(part)) {
+            c.flags |= *flag;
+        } else {
+            key = platform::stage::keyNamed(part);
+            if (!key) return std::nullopt;
+        }
+        if (plus == std::string_view::npos) break;
+        from = plus + 1;
+    }
+    if (!key) return std::nullopt;
+    c.keyCode = *key;
+    return c;
+}
+
+std::string describe(const Target& t) {
+    switch (t.kind) {
+    case Target::Kind::point:
+        return "(" + std::to_string(static_cast<int>(t.point.x)) + ", " +
+               std::to_string(static_cast<int>(t.point.y)) + ")";
+    case Target::Kind::tile:
+        return "tile " + std::to_string(t.tile);
+    case Target::Kind::bubble:
+        return "tile " + std::to_string(t.tile) + " bubble " + std::to_string(t.bubble);
+    case Target::Kind::statusItem:
+        return "the status item";
+    case Target::Kind::menuItem:
+        return "menu item \"" + t.title + "\"";
+    case Target::Kind::titled:
+        return "\"" + t.title + "\"";
+    }
+    return {};
+}
+
+std::string Step::describe() const {
+    const auto targetText = [](const Target& t) { return Scenario::describe(t); };
+    switch (kind) {
+    case Kind::move:
+        return "move to " + targetText(target);
+    case Kind::click:
+        return (count == 2 ? "double click " : count == 3 ? "triple click " : "click ") + targetText(target);
+    case Kind::rightClick:
+        return "right click " + targetText(target);
+    case Kind::drag:
+        return "drag " + targetText(target) + " to " + targetText(to);
+    case Kind::keys:
+        return "keys (" + std::to_string(chords.size()) + ")";
+    case Kind::type:
+        return "type \"" + text + "\"";
+    case Kind::paste:
+        return "paste \"" + text + "\"";
+    case Kind::doubleTap:
+        return "double tap " + text;
+    case Kind::bringForward:
+        return "bring " + text + " forward";
+    case Kind::close:
+        return "close \"" + text + "\"";
+    case Kind::wait: {
+        std::ostringstream out;
+        out << "wait " << seconds << " s";
+        return out.str();
+    }
+    case Kind::shot:
+        return "shot: " + text;
+    }
+    return {};
+}
+
+Parsed parse(std::string_view text, const std::string& name) {
+    Parsed parsed;
+    json j;
+    try {
+        j = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+        int column = 1;
+        for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+            column = text[i] == '\n' ? 1 : column + 1;
+        parsed.fault = "scenario " + name + ": line " + std::to_string(lineAt(text, offset)) + ", column " +
+                       std::to_string(column) + ": not valid JSON";
+        return parsed;
+    }
+    if (!j.is_array() || j.empty()) {
+        parsed.fault =
+            "scenario " + name + ": a scenario is a list of steps, such as [{\"click\": \"tile\"}]";
+        return parsed;
+    }
+    const auto starts = elementStarts(text);
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const int line = i < starts.size() ? lineAt(text, starts[i]) : 0;
+        Result r = step(j[i]);
+        if (auto* fault = std::get_if<Fault>(&r)) {
+            parsed.fault = "scenario " + name + ": step " + std::to_string(i + 1) + " (line " +
+                           std::to_string(line) + "): " + fault->what;
+            parsed.steps.clear();
+            return parsed;
+        }
+        Step s = std::get<Step>(std::move(r));
+        s.line = line;
+        parsed.steps.push_back(std::move(s));
+    }
+    return parsed;
+}
+
+Parsed load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Parsed parsed;
+        parsed.fault = "scenario " + path + ": cannot be read";
+        return parsed;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return parse(buffer.str(), path);
+}
+
+} // namespace Scenario

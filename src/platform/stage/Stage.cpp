@@ -1,0 +1,294 @@
+// The stage on this platform: the simulated desktop, driven through the
+// simulated window server's input path and drawn by its screen picture.
+
+#include "platform/stage/Stage.h"
+
+#include <nlohmann/json.hpp>
+#include <unicode/unistr.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/sim/Desktop.h"
+#include "platform/sim/Shell.h"
+#include "platform/sim/ShellState.h"
+#include "platform/workspace.h"
+
+namespace platform::stage {
+
+namespace {
+
+using json = nlohmann::json;
+
+sim::Shell& shell() {
+    return sim::Shell::current();
+}
+
+// Line and column (from 1) of a byte offset in a text.
+std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::size_t offset) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+// The description read and checked; the fault as one line otherwise.
+struct Read {
+    std::string text;
+    std::optional<std::string> fault;
+};
+
+Read readDescription(const std::filesystem::path& file) {
+    Read read;
+    const std::string name = file.string();
+    std::ifstream in(file, std::ios::binary);
+    if (!in || files::isDirectory(file)) {
+        read.fault = "desktop " + name + ": cannot be read";
+        return read;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    read.text = buffer.str();
+    json j;
+    try {
+        j = json::parse(read.text);
+    } catch (const json::parse_error& e) {
+        // The parser's byte counts one past the character it stopped at.
+        auto [line, column] = lineAndColumn(read.text, e.byte > 0 ? e.byte - 1 : 0);
+        read.fault = "desktop " + name + ": line " + std::to_string(line) + ", column " +
+                     std::to_string(column) + ": not valid JSON";
+        return read;
+    }
+    if (!j.is_object()) {
+        read.fault = "desktop " + name + ": the description is not a JSON object";
+        return read;
+    }
+    auto apps = j.find("applications");
+    if (apps == j.end() || !apps->is_array() || apps->empty()) {
+        read.fault = "desktop " + name + ": \"applications\" is not a list of applications";
+        return read;
+    }
+    for (std::size_t i = 0; i < apps->size(); ++i) {
+        const json& app = (*apps)[i];
+        const std::string which = "application " + std::to_string(i + 1);
+        if (!app.is_object()) {
+            read.fault = "desktop " + name + ": " + which + " is not an object";
+            return read;
+        }
+        for (const char* key : {"name", "bundleID"})
+            if (auto it = app.find(key); it == app.end() || !it->is_string()) {
+                read.fault = "desktop " + name + ": " + which + " has no \"" + key + "\" text";
+                return read;
+            }
+        if (auto it = app.find("windows"); it != app.end() && !it->is_array()) {
+            read.fault = "desktop " + name + ": " + which + " (" + app["name"].get<std::string>() +
+                         "): \"windows\" is not a list";
+            return read;
+        }
+    }
+    return read;
+}
+
+events::Flags shiftIf(bool shifted) {
+    return shifted ? events::shiftFlag : 0;
+}
+
+// Characters of the US layout typed with Shift held.
+bool needsShift(char c) {
+    return (c >= 'A' && c <= 'Z') ||
+           std::string_view("~!@#$%^&*()_+{}|:\"<>?").find(c) != std::string_view::npos;
+}
+
+gfx::Point globalCentre(const gfx::Rect& onScreen) {
+    return {onScreen.midX(), shell().data().firstScreenTop() - onScreen.midY()};
+}
+
+} // namespace
+
+std::filesystem::path demoDesktop() {
+    if (auto path = files::resource("desktop", "json", "Demo")) return *path;
+    return std::filesystem::path(TOVIRA_RESOURCE_DIR) / "Demo" / "desktop.json";
+}
+
+std::optional<std::string> checkDesktop(const std::filesystem::path& file) {
+    return readDescription(file).fault;
+}
+
+std::optional<std::string> installDesktop(const std::filesystem::path& file) {
+    Read read = readDescription(file);
+    if (read.fault) return read.fault;
+    auto desktop = sim::Desktop::fromJSON(read.text);
+    if (!desktop) return "desktop " + file.string() + ": the description could not be loaded";
+    sim::Desktop::install(desktop);
+    return std::nullopt;
+}
+
+void mouseDown(gfx::Point at, Button button) {
+    shell().mouseDown({at.x, at.y},
+                      button == Button::right ? events::MouseButton::right : events::MouseButton::left);
+}
+
+void mouseUp(gfx::Point at, Button button) {
+    shell().mouseUp({at.x, at.y},
+                    button == Button::right ? events::MouseButton::right : events::MouseButton::left);
+}
+
+void moveMouse(gfx::Point to) {
+    shell().moveMouse({to.x, to.y});
+}
+
+void dragMouse(gfx::Point to) {
+    shell().dragMouse({to.x, to.y});
+}
+
+void keyDown(std::uint16_t keyCode, events::Flags flags) {
+    shell().keyDown(keyCode, flags);
+}
+
+void keyUp(std::uint16_t keyCode, events::Flags flags) {
+    shell().keyUp(keyCode, flags);
+}
+
+void setModifiers(events::Flags flags) {
+    shell().setModifiers(flags);
+}
+
+void typeCharacter(std::string_view character) {
+    if (character.size() == 1) {
+        const char c = character[0];
+        if (c == '\n') {
+            keyDown(events::key::returnKey, events::shiftFlag);
+            keyUp(events::key::returnKey, events::shiftFlag);
+            return;
+        }
+        if (auto code = sim::shell::keyCodeFor(c)) {
+            const events::Flags flags = shiftIf(needsShift(c));
+            if (flags) setModifiers(flags);
+            keyDown(*code, flags);
+            keyUp(*code, flags);
+            if (flags) setModifiers(0);
+            return;
+        }
+    }
+    // A character of its own: the event carries it as text.
+    icu::UnicodeString units = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(character.data(), static_cast<std::int32_t>(character.size())));
+    std::u16string text(reinterpret_cast<const char16_t*>(units.getBuffer()), units.length());
+    for (bool down : {true, false})
+        if (auto e = events::Event::keyboard(nullptr, 0, down)) {
+            e->setUnicodeString(text);
+            shell().input(*e);
+        }
+}
+
+std::optional<std::uint16_t> keyNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::uint16_t> named[] = {
+        {"return", 36},  {"enter", 76},     {"tab", 48},   {"space", 49}, {"delete", 51}, {"escape", 53},
+        {"left", 123},   {"right", 124},    {"down", 125}, {"up", 126},   {"home", 115},  {"end", 119},
+        {"pageup", 116}, {"pagedown", 121}, {"f1", 122},   {"f2", 120},   {"f3", 99},     {"f4", 118},
+        {"f5", 96},      {"f6", 97},        {"f7", 98},    {"f8", 100},   {"f9", 101},    {"f10", 109},
+        {"f11", 103},    {"f12", 111},
+    };
+    for (const auto& [n, code] : named)
+        if (n == name) return code;
+    if (name.size() == 1 && !(name[0] >= 'A' && name[0] <= 'Z')) return sim::shell::keyCodeFor(name[0]);
+    return std::nullopt;
+}
+
+gfx::Point pointer() {
+    const Point p = shell().desktop().pointer();
+    return {p.x, p.y};
+}
+
+bool bringForward(std::string_view application) {
+    for (const auto& app : Workspace::runningApplications()) {
+        if (app.localizedName() == std::optional<std::string>(std::string(application)) ||
+            app.bundleIdentifier() == std::optional<std::string>(std::string(application))) {
+            shell().desktop().activate(app.processIdentifier());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool closeTitled(std::string_view title) {
+    auto found = shell().elementTitled(title, true);
+    if (!found) return false;
+    shell().desktop().remove(found->first);
+    return true;
+}
+
+std::optional<gfx::Point> elementTitled(std::string_view title) {
+    auto found = shell().elementTitled(title);
+    if (!found) return std::nullopt;
+    return gfx::Point{found->second.midX(), found->second.midY()};
+}
+
+std::optional<gfx::Point> statusItemCentre() {
+    auto& d = shell().data();
+    for (auto* item : d.statusItems)
+        if (auto frame = sim::shell::statusButtonFrame(d, item)) return globalCentre(*frame);
+    return std::nullopt;
+}
+
+std::optional<gfx::Point> menuItemCentre(std::string_view title) {
+    auto& d = shell().data();
+    for (auto it = d.menus.rbegin(); it != d.menus.rend(); ++it) {
+        if (!(*it)->open) continue;
+        for (auto& [item, row] : sim::shell::menuLayout(**it))
+            if (!item->isSeparator() && item->title().starts_with(title)) return globalCentre(row);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> openMenuItems() {
+    std::vector<std::string> titles;
+    auto& d = shell().data();
+    for (auto it = d.menus.rbegin(); it != d.menus.rend(); ++it) {
+        if (!(*it)->open) continue;
+        for (auto& [item, row] : sim::shell::menuLayout(**it))
+            if (!item->isSeparator()) titles.push_back(item->title());
+    }
+    return titles;
+}
+
+void setMenuDriver(std::function<void()> driver) {
+    if (!driver) {
+        shell().setMenuDriver(nullptr);
+        return;
+    }
+    shell().setMenuDriver([driver = std::move(driver)](sim::OpenMenu&) { driver(); });
+}
+
+gfx::Size screenSize() {
+    auto& d = shell().data();
+    if (d.screens.empty()) return {};
+    return d.screens.front().frame.size;
+}
+
+std::optional<gfx::Image> picture(double scale) {
+    return shell().picture(scale);
+}
+
+struct SceneWatch::Last {
+    std::optional<sim::Shell::Scene> scene;
+};
+
+SceneWatch::SceneWatch() : last_(std::make_unique<Last>()) {}
+SceneWatch::~SceneWatch() = default;
+
+bool SceneWatch::changed() {
+    sim::Shell::Scene now = shell().scene();
+    if (last_->scene && *last_->scene == now) return false;
+    last_->scene = std::move(now);
+    return true;
+}
+
+} // namespace platform::stage
