@@ -102,6 +102,11 @@ TEST_F(TourTest, BuiltInTourEndsWithItsTilesPlacesLogLinesSavedTilesPicturesAndI
         return false;
     };
     EXPECT_TRUE(logged("start-up: 1 tile panels, status item shown"));
+    EXPECT_TRUE(logged("working: Fix the login flow [0]"));
+    // The assistant's turn ends after the tour; the shots show the tiles hidden, then back.
+    ASSERT_GE(outcome.tour.shots.size(), 6u);
+    EXPECT_EQ(outcome.tour.shots[4].caption, "Shift tapped twice hides the tiles");
+    EXPECT_FALSE(saved[0].value("hidden", true));
 }
 
 TEST_F(TourTest, SecondRunWithTheSameHomeRestoresTheTiles) {
