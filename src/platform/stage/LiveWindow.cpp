@@ -182,6 +182,8 @@ void present(LiveWindow::State& state) {
 // The window thread: opens the window, tells `opened` how it went, then waits for events.
 void windowThread(std::shared_ptr<LiveWindow::State> state, std::string title, gfx::Size size,
                   std::promise<std::string> opened) {
+    // The application's own thread answers the termination signals (Application::quitOnSignals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         opened.set_value(std::string("the display cannot be used: ") + SDL_GetError());
         return;

@@ -1,0 +1,53 @@
+// What tells the live window to draw again: the scene of the simulated screen changes with a
+// window's title, the pointer, a panel's drawing and an open menu, and stays the same while
+// nothing happens.
+
+#include "platform/stage/Stage.h"
+
+#include <gtest/gtest.h>
+
+#include "analytics/Analytics.h"
+#include "app/TileAppDelegate.h"
+#include "platform/defaults.h"
+#include "platform/sim/Desktop.h"
+#include "platform/sim/Shell.h"
+#include "support/VirtualLoopTest.h"
+
+class SceneWatchTest : public VirtualLoopTest {};
+
+TEST_F(SceneWatchTest, ChangesWithWhatTheScreenShowsAndOnlyThen) {
+    ASSERT_EQ(platform::stage::installDesktop(platform::stage::demoDesktop()), std::nullopt);
+    platform::Defaults defaults;
+    Analytics::Recorder recorder(Analytics::Settings{}, &defaults, HangWatch::Ticks::byCaller);
+    auto app = TileAppDelegate::make(defaults, &recorder);
+    app->applicationDidFinishLaunching();
+    loop().advance(1);
+
+    platform::stage::SceneWatch watch;
+    EXPECT_TRUE(watch.changed());
+    loop().advance(0.3);
+    EXPECT_FALSE(watch.changed());
+
+    // The pointer moves.
+    platform::stage::moveMouse({700, 500});
+    EXPECT_TRUE(watch.changed());
+    EXPECT_FALSE(watch.changed());
+
+    // An application renames its window.
+    auto& desktop = platform::sim::Shell::current().desktop();
+    desktop.rename(desktop.find("term.tab.claude"), "⠂ Fix the login flow");
+    EXPECT_TRUE(watch.changed());
+    EXPECT_FALSE(watch.changed());
+
+    // The tile's panel draws something else: the hot key pins the terminal's chat into it.
+    platform::stage::setModifiers(platform::events::controlFlag | platform::events::alternateFlag);
+    platform::stage::keyDown(*platform::stage::keyNamed("p"),
+                             platform::events::controlFlag | platform::events::alternateFlag);
+    platform::stage::setModifiers(0);
+    loop().advance(1);
+    ASSERT_EQ(app->store.tiles->front().liveCount(), 1u);
+    EXPECT_TRUE(watch.changed());
+    loop().advance(0.5);
+    EXPECT_FALSE(watch.changed());
+    app.reset();
+}
