@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/stage/Stage.h"
+#include "platform/text/TextPosition.h"
 
 namespace Scenario {
 
@@ -340,12 +341,8 @@ Parsed parse(std::string_view text, const std::string& name) {
     try {
         j = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
-        const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-        int column = 1;
-        for (std::size_t i = 0; i < offset && i < text.size(); ++i)
-            column = text[i] == '\n' ? 1 : column + 1;
-        parsed.fault = "scenario " + name + ": line " + std::to_string(lineAt(text, offset)) + ", column " +
-                       std::to_string(column) + ": not valid JSON";
+        parsed.fault =
+            "scenario " + name + ": " + platform::text::jsonErrorPlace(text, e.byte) + ": not valid JSON";
         return parsed;
     }
     if (!j.is_array() || j.empty()) {

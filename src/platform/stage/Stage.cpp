@@ -13,6 +13,7 @@
 #include "platform/sim/Desktop.h"
 #include "platform/sim/Shell.h"
 #include "platform/sim/ShellState.h"
+#include "platform/text/TextPosition.h"
 #include "platform/workspace.h"
 
 namespace platform::stage {
@@ -23,20 +24,6 @@ using json = nlohmann::json;
 
 sim::Shell& shell() {
     return sim::Shell::current();
-}
-
-// Line and column (from 1) of a byte offset in a text.
-std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::size_t offset) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
 }
 
 // The description read and checked; the fault as one line otherwise.
@@ -60,10 +47,7 @@ Read readDescription(const std::filesystem::path& file) {
     try {
         j = json::parse(read.text);
     } catch (const json::parse_error& e) {
-        // The parser's byte counts one past the character it stopped at.
-        auto [line, column] = lineAndColumn(read.text, e.byte > 0 ? e.byte - 1 : 0);
-        read.fault = "desktop " + name + ": line " + std::to_string(line) + ", column " +
-                     std::to_string(column) + ": not valid JSON";
+        read.fault = "desktop " + name + ": " + text::jsonErrorPlace(read.text, e.byte) + ": not valid JSON";
         return read;
     }
     if (!j.is_object()) {
