@@ -618,6 +618,24 @@ class TileStore {
 
     // --- (end of closed places and chat tabs) ----------------------------------------------
 
+    // --- titles and applications that quit (upkeep/Titles.cpp, upkeep/AppQuit.cpp) ----------
+    // Main thread; synchronous.
+
+    // Copies the live titles, tab names and page addresses into the stored places of every tile,
+    // hidden ones included, writing back only the places that changed; then lets waiting places
+    // find their windows (`resolvePending`) and saves (which writes nothing when the bytes are
+    // the same). The 4 s refresh timer calls it.
+    void refreshTitles();
+    // The application `pid` quit: each of its live places turns into a waiting place of its tile
+    // (the chat into the waiting chat, the result into the waiting result, further places to the
+    // end of the waiting further places; a place without a bundle identifier cannot wait and is
+    // dropped). A waiting chat or result already in the slot is kept, moved to the end of the
+    // waiting further places. Every tile's closed, working and front marks are reset, since the
+    // positions moved; the refreshes set them again. Then `onChange` and save.
+    void appQuit(platform::Pid pid);
+
+    // --- (end of titles and applications that quit) ---------------------------------------
+
   private:
     friend struct TileStoreAccess;
 
