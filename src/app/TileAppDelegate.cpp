@@ -96,6 +96,9 @@ void TileAppDelegate::applicationDidFinishLaunching() {
     syncPanels();
     step("panels");
 
+    watchQuits();
+    step("quit notifications");
+
     registerHotKey();
     step("hot key");
 

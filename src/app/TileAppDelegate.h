@@ -33,6 +33,7 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/loop/Task.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/EventMonitor.h"
 #include "platform/ui/HotKey.h"
 #include "platform/ui/Notifications.h"
 #include "platform/ui/StatusItem.h"
@@ -152,6 +153,35 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // The hosting view's own `refreshTracking` for one panel; set by the tile's hosting view.
     // Until it is set, `refreshTracking` does nothing.
     std::function<void(TilePanel&)> refreshPanelTracking;
+    // --- applications that quit (app/AppTerminated.cpp) -------------------------------------------
+    // Every application that terminates, whether or not a tile holds a place of it, is handed to
+    // the store's `appQuit`.
+    void appTerminated(const platform::RunningApplication& app);
+
+    // --- picture preview (app/PicturePreviewPanel.cpp) ---------------------------------------------
+    // Opens the preview of the tile's queued pictures, centred on the tile's screen and growing out
+    // of a small square beside the tile; closes it instead when it shows that tile already. A
+    // preview of another tile goes at once. Nothing opens for a tile without pictures or panel.
+    void showImages(const TileID& of);
+    // Closes the preview: its monitors go, and the panel shrinks back into its square (or goes at
+    // once when not `animated`).
+    void closeImages(bool animated = true);
+
+    // The side of the square beside the tile the preview grows from, and its inset from the tile
+    // panel's right and bottom edges.
+    static constexpr double previewCornerSide = 24;
+    static constexpr double previewCornerInset = 40;
+    static constexpr double previewOpenDuration = 0.22;
+    static constexpr double previewCloseDuration = 0.18;
+    // The alpha the preview starts growing at.
+    static constexpr double previewStartAlpha = 0.3;
+
+    // The open preview panel, the global monitors that close it, the tile it shows, and the square
+    // it grows from and shrinks back into (screen coordinates).
+    std::shared_ptr<platform::ui::Panel> previewPanel;
+    std::vector<platform::ui::EventMonitor::Token> previewMonitors;
+    std::optional<TileID> previewTile;
+    std::optional<platform::gfx::Rect> previewCorner;
 
   private:
     TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics);
@@ -200,4 +230,9 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
         ~Installed();
     };
     Installed installed_;
+    // --- applications that quit (private) ----------------------------------------------------------
+    // Subscribes `appTerminated` to the workspace's did-terminate notification.
+    void watchQuits();
+    // Holds the subscription; letting it go (with the delegate) removes the observer.
+    std::shared_ptr<void> quitObserver_;
 };

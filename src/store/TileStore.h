@@ -618,17 +618,29 @@ class TileStore {
 
     // --- (end of closed places and chat tabs) ----------------------------------------------
 
-    // --- title refresh and double Shift, as the refresh timers and the double tap call them
-    //     (app/RefreshTimers.cpp, app/Gestures.cpp) -------------------------------------------
-    // These are the final declarations. THE DEFINITIONS ARE STAND-INS (upkeep/TimerStandIns.cpp)
-    // until the title pass and the hiding pass arrive and replace them.
-    // The 4 s title refresh. Stand-in: re-reads the title of every live place and saves when
-    // one changed.
-    void refreshTitles();
-    // The double-Shift action. Stand-in: hides every visible tile, or shows every tile when
+    // --- double Shift, as the double tap calls it (app/Gestures.cpp) ------------------------
+    // The final declaration. THE DEFINITION IS A STAND-IN (upkeep/TimerStandIns.cpp) until the
+    // hiding pass arrives and replaces it: hides every visible tile, or shows every tile when
     // none is visible; runs `onChange` and saves.
     void toggleAllHidden();
-    // --- (end of title refresh and double Shift) ---------------------------------------------
+    // --- (end of double Shift) ---------------------------------------------
+    // --- titles and applications that quit (upkeep/Titles.cpp, upkeep/AppQuit.cpp) ----------
+    // Main thread; synchronous.
+
+    // Copies the live titles, tab names and page addresses into the stored places of every tile,
+    // hidden ones included, writing back only the places that changed; then lets waiting places
+    // find their windows (`resolvePending`) and saves (which writes nothing when the bytes are
+    // the same). The 4 s refresh timer calls it.
+    void refreshTitles();
+    // The application `pid` quit: each of its live places turns into a waiting place of its tile
+    // (the chat into the waiting chat, the result into the waiting result, further places to the
+    // end of the waiting further places; a place without a bundle identifier cannot wait and is
+    // dropped). A waiting chat or result already in the slot is kept, moved to the end of the
+    // waiting further places. Every tile's closed, working and front marks are reset, since the
+    // positions moved; the refreshes set them again. Then `onChange` and save.
+    void appQuit(platform::Pid pid);
+
+    // --- (end of titles and applications that quit) ---------------------------------------
 
   private:
     friend struct TileStoreAccess;
