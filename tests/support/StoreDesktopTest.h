@@ -105,6 +105,15 @@ class StoreDesktopTest : public PlaceDesktopTest {
                 return true;
         return false;
     }
+    // The "tiles_toggled" events recorded, as "how:hidden".
+    std::vector<std::string> toggles() const {
+        std::vector<std::string> out;
+        for (const auto& record : recorder->queue())
+            if (record.value("event", "") == "tiles_toggled")
+                out.push_back(record["properties"].value("how", "") + ":" +
+                              (record["properties"].value("hidden", false) ? "true" : "false"));
+        return out;
+    }
     // How many "ui_action" events for `element` were recorded.
     int uiActions(const std::string& element) const {
         int count = 0;

@@ -23,8 +23,6 @@ class CompactTest : public StoreDesktopTest {
     void SetUp() override {
         StoreDesktopTest::SetUp();
         SessionCache::resetForTesting();
-        home.copyFixture("context", "catalog-older.json", ".claude/cache/model-catalog/a.json");
-        home.copyFixture("context", "catalog-newer.json", ".claude/cache/model-catalog/b.json");
         home.add("-Users-alice-app", sessionID, TempHome::fixture("context", "transcript.jsonl"), 1000);
         makeStore();
         store->tiles.set({});
@@ -167,7 +165,8 @@ TEST_F(CompactTest, NothingIsSentOverADraft) {
 
 TEST_F(CompactTest, AHiddenWaitingChatIsWokenAndWaitedFor) {
     // The Claude Code chat waits for its editor, which does not run; its usage is known from the
-    // transcript of its session. The tile is hidden.
+    // transcript of its session (the model catalog gives its window). The tile is hidden.
+    home.copyFixture("context", "catalog-older.json", ".claude/cache/model-catalog/a.json");
     platform::sim::AppDescription editor;
     editor.bundleID = "com.example.Code";
     editor.name = "Code";

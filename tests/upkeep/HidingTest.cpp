@@ -31,15 +31,6 @@ class HidingTest : public StoreDesktopTest {
         return tile.id;
     }
     bool hidden(const TileID& id) const { return store->tile(id)->hidden; }
-    // The "tiles_toggled" events recorded, as "how:hidden".
-    std::vector<std::string> toggles() const {
-        std::vector<std::string> out;
-        for (const auto& record : recorder->queue())
-            if (record.value("event", "") == "tiles_toggled")
-                out.push_back(record["properties"].value("how", "") + ":" +
-                              (record["properties"].value("hidden", false) ? "true" : "false"));
-        return out;
-    }
     std::set<std::string> storedAway() const {
         const auto texts = defaults.getStrings("awayByDoubleCommand");
         return texts ? std::set<std::string>(texts->begin(), texts->end()) : std::set<std::string>{};

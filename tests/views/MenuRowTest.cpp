@@ -70,15 +70,6 @@ class MenuRow : public StoreDesktopTest {
                 out.push_back(record["properties"].value("element", ""));
         return out;
     }
-    // The "tiles_toggled" events recorded, as "how:hidden".
-    std::vector<std::string> toggles() const {
-        std::vector<std::string> out;
-        for (const auto& record : recorder->queue())
-            if (record.value("event", "") == "tiles_toggled")
-                out.push_back(record["properties"].value("how", "") + ":" +
-                              (record["properties"].value("hidden", false) ? "true" : "false"));
-        return out;
-    }
     Point centre(Host& host, std::string_view id) { return host.layout().frame(id)->center(); }
 
     Place chatPlace{0, "Claude", std::string("com.anthropic.claudefordesktop"), {}, {}, "Chat"};
