@@ -225,4 +225,38 @@ TEST_F(ReviveTest, OnlyAClosedChatWithATabIsRevived) {
     }
 }
 
+TEST_F(StoreDesktopTest, ARevivedChatTakesTheWindowItsTabCameBackIn) {
+    // Chrome closed the chat's window and opened the tab again in a new one.
+    loadDesktop("chromium.json");
+    makeStore();
+    const std::string gmail = "Inbox (3) - alice@example.com - Gmail";
+    Place chat(501, "Google Chrome", std::string("com.google.Chrome"), {}, element("chrome.window"), gmail);
+    chat.tab = gmail;
+    chat.tabElement = element("chrome.tab.gmail");
+    Tile tile = tileWith(chat);
+    tile.hidden = true;
+    tile.closed = {0};
+    store->tiles.set({tile});
+    desktop->remove(desktop->find("chrome.window"));
+    desktop->addWindow(501, platform::sim::node("AXWindow")
+                                .id("chrome.again")
+                                .title(gmail + " - Google Chrome")
+                                .frame(0, 33, 1512, 949)
+                                .child(platform::sim::node("AXTabGroup")
+                                           .id("chrome.again.tabs")
+                                           .frame(80, 33, 1100, 40)
+                                           .child(platform::sim::node("AXRadioButton")
+                                                      .id("chrome.again.gmail")
+                                                      .title(gmail)
+                                                      .value(1.0)
+                                                      .frame(80, 38, 240, 34))));
+
+    store->setHidden(tile.id, false);
+    loop().advance(3);
+    const Tile now = *store->tile(tile.id);
+    EXPECT_TRUE(now.closed.empty());
+    EXPECT_EQ(now.chat->window, element("chrome.again"));
+    EXPECT_EQ(now.chat->tabElement, element("chrome.again.gmail"));
+}
+
 } // namespace
