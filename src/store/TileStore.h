@@ -529,8 +529,9 @@ class TileStore {
     std::optional<platform::Task<>> wake(const TileID& id);
     // A shown tile whose chat tab is marked closed: the tab is opened again in the background
     // (the chat shows open and the closed check leaves the tile alone meanwhile, `reviving`).
-    // When it comes back the chat takes the reopened tab; when it does not the chat is grey
-    // again with a log line. Nothing for a chat that is open or has no tab name.
+    // When it comes back the chat takes the reopened tab (and its window); when it does not the
+    // chat is grey again with a log line. A chat unpinned or replaced by another live window
+    // meanwhile is left as it is. Nothing for a chat that is open or has no tab name.
     void revive(const TileID& id);
     // Whether "/compact" is offered for the tile: it has a compactable context reading, and the
     // place the reading came from (else a waiting place with a session) is outside a terminal.
