@@ -34,8 +34,11 @@ class WakeTest : public StoreDesktopTest {
         editor.name = "Editor";
         editor.bundleURL = "file:///Applications/Editor.app/";
         editor.windowDelay = 1;
-        editor.windows.push_back(
-            platform::sim::node("AXWindow").id("editor.window").title("plan.md").frame(0, 0, 800, 600));
+        editor.windows.push_back(platform::sim::node("AXWindow")
+                                     .id("editor.window")
+                                     .title("plan.md")
+                                     .frame(0, 0, 800, 600)
+                                     .child(platform::sim::node("AXTextArea").id("editor.input")));
         desktop->addInstalledApp(editor);
         return SavedPlace("com.example.Editor", "Editor", "plan.md");
     }
@@ -122,6 +125,12 @@ TEST_F(WakeTest, WithoutALiveChatNothingIsReturned) {
     // An unknown tile: nothing.
     EXPECT_FALSE(store->wake(platform::UUID::make()));
     EXPECT_EQ(store->selected.get(), loose);
+
+    // The waiting chat's application made its window: the chat is taken in.
+    loop().advance(5);
+    EXPECT_TRUE(store->restoring->empty());
+    EXPECT_TRUE(store->tile(id)->chat);
+    EXPECT_FALSE(store->tile(id)->pendingChat);
 }
 
 // --- reviving ----------------------------------------------------------------------------------
