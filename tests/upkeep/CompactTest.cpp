@@ -167,18 +167,7 @@ TEST_F(CompactTest, AHiddenWaitingChatIsWokenAndWaitedFor) {
     // The Claude Code chat waits for its editor, which does not run; its usage is known from the
     // transcript of its session (the model catalog gives its window). The tile is hidden.
     home.copyFixture("context", "catalog-older.json", ".claude/cache/model-catalog/a.json");
-    platform::sim::AppDescription editor;
-    editor.bundleID = "com.example.Code";
-    editor.name = "Code";
-    editor.bundleURL = "file:///Applications/Code.app/";
-    editor.windowDelay = 1;
-    editor.focused = "Code.input";
-    editor.windows.push_back(platform::sim::node("AXWindow")
-                                 .id("Code.window")
-                                 .title("Code window")
-                                 .frame(0, 0, 800, 600)
-                                 .child(platform::sim::node("AXTextArea").id("Code.input")));
-    desktop->addInstalledApp(editor);
+    installApp("Code", "Code window", 1);
     Tile tile;
     tile.hidden = true;
     tile.pendingChat = SavedPlace("com.example.Code", "Code", "Code window", std::nullopt, std::nullopt,

@@ -29,17 +29,7 @@ class WakeTest : public StoreDesktopTest {
     }
     // An installed application "Editor" that does not run yet.
     SavedPlace installedEditor() {
-        platform::sim::AppDescription editor;
-        editor.bundleID = "com.example.Editor";
-        editor.name = "Editor";
-        editor.bundleURL = "file:///Applications/Editor.app/";
-        editor.windowDelay = 1;
-        editor.windows.push_back(platform::sim::node("AXWindow")
-                                     .id("editor.window")
-                                     .title("plan.md")
-                                     .frame(0, 0, 800, 600)
-                                     .child(platform::sim::node("AXTextArea").id("editor.input")));
-        desktop->addInstalledApp(editor);
+        installApp("Editor", "plan.md", 1);
         return SavedPlace("com.example.Editor", "Editor", "plan.md");
     }
     // The applications brought forward since the last call, in order, by pid.
