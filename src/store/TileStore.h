@@ -639,12 +639,6 @@ class TileStore {
 
     // --- (end of closed places and chat tabs) ----------------------------------------------
 
-    // --- double Shift, as the double tap calls it (app/Gestures.cpp) ------------------------
-    // The final declaration. THE DEFINITION IS A STAND-IN (upkeep/TimerStandIns.cpp) until the
-    // hiding pass arrives and replaces it: hides every visible tile, or shows every tile when
-    // none is visible; runs `onChange` and saves.
-    void toggleAllHidden();
-    // --- (end of double Shift) ---------------------------------------------
     // --- titles and applications that quit (upkeep/Titles.cpp, upkeep/AppQuit.cpp) ----------
     // Main thread; synchronous.
 
