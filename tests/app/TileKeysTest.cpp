@@ -14,6 +14,7 @@
 #include "platform/sim/ShellState.h"
 #include "platform/ui/HostContent.h"
 #include "support/AppDelegateTest.h"
+#include "support/TapKeys.h"
 
 namespace events = platform::events;
 using platform::gfx::Point;
@@ -84,31 +85,15 @@ class TileKeysTest : public AppDelegateTest {
     }
     void awayFromTiles() { pointAt(400, 300); }
 
-    // The user presses a key: down and up enter the event stream at the HID level, pass the
-    // taps, and reach whoever takes keys now.
+    // The user presses a key; it passes the taps and reaches whoever takes keys now.
     void press(std::uint16_t code, events::Flags flags = 0) {
-        for (bool down : {true, false}) {
-            auto e = events::Event::keyboard(nullptr, code, down);
-            ASSERT_TRUE(e);
-            e->setFlags(flags);
-            events::post(events::TapLocation::hid, *e);
-        }
-        answerTap();
+        pressAtHID(code, flags);
+        answerTaps(*desktop);
     }
     void typeText(const std::string& text) {
         for (char c : text)
             press(*platform::sim::shell::keyCodeFor(c),
                   std::isupper(static_cast<unsigned char>(c)) ? events::shiftFlag : 0);
-    }
-    // Answers the tap's hand-overs until it holds no event (bounded by real time).
-    void answerTap() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (desktop->tapsInFlight() > 0 && std::chrono::steady_clock::now() < until) {
-            loop().drain();
-            std::this_thread::yield();
-        }
-        EXPECT_EQ(desktop->tapsInFlight(), 0u);
-        loop().drain();
     }
     // Lets the virtual clock run: deliveries and fades go on meanwhile.
     void settle(double seconds) {
