@@ -237,6 +237,21 @@ TEST_F(TileKeysTest, APictureIsQueuedWithPopAndSentByTheNextPlainReturnInTheChat
     settle(3);
     EXPECT_EQ(desktop->pastedPictures(chatPid).size(), 1u);
     EXPECT_EQ(desktop->sent(chatPid), std::vector<std::string>{"look\nhere"});
+
+    // Away from the tiles a copied picture passes with a hint in the log.
+    press(events::key::v, events::commandFlag);
+    EXPECT_TRUE(log.contains("cmd+V with a picture, no tile under the pointer at 400,300"));
+    EXPECT_TRUE(store().images(tile).empty());
+
+    // A picture file copied in the file manager is a picture, although its name comes as text.
+    const auto file = folder / "shot.png";
+    ASSERT_TRUE(platform::gfx::Image::bitmap(6, 5)->writePNG(file.string()));
+    board().copyFiles({file.string()});
+    overTile(tile);
+    press(events::key::v, events::commandFlag);
+    const auto queuedNow = store().images(tile);
+    ASSERT_EQ(queuedNow.size(), 1u);
+    EXPECT_EQ(queuedNow[0].pixelWidth(), 6);
 }
 
 TEST_F(TileKeysTest, OneReturnWithinASecondAfterATakenPasteIsSwallowed) {
