@@ -20,7 +20,7 @@ std::weak_ptr<TileAppDelegate>& sharedSlot() {
 
 // Control-Option-P pins the front window.
 constexpr std::uint16_t keyP = 35;
-constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TvPn"), 1};
+constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TVTL"), 1};
 
 } // namespace
 
@@ -97,6 +97,12 @@ void TileAppDelegate::applicationDidFinishLaunching() {
     setUpStatusItem();
     step("status item");
 
+    installMonitors();
+    step("monitors");
+
+    observeActivation();
+    step("activation");
+
     startKeyTap();
     step("key tap");
 
@@ -116,6 +122,9 @@ void TileAppDelegate::applicationDidFinishLaunching() {
         if (auto self = weak.lock()) self->screensChanged();
     });
     step("screen changes");
+
+    startTimers();
+    step("timers");
 
     tileLog.log("start-up: %{public}lu tile panels, status item %{public}s", panels.size(),
                 statusItem && statusItem->isVisible() ? "shown" : "missing");
@@ -193,8 +202,10 @@ void TileAppDelegate::startKeyTap() {
     redirect.rename = [weak](const TileID& id) {
         if (auto self = weak.lock()) self->beginRename(id);
     };
-    // `keys.commandDown` is where the double taps hear of every Command key-down; the double-tap
-    // trackers set it when they are made.
+    // Every Command key-down spoils a double tap in progress, whatever follows.
+    keys.commandDown = [weak] {
+        if (auto self = weak.lock()) self->tapSpoiled();
+    };
 }
 
 std::string TileAppDelegate::loginStatusName() {

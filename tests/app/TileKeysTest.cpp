@@ -287,7 +287,10 @@ TEST_F(TileKeysTest, OneReturnWithinASecondAfterATakenPasteIsSwallowed) {
 
 TEST_F(TileKeysTest, ControlTabStepsAndTheCommandShortcutsActOnTheTile) {
     int spoiled = 0;
-    delegate->keys.commandDown = [&] { ++spoiled; };
+    delegate->keys.commandDown = [&, spoil = delegate->keys.commandDown] {
+        ++spoiled;
+        spoil();
+    };
 
     press(events::key::tab, events::controlFlag | events::alternateFlag);
     EXPECT_EQ(queued("tile_switched"), 0);
