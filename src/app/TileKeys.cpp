@@ -88,9 +88,11 @@ bool TileKeys::returnKey(Flags flags) {
     if (!front) return false;
     for (const Tile& tile : tiles) {
         if (tile.queuedImages.empty() || !tile.chat || !tile.chat->isShown(*front, false)) continue;
+        // Copied out first: emptying the queue changes the tile list.
         auto pictures = tile.queuedImages;
+        const auto id = tile.id;
         const platform::Pid pid = front->pid;
-        store_.sent(tile.id);
+        store_.sent(id);
         // The user's Return is dropped; the one posted after the pictures sends the message.
         later([pictures = std::move(pictures), pid] { pasteAndSend(pictures, pid); });
         return true;
