@@ -26,9 +26,11 @@
 
 #include "analytics/Analytics.h"
 #include "app/ModifierTaps.h"
+#include "app/TileKeys.h"
 #include "app/TilePanel.h"
 #include "ax/TabEvents.h"
 #include "delivery/KeyTap.h"
+#include "delivery/PasteRedirect.h"
 #include "platform/defaults.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/loop/Task.h"
@@ -182,6 +184,32 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     std::vector<platform::ui::EventMonitor::Token> previewMonitors;
     std::optional<TileID> previewTile;
     std::optional<platform::gfx::Rect> previewCorner;
+
+    // --- keys over a tile and the inline rename (app/TileKeys.cpp, app/InlineRename.cpp) ---
+    // Starts editing a tile's name in its title line: the panel may become key and takes the
+    // keyboard until the edit ends, and the application in front now gets it back then. A
+    // rename still open on another tile ends first, keeping what was typed. Nothing for a
+    // tile without a panel or one being renamed already.
+    void beginRename(const TileID& id);
+    // The end of a rename (the store's `onEditingEnded`): the panel gives the keyboard up and
+    // the application in front at the start is activated again.
+    void renameEnded(const TileID& id);
+
+    // The paste road's state (repeat filter, the last paste taken, the pointer and rename
+    // hooks) and what the keys handed over by the tap do.
+    PasteRedirect redirect;
+    TileKeys keys{redirect, store};
+    // The application in front when the rename started; none outside a rename.
+    std::optional<platform::RunningApplication> frontBeforeRename;
+    // The observer that ends the rename when the panel stops being key, with its panel;
+    // none outside a rename.
+    struct ResignObserver {
+        std::weak_ptr<TilePanel> panel;
+        platform::ui::ObserverToken token = 0;
+    };
+    std::optional<ResignObserver> resignObserver;
+    // Watches the tiles during a rename: a tile removed while its name is edited ends it.
+    platform::Subscription renameWatch;
 
   private:
     TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics);
