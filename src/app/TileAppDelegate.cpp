@@ -171,18 +171,6 @@ void TileAppDelegate::registerHotKey() {
         keyP, platform::ui::hotKeyModifier::control | platform::ui::hotKeyModifier::option, pinHotKey);
 }
 
-void TileAppDelegate::setUpStatusItem() {
-    auto item = platform::ui::StatusItem::make(platform::ui::StatusItem::squareLength);
-    if (auto* button = item->button()) {
-        button->setImage(
-            platform::ui::SymbolImage::named("pin.fill", "Tovira", 13, platform::gfx::SymbolWeight::regular));
-        button->setImageTemplate(true);
-    }
-    item->setAutosaveName("ToviraTileStatus");
-    item->setVisible(true);
-    statusItem = std::move(item);
-}
-
 void TileAppDelegate::startKeyTap() {
     // The keys over a tile are handled elsewhere; until then every handed-over key passes on.
     keyTap.setHandler([](platform::events::Type, const platform::events::Event&) { return false; });

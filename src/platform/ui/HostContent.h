@@ -4,6 +4,7 @@
 // and hands it the pointer: moves and exits become hover changes, a left
 // mouse-up inside the content becomes a tap. Main thread only.
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Host.h"
@@ -18,9 +19,15 @@ class HostContent : public PanelContent {
 
     Host& host() { return host_; }
 
+    // What a right mouse press on the content does (the shell's context menu); nothing when unset.
+    std::function<void(const Event&)> onRightMouseDown;
+
     gfx::Size fittingSize() override { return host_.size(); }
     gfx::Node draw(gfx::Size size) override;
     void mouseUp(const Event& event) override;
+    void rightMouseDown(const Event& event) override {
+        if (onRightMouseDown) onRightMouseDown(event);
+    }
     void mouseMoved(const Event& event) override;
     void mouseEntered(const Event& event) override;
     void mouseExited(const Event& event) override;

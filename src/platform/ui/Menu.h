@@ -62,6 +62,9 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
     // The frame of the item's view on screen while its menu is open; none otherwise.
     std::optional<gfx::Rect> viewFrameOnScreen() const;
 
+    // The system's on-state picture of a menu row (a check mark, drawn as a template).
+    static gfx::Image onStateTemplateImage();
+
   private:
     friend class Menu;
     MenuItem() = default;
