@@ -39,6 +39,7 @@ std::shared_ptr<ui::MenuItem> settingItem(const std::string& title, bool on, std
     auto item = action.item();
     item->setState(on ? ui::MenuItem::State::on : ui::MenuItem::State::off);
     item->setOnStateImage(checkmark());
+    item->setOnStateImageIsTemplate(true);
     return item;
 }
 

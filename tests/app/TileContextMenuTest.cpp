@@ -1,6 +1,7 @@
 // The context menu of a tile: a right click on the tile's panel opens it with the rows the
 // tile calls for, and each row acts through the store once the menu has closed.
 
+#include "app/MenuAction.h"
 #include "support/AppDelegateTest.h"
 #include "support/MenuRows.h"
 
@@ -274,8 +275,24 @@ TEST_F(TileContextMenuTest, PressOnAPanelWhoseTileHasGoneShowsNothing) {
     EXPECT_FALSE(opened);
 }
 
+TEST_F(TileContextMenuTest, MenuIconsCentreTheMarkInTheLeftSixteenPoints) {
+    const auto mark = menuIcon("ChatGPT", std::string("com.openai.chat"), "");
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->size(), (platform::gfx::Size{18, 16}));
+    EXPECT_EQ(mark->pixelWidth(), 36);
+    EXPECT_EQ(mark->pixelHeight(), 32);
+    // The right 2 pt stay clear.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 32; x < 36; ++x)
+            ASSERT_EQ(mark->pixel(x, y).a, 0) << x << "," << y;
+    // No brand and no installed application: no mark.
+    EXPECT_FALSE(menuIcon("Nothing", std::string("com.example.nothing"), ""));
+    EXPECT_FALSE(menuIcon("Nothing", std::nullopt, ""));
+    EXPECT_EQ(checkmark().size(), (platform::gfx::Size{18, 16}));
+}
+
 TEST_F(TileContextMenuTest, PictureOfTheOpenContextMenu) {
-    const Place notes = placeOf("Notes"), mail = placeOf("Mail");
+    const Place notes = placeOf("ChatGPT"), mail = placeOf("Mail");
     Tile tile;
     tile.chat = notes;
     tile.more = {mail};

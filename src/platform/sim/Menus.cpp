@@ -17,7 +17,7 @@ namespace {
 
 constexpr double itemHeight = 22;
 constexpr double separatorHeight = 11;
-constexpr double stateColumn = 22;
+constexpr double stateColumn = 24;
 constexpr events::Flags chordMask =
     events::commandFlag | events::shiftFlag | events::alternateFlag | events::controlFlag;
 
