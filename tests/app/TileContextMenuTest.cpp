@@ -229,6 +229,25 @@ TEST_F(TileContextMenuTest, PickerAndColourRowActAtOnceAndCloseTheMenu) {
     });
     EXPECT_FALSE(stillOpen);
     EXPECT_EQ(now(id).glyph, "bolt.fill");
+
+    // Keys without Command type into the picker's search field; the grid keeps the matches.
+    std::optional<platform::gfx::Rect> starCell, flameCell;
+    rightClick(id, [&](OpenMenu& open) {
+        auto picker = viewItem(open, 0);
+        ASSERT_TRUE(picker);
+        shell().click(menurows::partPoint(*picker, "search"));
+        for (const char* key : {"f", "l", "a", "m"})
+            open.pressKey(key, 0);
+        open.wait(0.05);
+        auto& host = std::dynamic_pointer_cast<MenuHostingView>(picker->view())->host();
+        starCell = host.layout().frame("star.fill");
+        flameCell = host.layout().frame("flame.fill");
+        stillOpen = open.isOpen();
+    });
+    EXPECT_TRUE(stillOpen); // typing chose nothing
+    EXPECT_FALSE(starCell);
+    EXPECT_TRUE(flameCell);
+    EXPECT_EQ(now(id).glyph, "bolt.fill");
     EXPECT_EQ(queued("ui_action"), 2); // "color_changed", "glyph_changed"
 }
 
