@@ -48,8 +48,14 @@ std::shared_ptr<ui::MenuItem> commandItem(const std::string& title, const std::s
     return MenuAction(title, key, std::move(run)).item();
 }
 
-void placeMoved() {
-    tileLog.log("context menu: the place moved while the menu was open; nothing unpinned");
+// Unpins through `unpin` and notes the unpin while the row's position still holds its place.
+template <class F> void unpinIf(TileStore& store, const TileID& id, bool holds, F&& unpin) {
+    if (!holds) {
+        tileLog.log("context menu: the place moved while the menu was open; nothing unpinned");
+        return;
+    }
+    std::forward<F>(unpin)();
+    store.noteUnpin(id);
 }
 
 } // namespace
@@ -137,29 +143,33 @@ std::shared_ptr<ui::Menu> TileAppDelegate::contextMenu(const Tile& tile) {
         return !nowLive && nowWaiting == waiting;
     };
 
-    if (tile.chat || tile.pendingChat) {
-        const auto live = tile.chat;
-        const auto waiting = tile.pendingChat;
+    // The chat or the result row: `slotOf` reads that slot's live and waiting place from a tile.
+    using Slot = std::pair<std::optional<Place>, std::optional<SavedPlace>>;
+    const auto slotRow = [&](const std::string& word, Slot (*slotOf)(const Tile&),
+                             void (TileStore::*forgetSlot)(const TileID&)) {
+        const Slot slot = slotOf(tile);
+        if (!slot.first && !slot.second) return;
         menu->addItem(unpinItem(
-            "Unpin " + appOf(live, waiting) + " \u2013 chat",
-            [tiles, id, live, waiting, sameSlot] {
+            "Unpin " + appOf(slot.first, slot.second) + " \u2013 " + word,
+            [tiles, id, slot, slotOf, forgetSlot, sameSlot] {
                 const auto now = tiles->tile(id);
-                if (!now || !sameSlot(now->chat, now->pendingChat, live, waiting)) return placeMoved();
-                tiles->forgetChat(id);
-                tiles->noteUnpin(id);
+                const Slot held = now ? slotOf(*now) : Slot();
+                unpinIf(*tiles, id, now && sameSlot(held.first, held.second, slot.first, slot.second),
+                        [&] { (tiles->*forgetSlot)(id); });
             },
-            markOf(live, waiting)));
-    }
+            markOf(slot.first, slot.second)));
+    };
+
+    slotRow(
+        "chat", [](const Tile& t) { return Slot(t.chat, t.pendingChat); }, &TileStore::forgetChat);
     for (std::size_t i = 0; i < tile.more.size(); ++i) {
         const Place place = tile.more[i];
         menu->addItem(unpinItem(
             "Unpin " + place.appName,
             [tiles, id, place, i] {
                 const auto now = tiles->tile(id);
-                if (!now || i >= now->more.size() || !TileStore::stillHolds(now->more[i], place))
-                    return placeMoved();
-                tiles->forgetMore(id, static_cast<std::int64_t>(i));
-                tiles->noteUnpin(id);
+                unpinIf(*tiles, id, now && i < now->more.size() && TileStore::stillHolds(now->more[i], place),
+                        [&] { tiles->forgetMore(id, static_cast<std::int64_t>(i)); });
             },
             menuIcon(place.appName, place.bundleID, place.title)));
     }
@@ -171,25 +181,13 @@ std::shared_ptr<ui::Menu> TileAppDelegate::contextMenu(const Tile& tile) {
             "Unpin " + saved.appName,
             [tiles, id, saved, position] {
                 const auto now = tiles->tile(id);
-                if (!now || now->waitingPlace(position) != saved) return placeMoved();
-                tiles->forget(id, position);
-                tiles->noteUnpin(id);
+                unpinIf(*tiles, id, now && now->waitingPlace(position) == saved,
+                        [&] { tiles->forget(id, position); });
             },
             menuIcon(saved.appName, saved.bundleID, saved.title)));
     }
-    if (tile.result || tile.pendingResult) {
-        const auto live = tile.result;
-        const auto waiting = tile.pendingResult;
-        menu->addItem(unpinItem(
-            "Unpin " + appOf(live, waiting) + " \u2013 result",
-            [tiles, id, live, waiting, sameSlot] {
-                const auto now = tiles->tile(id);
-                if (!now || !sameSlot(now->result, now->pendingResult, live, waiting)) return placeMoved();
-                tiles->forgetResult(id);
-                tiles->noteUnpin(id);
-            },
-            markOf(live, waiting)));
-    }
+    slotRow(
+        "result", [](const Tile& t) { return Slot(t.result, t.pendingResult); }, &TileStore::forgetResult);
     if (!menu->items().back()->isSeparator()) menu->addItem(ui::MenuItem::separator());
 
     // 10-13. Naming and the two settings.

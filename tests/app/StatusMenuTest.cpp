@@ -132,6 +132,17 @@ TEST_F(StatusMenuTest, FirstOpeningLearnsTheNudgeAndTheNextPutsTheEyeUnderThePin
 }
 
 TEST_F(StatusMenuTest, WithoutTilesTheSplitRowIsMeasured) {
+    // Two seconds after launch the item reports where it stands.
+    loop().advance(2);
+    const auto frame = pin();
+    const auto screen = platform::ui::Screens::main()->frame;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "status item: visible=true frame={{%g, %g}, {%g, %g}} screen={{%g, %g}, {%g, %g}}",
+                  frame.minX(), frame.minY(), frame.width(), frame.height(), screen.minX(), screen.minY(),
+                  screen.width(), screen.height());
+    EXPECT_TRUE(log.contains(line)) << line;
+
     setTiles({});
     clickStatus(platform::events::MouseButton::left, [&](OpenMenu& open) { open.wait(0.2); });
     EXPECT_EQ(seen, (Lines{"-", "New pin group \u2318n", "-", "[view]"}));
