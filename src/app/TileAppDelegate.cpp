@@ -178,18 +178,6 @@ void TileAppDelegate::registerHotKey() {
         keyP, platform::ui::hotKeyModifier::control | platform::ui::hotKeyModifier::option, pinHotKey);
 }
 
-void TileAppDelegate::setUpStatusItem() {
-    auto item = platform::ui::StatusItem::make(platform::ui::StatusItem::squareLength);
-    if (auto* button = item->button()) {
-        button->setImage(
-            platform::ui::SymbolImage::named("pin.fill", "Tovira", 13, platform::gfx::SymbolWeight::regular));
-        button->setImageTemplate(true);
-    }
-    item->setAutosaveName("ToviraTileStatus");
-    item->setVisible(true);
-    statusItem = std::move(item);
-}
-
 void TileAppDelegate::startKeyTap() {
     std::weak_ptr<TileAppDelegate> weak = weak_from_this();
     keyTap.setHandler([weak](platform::events::Type type, const platform::events::Event& event) {

@@ -37,6 +37,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/EventMonitor.h"
 #include "platform/ui/HotKey.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Notifications.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/TextMeasure.h"
@@ -210,6 +211,39 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     std::optional<ResignObserver> resignObserver;
     // Watches the tiles during a rename: a tile removed while its name is edited ends it.
     platform::Subscription renameWatch;
+    // --- menus (app/TileContextMenu.cpp, app/StatusMenu.cpp) ---------------------------------
+    // The right mouse press on a tile's panel: shows the tile's context menu (built afresh from
+    // the tile) at the press and returns when it closes. Nothing for a tile that has gone.
+    void rightMouseDown(const TileID& id, const platform::ui::Event& event, platform::ui::Panel& panel);
+    // The context menu of a tile as it is now: glyph picker, colour row, unpin rows, renaming,
+    // the two settings and the pin-group commands.
+    std::shared_ptr<platform::ui::Menu> contextMenu(const Tile& tile);
+    // Hands a panel's right mouse presses to `rightMouseDown` for its tile.
+    void installContextMenu(TilePanel& panel, const TileID& id);
+    // Ends the application (the menus' "Quit"); the Application sets it.
+    std::function<void()> quit;
+
+    // The status item's action (on left and right mouse-down): records "menu_bar_icon_clicked"
+    // and pops the status menu up with the first row's eye under the icon.
+    void openStatusMenu();
+    // Rebuilds the status menu's items before it shows.
+    void menuNeedsUpdate(platform::ui::Menu& menu);
+    // The order of the status menu's tile rows: named tiles by their names, then the rest,
+    // each group in store order.
+    static std::vector<Tile> menuOrder(std::vector<Tile> tiles);
+    // The footer: "New pin group", a separator, the "Rate Tovira" | "Quit" row and the hidden
+    // Command-Q item.
+    std::vector<std::shared_ptr<platform::ui::MenuItem>>
+    footerItems(std::function<void()> add, std::function<void()> rate, std::function<void()> quit);
+    // "Rate Tovira": records "rate" and opens `rateURL` when one is set.
+    void openRating();
+    std::shared_ptr<platform::ui::Menu> statusMenu;
+    // The store page the "Rate Tovira" half opens; none opens nothing.
+    std::optional<std::string> rateURL;
+    // The user-defaults key of the status menu's learned horizontal correction.
+    static constexpr std::string_view menuNudgeKey = "menuNudge";
+    // How long after popping the status menu up its placement is measured, in seconds.
+    static constexpr double calibrationDelay = 0.15;
 
   private:
     TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics);
