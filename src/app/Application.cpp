@@ -7,7 +7,13 @@
 #include "platform/log.h"
 #include "platform/loop/RunLoop.h"
 
-Application::Application(std::shared_ptr<TileAppDelegate> delegate) : delegate_(std::move(delegate)) {}
+Application::Application(std::shared_ptr<TileAppDelegate> delegate) : delegate_(std::move(delegate)) {
+    // The menus' Quit rows end the application from the main thread.
+    std::weak_ptr<std::atomic<bool>> alive = alive_;
+    delegate_->quit = [this, alive] {
+        if (alive.lock()) terminate();
+    };
+}
 
 void Application::finishLaunching() {
     std::weak_ptr<TileAppDelegate> weak = delegate_;

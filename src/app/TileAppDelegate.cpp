@@ -72,12 +72,7 @@ void TileAppDelegate::applicationDidFinishLaunching() {
 
     // The end of an inline rename: the panel gives the keyboard back.
     store.onEditingEnded.set([weak](const TileID& id) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto it = self->panels.find(id);
-        if (it == self->panels.end()) return;
-        it->second->allowsKey = false;
-        it->second->resignKey();
+        if (auto self = weak.lock()) self->renameEnded(id);
     });
     step("rename ended");
 
@@ -95,6 +90,9 @@ void TileAppDelegate::applicationDidFinishLaunching() {
 
     syncPanels();
     step("panels");
+
+    watchQuits();
+    step("quit notifications");
 
     registerHotKey();
     step("hot key");
@@ -180,22 +178,25 @@ void TileAppDelegate::registerHotKey() {
         keyP, platform::ui::hotKeyModifier::control | platform::ui::hotKeyModifier::option, pinHotKey);
 }
 
-void TileAppDelegate::setUpStatusItem() {
-    auto item = platform::ui::StatusItem::make(platform::ui::StatusItem::squareLength);
-    if (auto* button = item->button()) {
-        button->setImage(
-            platform::ui::SymbolImage::named("pin.fill", "Tovira", 13, platform::gfx::SymbolWeight::regular));
-        button->setImageTemplate(true);
-    }
-    item->setAutosaveName("ToviraTileStatus");
-    item->setVisible(true);
-    statusItem = std::move(item);
-}
-
 void TileAppDelegate::startKeyTap() {
-    // The keys over a tile are handled elsewhere; until then every handed-over key passes on.
-    keyTap.setHandler([](platform::events::Type, const platform::events::Event&) { return false; });
+    std::weak_ptr<TileAppDelegate> weak = weak_from_this();
+    keyTap.setHandler([weak](platform::events::Type type, const platform::events::Event& event) {
+        auto self = weak.lock();
+        return self && self->keys.handle(type, event);
+    });
     keyTap.listen();
+    redirect.tileUnderPointer = [weak]() -> std::optional<TileID> {
+        auto self = weak.lock();
+        if (!self) return std::nullopt;
+        return self->tileAt(platform::ui::mouseLocation());
+    };
+    redirect.rename = [weak](const TileID& id) {
+        if (auto self = weak.lock()) self->beginRename(id);
+    };
+    // Every Command key-down spoils a double tap in progress, whatever follows.
+    keys.commandDown = [weak] {
+        if (auto self = weak.lock()) self->tapSpoiled();
+    };
 }
 
 std::string TileAppDelegate::loginStatusName() {

@@ -26,14 +26,18 @@
 
 #include "analytics/Analytics.h"
 #include "app/ModifierTaps.h"
+#include "app/TileKeys.h"
 #include "app/TilePanel.h"
 #include "ax/TabEvents.h"
 #include "delivery/KeyTap.h"
+#include "delivery/PasteRedirect.h"
 #include "platform/defaults.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/loop/Task.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/EventMonitor.h"
 #include "platform/ui/HotKey.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Notifications.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/TextMeasure.h"
@@ -152,6 +156,94 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // The hosting view's own `refreshTracking` for one panel; set by the tile's hosting view.
     // Until it is set, `refreshTracking` does nothing.
     std::function<void(TilePanel&)> refreshPanelTracking;
+    // --- applications that quit (app/AppTerminated.cpp) -------------------------------------------
+    // Every application that terminates, whether or not a tile holds a place of it, is handed to
+    // the store's `appQuit`.
+    void appTerminated(const platform::RunningApplication& app);
+
+    // --- picture preview (app/PicturePreviewPanel.cpp) ---------------------------------------------
+    // Opens the preview of the tile's queued pictures, centred on the tile's screen and growing out
+    // of a small square beside the tile; closes it instead when it shows that tile already. A
+    // preview of another tile goes at once. Nothing opens for a tile without pictures or panel.
+    void showImages(const TileID& of);
+    // Closes the preview: its monitors go, and the panel shrinks back into its square (or goes at
+    // once when not `animated`).
+    void closeImages(bool animated = true);
+
+    // The side of the square beside the tile the preview grows from, and its inset from the tile
+    // panel's right and bottom edges.
+    static constexpr double previewCornerSide = 24;
+    static constexpr double previewCornerInset = 40;
+    static constexpr double previewOpenDuration = 0.22;
+    static constexpr double previewCloseDuration = 0.18;
+    // The alpha the preview starts growing at.
+    static constexpr double previewStartAlpha = 0.3;
+
+    // The open preview panel, the global monitors that close it, the tile it shows, and the square
+    // it grows from and shrinks back into (screen coordinates).
+    std::shared_ptr<platform::ui::Panel> previewPanel;
+    std::vector<platform::ui::EventMonitor::Token> previewMonitors;
+    std::optional<TileID> previewTile;
+    std::optional<platform::gfx::Rect> previewCorner;
+
+    // --- keys over a tile and the inline rename (app/TileKeys.cpp, app/InlineRename.cpp) ---
+    // Starts editing a tile's name in its title line: the panel may become key and takes the
+    // keyboard until the edit ends, and the application in front now gets it back then. A
+    // rename still open on another tile ends first, keeping what was typed. Nothing for a
+    // tile without a panel or one being renamed already.
+    void beginRename(const TileID& id);
+    // The end of a rename (the store's `onEditingEnded`): the panel gives the keyboard up and
+    // the application in front at the start is activated again.
+    void renameEnded(const TileID& id);
+
+    // The paste road's state (repeat filter, the last paste taken, the pointer and rename
+    // hooks) and what the keys handed over by the tap do.
+    PasteRedirect redirect;
+    TileKeys keys{redirect, store};
+    // The application in front when the rename started; none outside a rename.
+    std::optional<platform::RunningApplication> frontBeforeRename;
+    // The observer that ends the rename when the panel stops being key, with its panel;
+    // none outside a rename.
+    struct ResignObserver {
+        std::weak_ptr<TilePanel> panel;
+        platform::ui::ObserverToken token = 0;
+    };
+    std::optional<ResignObserver> resignObserver;
+    // Watches the tiles during a rename: a tile removed while its name is edited ends it.
+    platform::Subscription renameWatch;
+    // --- menus (app/TileContextMenu.cpp, app/StatusMenu.cpp) ---------------------------------
+    // The right mouse press on a tile's panel: shows the tile's context menu (built afresh from
+    // the tile) at the press and returns when it closes. Nothing for a tile that has gone.
+    void rightMouseDown(const TileID& id, const platform::ui::Event& event, platform::ui::Panel& panel);
+    // The context menu of a tile as it is now: glyph picker, colour row, unpin rows, renaming,
+    // the two settings and the pin-group commands.
+    std::shared_ptr<platform::ui::Menu> contextMenu(const Tile& tile);
+    // Hands a panel's right mouse presses to `rightMouseDown` for its tile.
+    void installContextMenu(TilePanel& panel, const TileID& id);
+    // Ends the application (the menus' "Quit"); the Application sets it.
+    std::function<void()> quit;
+
+    // The status item's action (on left and right mouse-down): records "menu_bar_icon_clicked"
+    // and pops the status menu up with the first row's eye under the icon.
+    void openStatusMenu();
+    // Rebuilds the status menu's items before it shows.
+    void menuNeedsUpdate(platform::ui::Menu& menu);
+    // The order of the status menu's tile rows: named tiles by their names, then the rest,
+    // each group in store order.
+    static std::vector<Tile> menuOrder(std::vector<Tile> tiles);
+    // The footer: "New pin group", a separator, the "Rate Tovira" | "Quit" row and the hidden
+    // Command-Q item.
+    std::vector<std::shared_ptr<platform::ui::MenuItem>>
+    footerItems(std::function<void()> add, std::function<void()> rate, std::function<void()> quit);
+    // "Rate Tovira": records "rate" and opens `rateURL` when one is set.
+    void openRating();
+    std::shared_ptr<platform::ui::Menu> statusMenu;
+    // The store page the "Rate Tovira" half opens; none opens nothing.
+    std::optional<std::string> rateURL;
+    // The user-defaults key of the status menu's learned horizontal correction.
+    static constexpr std::string_view menuNudgeKey = "menuNudge";
+    // How long after popping the status menu up its placement is measured, in seconds.
+    static constexpr double calibrationDelay = 0.15;
 
   private:
     TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics);
@@ -200,4 +292,9 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
         ~Installed();
     };
     Installed installed_;
+    // --- applications that quit (private) ----------------------------------------------------------
+    // Subscribes `appTerminated` to the workspace's did-terminate notification.
+    void watchQuits();
+    // Holds the subscription; letting it go (with the delegate) removes the observer.
+    std::shared_ptr<void> quitObserver_;
 };

@@ -107,6 +107,7 @@ std::shared_ptr<TilePanel> TileAppDelegate::makePanel(const TileID& id) {
         self->defaults_.setString(TilePlacement::originKey(id),
                                   TilePlacement::pointText(moved->frame().origin));
     });
+    installContextMenu(*panel, id);
     return panel;
 }
 

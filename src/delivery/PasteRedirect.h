@@ -17,17 +17,19 @@
 // Every failure is one log line and the end of the delivery; no log line
 // carries the words.
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "delivery/Delivery.h"
-#include "delivery/KeyTap.h"
 #include "delivery/RepeatFilter.h"
 #include "places/Place.h"
 #include "platform/gfx/Image.h"
+#include "platform/loop/Clock.h"
 #include "platform/loop/Task.h"
+#include "platform/UUID.h"
 
 class PasteRedirect : public Delivery {
   public:
@@ -61,9 +63,28 @@ class PasteRedirect : public Delivery {
     // `typesInBackground` or equals an entry of `extra`.
     static bool quietApp(const std::optional<std::string>& bundleID, const std::vector<std::string>& extra);
 
-    // The key-event tap; started by the shell.
-    KeyTap tap;
+    // How long after words taken from a paste over a tile one Return is
+    // swallowed, in seconds.
+    static constexpr double returnAfterPaste = 1.0;
+    // Whether a Return at `now` is swallowed after words taken at `since`:
+    // never without a paste, else when `now` lies less than 1 s after it (a
+    // `since` later than `now` counts too).
+    static bool eatsReturn(std::optional<platform::Date> since, platform::Date now);
+    // The words a Command-V over a tile sends, from the pasteboard's plain
+    // text and its type identifiers: none for a concealed copy (a password
+    // manager's), copied files, no text, or text that is only white space and
+    // line breaks; otherwise the text itself, untrimmed.
+    static std::optional<std::string> pasteWords(const std::optional<std::string>& string,
+                                                 const std::vector<std::string>& types);
+
+    // Set by the shell at launch: the visible tile whose clickable strip
+    // holds the pointer, none when no tile does.
+    std::function<std::optional<platform::UUID>()> tileUnderPointer = [] { return std::nullopt; };
+    // Set by the shell at launch: begins the inline rename of a tile.
+    std::function<void(const platform::UUID&)> rename = [](const platform::UUID&) {};
     // The words last let through to a chat, to drop the same words arriving
     // again within 4 s.
     RepeatFilter repeats;
+    // When words of a Command-V over a tile were last taken (continuous clock).
+    std::optional<platform::Date> tookPasteAt;
 };

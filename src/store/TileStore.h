@@ -505,33 +505,54 @@ class TileStore {
     // Closed places, following renamed tabs, working state, context usage, titles, hiding,
     // waking and reviving, compacting, applications that quit.
 
-    // --- hiding, waking and compacting (src/upkeep/TileUpkeep.cpp) ---------------------------
-    // These are the final declarations. THE DEFINITIONS ARE STAND-INS for now: each call is
-    // appended to `upkeepCalls` for tests to read, and does only the least its callers rely
-    // on (see each line). The real passes replace the definitions and drop `upkeepCalls`.
+    // --- hiding, waking, reviving and compacting (upkeep/TileHiding.cpp, upkeep/TileWake.cpp,
+    // upkeep/TileCompact.cpp) ------------------------------------------------------------------
+    // Main thread. The operations run `onChange` and save after their changes; the waits run in
+    // tasks of their own that read the store afresh after every wait and end quietly once the
+    // store is gone.
 
-    // Hides (true) or shows (false) one tile. Stand-in: sets the tile's `hidden` flag, runs
-    // `onChange` and saves when it changed; nothing for an unknown id.
+    // Hides (true) or shows (false) one tile: reports "tiles_toggled" {"how": "one", "hidden"},
+    // takes the tile out of `awayByDoubleCommand` and `slides`, and on hiding clears the
+    // selection and hover naming it; `onChange`, save; on showing revives its chat. Nothing for
+    // an unknown id.
     void setHidden(const TileID& id, bool hidden);
-    // Brings a whole tile forward: its waiting places reopened, its live places raised, then
-    // its chat. Returns the chat task it started; none for an unknown tile or one without a
-    // live chat. Stand-in: starts nothing and returns none.
+    // The double Shift: puts every visible tile away (remembered in `awayByDoubleCommand`, which
+    // outlives a restart) or, when none is visible, brings back exactly the remembered ones and
+    // revives their chats. Both slide (`slides`); reports "tiles_toggled" {"how": "double_shift",
+    // "hidden"}; `onChange`, save.
+    void toggleAllHidden();
+    // Brings a whole tile forward: starts the restore task of each waiting place (chat first)
+    // whose application is installed and whose restore is not already running, raises the live
+    // places from the last down to position 1, selects the tile and follows the front window;
+    // `wakePause` later a task raises the chat, shows its tab and focuses its input. Returns that
+    // task; none for an unknown tile or one without a live chat.
     std::optional<platform::Task<>> wake(const TileID& id);
-    // Whether "/compact" is offered for the tile. Stand-in: the tile exists and has a context
-    // reading in `contexts`.
+    // A shown tile whose chat tab is marked closed: the tab is opened again in the background
+    // (the chat shows open and the closed check leaves the tile alone meanwhile, `reviving`).
+    // When it comes back the chat takes the reopened tab (and its window); when it does not the
+    // chat is grey again with a log line. A chat unpinned or replaced by another live window
+    // meanwhile is left as it is. Nothing for a chat that is open or has no tab name.
+    void revive(const TileID& id);
+    // Whether "/compact" is offered for the tile: it has a compactable context reading, and the
+    // place the reading came from (else a waiting place with a session) is outside a terminal.
     bool canCompact(const TileID& id) const;
-    // Sends "/compact" to the tile's chat from a task of its own. Stand-in: records the call.
+    // The menu's "/compact": reports "compact_sent" {"from": "menu"}, shows a hidden tile, then
+    // in a task wakes the tile, waits for its context place (at most `compactPasses` binding and
+    // context passes `compactPassPause` apart), waits `compactWakePause` more when the chat had
+    // to come back, and types "/compact" into the empty input of the place that holds the
+    // conversation, submitted (nothing is sent over a draft). Nothing when `canCompact` is false.
     void compact(const TileID& id);
 
-    // Stand-ins only: every call of the four operations above, in order.
-    struct UpkeepCall {
-        std::string operation; // "setHidden", "wake", "canCompact", "compact"
-        TileID tile;
-        bool hidden = false; // setHidden's argument
-        friend bool operator==(const UpkeepCall&, const UpkeepCall&) = default;
-    };
-    mutable std::vector<UpkeepCall> upkeepCalls;
-    // --- (end of hiding, waking and compacting) ----------------------------------------------
+    // How long wake waits before the chat comes forward, in seconds.
+    static constexpr double wakePause = 0.2;
+    // How long "/compact" waits before it wakes the tile, in seconds.
+    static constexpr double compactPause = 0.2;
+    // The passes that wait for the context place, and the pause after each, in seconds.
+    static constexpr int compactPasses = 20;
+    static constexpr double compactPassPause = 0.25;
+    // The further wait of a chat that had to come back before "/compact" is typed, in seconds.
+    static constexpr double compactWakePause = 2;
+    // --- (end of hiding, waking, reviving and compacting) ------------------------------------
 
     // --- working state and context usage (upkeep/TileWorking.cpp, upkeep/TileContexts.cpp) --
     // Both passes run on the main thread, return at once and can be called on their own (the
@@ -618,17 +639,23 @@ class TileStore {
 
     // --- (end of closed places and chat tabs) ----------------------------------------------
 
-    // --- title refresh and double Shift, as the refresh timers and the double tap call them
-    //     (app/RefreshTimers.cpp, app/Gestures.cpp) -------------------------------------------
-    // These are the final declarations. THE DEFINITIONS ARE STAND-INS (upkeep/TimerStandIns.cpp)
-    // until the title pass and the hiding pass arrive and replace them.
-    // The 4 s title refresh. Stand-in: re-reads the title of every live place and saves when
-    // one changed.
+    // --- titles and applications that quit (upkeep/Titles.cpp, upkeep/AppQuit.cpp) ----------
+    // Main thread; synchronous.
+
+    // Copies the live titles, tab names and page addresses into the stored places of every tile,
+    // hidden ones included, writing back only the places that changed; then lets waiting places
+    // find their windows (`resolvePending`) and saves (which writes nothing when the bytes are
+    // the same). The 4 s refresh timer calls it.
     void refreshTitles();
-    // The double-Shift action. Stand-in: hides every visible tile, or shows every tile when
-    // none is visible; runs `onChange` and saves.
-    void toggleAllHidden();
-    // --- (end of title refresh and double Shift) ---------------------------------------------
+    // The application `pid` quit: each of its live places turns into a waiting place of its tile
+    // (the chat into the waiting chat, the result into the waiting result, further places to the
+    // end of the waiting further places; a place without a bundle identifier cannot wait and is
+    // dropped). A waiting chat or result already in the slot is kept, moved to the end of the
+    // waiting further places. Every tile's closed, working and front marks are reset, since the
+    // positions moved; the refreshes set them again. Then `onChange` and save.
+    void appQuit(platform::Pid pid);
+
+    // --- (end of titles and applications that quit) ---------------------------------------
 
   private:
     friend struct TileStoreAccess;
@@ -714,6 +741,17 @@ class TileStore {
     // Waits `renamePause`, then sends the rename command through the delivery.
     platform::Task<> renameTask(std::string command, Place chat, std::optional<Place> back);
     // --- (end of the private part of renaming and removing) -----------------------------------
+
+    // --- hiding, waking, reviving and compacting (private) --------------------------------
+    // Shows (`hidden` false) or hides the tiles of `ids` that exist, in one change of `tiles`.
+    void setAllHidden(const std::set<TileID>& ids, bool hidden);
+    // Raises the chat `wakePause` later, shows its tab and focuses its input; works on its copy.
+    platform::Task<> wakeChatTask(Place chat);
+    // Opens the closed chat `before` of the tile again and keeps the outcome.
+    platform::Task<> reviveTask(TileID id, Place before);
+    // Wakes the tile, waits for its context place and types "/compact" into it.
+    platform::Task<> compactTask(TileID id, bool wakeFirst);
+    // --- (end of the private part of hiding, waking, reviving and compacting) --------------
 
     // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`.
     // `lastSaved` changes only once the bytes are on disk, so a failed write is tried again

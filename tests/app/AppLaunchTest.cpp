@@ -16,10 +16,11 @@ class AppLaunchTest : public AppDelegateTest {};
 
 TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTile) {
     auto& app = launch();
-    EXPECT_THAT(app.launchSteps, ElementsAre("shared", "background cursor", "trust prompt", "store changes",
-                                             "rename ended", "analytics", "access report", "panels",
-                                             "hot key", "status item", "monitors", "activation", "key tap",
-                                             "pointer test", "key tap started", "screen changes", "timers"));
+    EXPECT_THAT(app.launchSteps,
+                ElementsAre("shared", "background cursor", "trust prompt", "store changes", "rename ended",
+                            "analytics", "access report", "panels", "quit notifications", "hot key",
+                            "status item", "monitors", "activation", "key tap", "pointer test",
+                            "key tap started", "screen changes", "timers"));
     EXPECT_EQ(TileAppDelegate::shared(), delegate);
     EXPECT_TRUE(shell().setsCursorInBackground());
     EXPECT_TRUE(log.contains("background cursor: status=0"));

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/sim/Pasteboard.h"
 #include "support/DesktopTest.h"
+#include "support/TapKeys.h"
 
 namespace events = platform::events;
 using events::Type;
@@ -46,27 +47,8 @@ class KeyTapTest : public DesktopTest {
         DesktopTest::TearDown();
     }
 
-    // The user presses a key: down and up enter the event stream at the HID level.
-    void press(std::uint16_t code, events::Flags flags = 0) {
-        for (bool down : {true, false}) {
-            auto e = events::Event::keyboard(nullptr, code, down);
-            ASSERT_TRUE(e);
-            e->setFlags(flags);
-            events::post(events::TapLocation::hid, *e);
-        }
-    }
-
-    // Answers hand-overs until the taps hold no event, then lets the
-    // applications take what passed. Bounded by real time (a loaded machine).
-    void settle() {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (desktop->tapsInFlight() > 0 && std::chrono::steady_clock::now() < until) {
-            loop().drain();
-            std::this_thread::yield();
-        }
-        EXPECT_EQ(desktop->tapsInFlight(), 0u);
-        loop().drain();
-    }
+    void press(std::uint16_t code, events::Flags flags = 0) { pressAtHID(code, flags); }
+    void settle() { answerTaps(*desktop); }
 
     // Starts the tap and waits (real time, bounded) until its thread has enabled it.
     void startTap() {

@@ -66,6 +66,23 @@ class StoreDesktopTest : public PlaceDesktopTest {
         description.windows.push_back(std::move(window));
         return desktop->addApp(std::move(description));
     }
+    // An installed application "<name>" that does not run yet; launched, it makes its one window
+    // "<name>.window", titled `title`, with a focused text area "<name>.input", `delay` seconds
+    // later.
+    void installApp(const std::string& name, const std::string& title, double delay) {
+        platform::sim::AppDescription description;
+        description.bundleID = "com.example." + name;
+        description.name = name;
+        description.bundleURL = "file:///Applications/" + name + ".app/";
+        description.windowDelay = delay;
+        description.focused = name + ".input";
+        description.windows.push_back(platform::sim::node("AXWindow")
+                                          .id(name + ".window")
+                                          .title(title)
+                                          .frame(0, 0, 800, 600)
+                                          .child(platform::sim::node("AXTextArea").id(name + ".input")));
+        desktop->addInstalledApp(std::move(description));
+    }
     // The application's window as a place, read with it in front.
     Place placeOf(platform::Pid pid) {
         desktop->activate(pid);
@@ -104,6 +121,15 @@ class StoreDesktopTest : public PlaceDesktopTest {
             if (record.value("event", "") == event && record["properties"].value(key, "") == value)
                 return true;
         return false;
+    }
+    // The "tiles_toggled" events recorded, as "how:hidden".
+    std::vector<std::string> toggles() const {
+        std::vector<std::string> out;
+        for (const auto& record : recorder->queue())
+            if (record.value("event", "") == "tiles_toggled")
+                out.push_back(record["properties"].value("how", "") + ":" +
+                              (record["properties"].value("hidden", false) ? "true" : "false"));
+        return out;
     }
     // How many "ui_action" events for `element` were recorded.
     int uiActions(const std::string& element) const {

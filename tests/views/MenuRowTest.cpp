@@ -70,14 +70,6 @@ class MenuRow : public StoreDesktopTest {
                 out.push_back(record["properties"].value("element", ""));
         return out;
     }
-    std::vector<std::string> calls() const {
-        std::vector<std::string> out;
-        for (const auto& call : store->upkeepCalls)
-            if (call.operation != "canCompact")
-                out.push_back(call.operation +
-                              (call.operation == "setHidden" ? (call.hidden ? "(true)" : "(false)") : ""));
-        return out;
-    }
     Point centre(Host& host, std::string_view id) { return host.layout().frame(id)->center(); }
 
     Place chatPlace{0, "Claude", std::string("com.anthropic.claudefordesktop"), {}, {}, "Chat"};
@@ -167,7 +159,7 @@ TEST_F(MenuRow, EyeHidesAndShowsWithTheMenuOpen) {
     ASSERT_TRUE(host.tap(centre(host, "eye")));
     EXPECT_FALSE(store->tile(tile.id)->hidden);
     EXPECT_EQ(uiActions(), (std::vector<std::string>{"menu_eye", "menu_eye"}));
-    EXPECT_EQ(calls(), (std::vector<std::string>{"setHidden(true)", "setHidden(false)"}));
+    EXPECT_EQ(toggles(), (std::vector<std::string>{"one:true", "one:false"}));
 }
 
 TEST_F(MenuRow, NameShowsWakesAndCloses) {
@@ -175,20 +167,29 @@ TEST_F(MenuRow, NameShowsWakesAndCloses) {
     tile.hidden = true;
     TileMenuRow row = rowFor(tile);
     Host host([row](Locals& local) { return row.body(local); }, {238, 25}, fixed);
+    const auto notes = app("Notes");
+    desktop->activate(notes);
     ASSERT_TRUE(host.tap(centre(host, "name")));
-    EXPECT_EQ(calls(), (std::vector<std::string>{"setHidden(false)", "wake"}));
+    // Shown, selected, and the chat in front once wake's pause is over.
+    EXPECT_FALSE(store->tile(tile.id)->hidden);
+    EXPECT_EQ(toggles(), std::vector<std::string>{"one:false"});
+    EXPECT_EQ(store->selected.get(), tile.id);
     EXPECT_TRUE(recorded("tile_switched", "how", "menu"));
     EXPECT_EQ(closes, 1);
+    EXPECT_EQ(desktop->frontPid(), notes);
+    loop().advance(1);
+    EXPECT_EQ(desktop->frontPid(), chatPlace.pid);
 
     // A tile without a chat: the name does nothing, the glyph is "pin".
-    store->upkeepCalls.clear();
+    store->selected.set(std::nullopt);
     Tile empty;
     empty.customName = "Loose";
     TileMenuRow loose = rowFor(empty);
     Host other([loose](Locals& local) { return loose.body(local); }, {238, 25}, fixed);
     EXPECT_EQ(symbolAt(other.layout(), "glyph"), "pin");
     other.tap(centre(other, "name"));
-    EXPECT_TRUE(store->upkeepCalls.empty());
+    EXPECT_EQ(store->selected.get(), std::nullopt);
+    EXPECT_EQ(toggles().size(), 1u);
     EXPECT_EQ(closes, 1);
 }
 
@@ -221,6 +222,7 @@ TEST_F(MenuRow, ContextBarOffersCompact) {
     Tile tile = chatTile("Busy");
     TileMenuRow row = rowFor(tile);
     store->contexts.modify([&](auto& all) { all.emplace(tile.id, ChatContext(150000, 200000)); });
+    store->contextPlaces.modify([&](auto& all) { all.emplace(tile.id, 0); });
     Host host([row](Locals& local) { return row.body(local); }, {238, 25}, fixed);
     const auto hasCompact = [&] {
         for (const auto& e : host.layout().elements())
@@ -234,7 +236,9 @@ TEST_F(MenuRow, ContextBarOffersCompact) {
     EXPECT_TRUE(hasCompact());
     ASSERT_TRUE(host.tap(centre(host, "context")));
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(calls(), std::vector<std::string>{"compact"});
+    EXPECT_TRUE(recorded("compact_sent", "from", "menu"));
+    loop().advance(3);
+    EXPECT_EQ(desktop->sent(chatPlace.pid), std::vector<std::string>{"/compact"});
     host.pointerMoved(Point{30, 12});
     host.update();
     EXPECT_FALSE(hasCompact());

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double itemHeight = 22;
 constexpr double separatorHeight = 11;
-constexpr double stateColumn = 22;
+constexpr double stateColumn = 24;
 constexpr events::Flags chordMask =
     events::commandFlag | events::shiftFlag | events::alternateFlag | events::controlFlag;
 
@@ -105,6 +105,11 @@ bool Shell::routeMenu(const events::Event& e, ui::Event& ev) {
             t->open = false;
             return true;
         }
+        // Keys without Command go to the menu's custom views first (a search field in one types).
+        if (!(ev.modifierFlags & events::commandFlag))
+            for (const auto& item : std::vector(t->menu->items()))
+                if (item->view() && shown(*item)) item->view()->keyDown(ev);
+        if (!t->open) return true;
         if ((ev.keyCode == events::key::returnKey || ev.keyCode == events::key::enter) && t->highlighted) {
             t->chosen = t->highlighted;
             t->open = false;
@@ -148,14 +153,26 @@ bool Shell::routeMenu(const events::Event& e, ui::Event& ev) {
         out.locationInWindow = {at.x - r.minX(), at.y - r.minY()};
     };
     switch (ev.type) {
-    case ui::EventType::mouseMoved:
+    case ui::EventType::mouseMoved: {
         t->highlighted =
             under && !under->view() && !under->isSeparator() && under->isEnabled() ? under : nullptr;
-        if (under && under->view()) {
+        // The view the pointer leaves hears so, as a tracking area would tell it.
+        auto over = under && under->view() ? under : nullptr;
+        if (auto left = t->hoveredView; left && left != over) {
+            t->hoveredView.reset();
+            ui::Event exit = ev;
+            exit.type = ui::EventType::mouseExited;
+            for (auto& [item, r] : shell::menuLayout(*t))
+                if (item == left) toView(exit, r);
+            left->view()->mouseExited(exit);
+        }
+        if (over) {
+            t->hoveredView = over;
             toView(ev, row);
-            under->view()->mouseMoved(ev);
+            over->view()->mouseMoved(ev);
         }
         break;
+    }
     case ui::EventType::leftMouseDown:
     case ui::EventType::rightMouseDown:
         if (!frame.contains(at)) {
@@ -310,6 +327,7 @@ void Menu::removeItem(const std::shared_ptr<MenuItem>& item) {
     if (auto* t = sim::shell::tracking(Shell::current().data(), this)) {
         if (t->highlighted == item) t->highlighted.reset();
         if (t->pressedView == item) t->pressedView.reset();
+        if (t->hoveredView == item) t->hoveredView.reset();
     }
 }
 

@@ -89,6 +89,18 @@ void text(cairo_t* cr, const std::string& s, gfx::Rect box, double size, Rgba c,
 }
 
 // An image drawn into a box (stretched).
+// A template picture: its alpha painted in one colour.
+void templateImage(cairo_t* cr, const gfx::Image& img, gfx::Rect box, Rgba colour) {
+    auto surface = gfx::cairo::surfaceOf(img);
+    if (!surface || box.width() <= 0 || box.height() <= 0) return;
+    cairo_save(cr);
+    cairo_translate(cr, box.minX(), box.minY());
+    cairo_scale(cr, box.width() / img.pixelWidth(), box.height() / img.pixelHeight());
+    set(cr, colour);
+    cairo_mask_surface(cr, surface.get(), 0, 0);
+    cairo_restore(cr);
+}
+
 void image(cairo_t* cr, const gfx::Image& img, gfx::Rect box, double alpha = 1) {
     auto surface = gfx::cairo::surfaceOf(img);
     if (!surface || box.width() <= 0 || box.height() <= 0) return;
@@ -436,19 +448,20 @@ std::optional<gfx::Image> Shell::picture(double scale) {
         }
     }
 
-    // Open menus, outermost first.
+    // Open menus, outermost first, in the dark appearance the application's menu views are drawn for.
+    const Rgba menuInk{0.93, 0.93, 0.94}, menuSecondary{0.6, 0.6, 0.62};
     for (auto* t : d.menus) {
         if (!t->open) continue;
         gfx::Rect mf = toCanvas(shell::menuFrame(*t));
         shadow(cr, mf, 7, 14, 0.35);
-        fillRounded(cr, mf, 7, {0.93, 0.93, 0.94, 0.97});
+        fillRounded(cr, mf, 7, {0.17, 0.17, 0.18, 0.97});
         roundedRect(cr, mf.minX() + 0.5, mf.minY() + 0.5, mf.width() - 1, mf.height() - 1, 7);
-        set(cr, {0, 0, 0, 0.2});
+        set(cr, {1, 1, 1, 0.18});
         cairo_stroke(cr);
         for (auto& [item, row] : shell::menuLayout(*t)) {
             gfx::Rect r = toCanvas(row);
             if (item->isSeparator()) {
-                set(cr, {0, 0, 0, 0.14});
+                set(cr, {1, 1, 1, 0.14});
                 cairo_rectangle(cr, r.minX() + 12, r.midY() - 0.5, r.width() - 24, 1);
                 cairo_fill(cr);
                 continue;
@@ -462,19 +475,23 @@ std::optional<gfx::Image> Shell::picture(double scale) {
             }
             bool lit = item == t->highlighted;
             if (lit) fillRounded(cr, r.insetBy(5, 0), 5, accent);
-            Rgba c = !item->isEnabled() ? secondaryInk : lit ? Rgba{1, 1, 1} : ink;
+            Rgba c = !item->isEnabled() ? menuSecondary : lit ? Rgba{1, 1, 1} : menuInk;
             if (item->state() == ui::MenuItem::State::on) {
-                if (auto& img = item->onStateImage())
-                    image(cr, *img,
-                          gfx::Rect(r.minX() + 5, r.midY() - img->size().height / 2, img->size().width,
-                                    img->size().height));
-                else
+                if (auto& img = item->onStateImage()) {
+                    gfx::Rect box(r.minX() + 5, r.midY() - img->size().height / 2, img->size().width,
+                                  img->size().height);
+                    if (item->onStateImageIsTemplate())
+                        templateImage(cr, *img, box, c);
+                    else
+                        image(cr, *img, box);
+                } else {
                     text(cr, "\u2713", gfx::Rect(r.minX() + 8, r.minY(), 14, r.height()), 13, c);
+                }
             }
-            text(cr, item->title(), gfx::Rect(r.minX() + 22, r.minY(), r.width() - 30, r.height()), 13, c);
+            text(cr, item->title(), gfx::Rect(r.minX() + 24, r.minY(), r.width() - 32, r.height()), 13, c);
             std::string key = shell::keyText(*item);
             text(cr, key, gfx::Rect(r.minX(), r.minY(), r.width() - 14, r.height()), 13,
-                 lit ? c : secondaryInk, false, Align::right);
+                 lit ? c : menuSecondary, false, Align::right);
         }
     }
 

@@ -45,6 +45,7 @@ struct MenuTracking {
     std::shared_ptr<ui::MenuItem> chosen;
     std::shared_ptr<ui::MenuItem> highlighted;
     std::shared_ptr<ui::MenuItem> pressedView; // the custom view item a mouse-down went to
+    std::shared_ptr<ui::MenuItem> hoveredView; // the custom view item the pointer is over
 };
 
 // One property animation of a panel.

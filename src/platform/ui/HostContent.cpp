@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "platform/events.h"
+#include "platform/pasteboard.h"
+
 namespace platform::ui {
 
 HostContent::HostContent(Host::Builder build, Size size, const TextMeasurer& measurer)
@@ -32,6 +35,32 @@ void HostContent::mouseEntered(const Event& event) {
 
 void HostContent::mouseExited(const Event&) {
     host_.pointerMoved(std::nullopt);
+}
+
+void HostContent::keyDown(const Event& event) {
+    namespace key = events::key;
+    const events::Flags chord =
+        event.modifierFlags & (events::commandFlag | events::controlFlag | events::alternateFlag);
+    if (chord == events::commandFlag && event.keyCode == key::v) {
+        if (auto text = pasteboard::Pasteboard::general().string()) host_.type(*text);
+        return;
+    }
+    // Other shortcuts type nothing.
+    if (chord) return;
+    switch (event.keyCode) {
+    case key::returnKey:
+    case key::enter:
+        host_.key(Key::returnKey);
+        return;
+    case key::escape:
+        host_.key(Key::escape);
+        return;
+    case key::deleteKey:
+        host_.key(Key::backspace);
+        return;
+    default:
+        if (!event.characters.empty()) host_.type(event.characters);
+    }
 }
 
 } // namespace platform::ui

@@ -2,8 +2,12 @@
 // HostContent: a view-layer host shown as a panel's content. The panel asks
 // it to draw at the panel's size (the host lays its views out at that size)
 // and hands it the pointer: moves and exits become hover changes, a left
-// mouse-up inside the content becomes a tap. Main thread only.
+// mouse-up inside the content becomes a tap. While the panel is the key
+// window its key-downs go to the focused text field: characters are typed,
+// Return submits, Escape cancels, Backspace deletes and Command-V pastes the
+// pasteboard's text. Main thread only.
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Host.h"
@@ -18,12 +22,19 @@ class HostContent : public PanelContent {
 
     Host& host() { return host_; }
 
+    // What a right mouse press on the content does (the shell's context menu); nothing when unset.
+    std::function<void(const Event&)> onRightMouseDown;
+
     gfx::Size fittingSize() override { return host_.size(); }
     gfx::Node draw(gfx::Size size) override;
     void mouseUp(const Event& event) override;
+    void rightMouseDown(const Event& event) override {
+        if (onRightMouseDown) onRightMouseDown(event);
+    }
     void mouseMoved(const Event& event) override;
     void mouseEntered(const Event& event) override;
     void mouseExited(const Event& event) override;
+    void keyDown(const Event& event) override;
     void movedToPanel(Panel* panel) override { panel_ = panel; }
 
   private:

@@ -42,6 +42,9 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
     // The image shown in the state column while the state is on.
     const std::optional<gfx::Image>& onStateImage() const { return onImage_; }
     void setOnStateImage(std::optional<gfx::Image> image) { onImage_ = std::move(image); }
+    // A template on-state picture is drawn through its alpha in the row's text colour.
+    bool onStateImageIsTemplate() const { return onTemplate_; }
+    void setOnStateImageIsTemplate(bool isTemplate) { onTemplate_ = isTemplate; }
     const std::optional<gfx::Image>& image() const { return image_; }
     void setImage(std::optional<gfx::Image> image) { image_ = std::move(image); }
     // A custom view drawn in place of the title; the item takes its fitting size.
@@ -62,6 +65,9 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
     // The frame of the item's view on screen while its menu is open; none otherwise.
     std::optional<gfx::Rect> viewFrameOnScreen() const;
 
+    // The system's on-state picture of a menu row (a check mark, drawn as a template).
+    static gfx::Image onStateTemplateImage();
+
   private:
     friend class Menu;
     MenuItem() = default;
@@ -70,6 +76,7 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
     events::Flags keyModifiers_ = events::commandFlag;
     State state_ = State::off;
     std::optional<gfx::Image> onImage_;
+    bool onTemplate_ = false;
     std::optional<gfx::Image> image_;
     std::shared_ptr<PanelContent> view_;
     bool hidden_ = false;

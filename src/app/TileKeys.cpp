@@ -1,0 +1,198 @@
+// The keys over a tile: the paste road (words and pictures), the Return after
+// a paste and before queued pictures, stepping with Control-Tab and the
+// Command shortcuts of a tile.
+
+#include "app/TileKeys.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/SendToChat.h"
+#include "platform/log.h"
+#include "platform/loop/RunLoop.h"
+#include "platform/pasteboard.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Sound.h"
+
+namespace events = platform::events;
+namespace board = platform::pasteboard;
+using events::Flags;
+
+namespace {
+
+// Virtual key codes of the letters the tile shortcuts use.
+namespace letter {
+constexpr std::uint16_t h = 4;
+constexpr std::uint16_t w = 13;
+constexpr std::uint16_t r = 15;
+constexpr std::uint16_t p = 35;
+constexpr std::uint16_t n = 45;
+constexpr std::uint16_t v = events::key::v;
+} // namespace letter
+
+// The modifiers that make a chord (Caps Lock, the keypad and Fn do not).
+constexpr Flags chordKeys =
+    events::shiftFlag | events::controlFlag | events::alternateFlag | events::commandFlag;
+
+std::string joined(const std::optional<std::vector<std::string>>& types) {
+    if (!types) return "none";
+    std::string text;
+    for (const auto& type : *types) {
+        if (!text.empty()) text += ',';
+        text += type;
+    }
+    return text;
+}
+
+// Pastes the pictures one after another into the process, then sends the
+// message with one Return.
+platform::Task<> pasteAndSend(std::vector<platform::gfx::Image> pictures, platform::Pid pid) {
+    for (auto& picture : pictures)
+        co_await Delivery::paste(std::move(picture), pid);
+    Delivery::postKey(events::key::returnKey, 0, pid);
+}
+
+} // namespace
+
+void TileKeys::later(std::function<void()> work) {
+    platform::RunLoop::main().post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
+        if (alive.lock()) work();
+    });
+}
+
+bool TileKeys::handle(events::Type type, const events::Event& event) {
+    // The notices that the tap was turned off: the tap is on again already.
+    if (type != events::Type::keyDown) return false;
+    const std::uint16_t key = event.keyCode();
+    const Flags flags = event.flags();
+    if ((flags & events::commandFlag) && commandDown) commandDown();
+    if (key == events::key::returnKey || key == events::key::enter) return returnKey(flags);
+    if (key == events::key::tab) return controlTab(flags);
+    if ((flags & chordKeys) != events::commandFlag) return false;
+    return commandKey(key);
+}
+
+bool TileKeys::returnKey(Flags flags) {
+    // One Return right after words were taken (a dictation tool's own, or the
+    // user's) is swallowed, whatever modifiers it has.
+    if (PasteRedirect::eatsReturn(redirect_.tookPasteAt, platform::clock::continuous()) &&
+        redirect_.tileUnderPointer()) {
+        redirect_.tookPasteAt.reset();
+        return true;
+    }
+    if (flags & chordKeys) return false;
+    const auto& tiles = store_.tiles.get();
+    if (std::none_of(tiles.begin(), tiles.end(), [](const Tile& t) { return !t.queuedImages.empty(); }))
+        return false;
+    const auto front = Place::current(false);
+    if (!front) return false;
+    for (const Tile& tile : tiles) {
+        if (tile.queuedImages.empty() || !tile.chat || !tile.chat->isShown(*front, false)) continue;
+        // Copied out first: emptying the queue changes the tile list.
+        auto pictures = tile.queuedImages;
+        const auto id = tile.id;
+        const platform::Pid pid = front->pid;
+        store_.sent(id);
+        // The user's Return is dropped; the one posted after the pictures sends the message.
+        later([pictures = std::move(pictures), pid] { pasteAndSend(pictures, pid); });
+        return true;
+    }
+    return false;
+}
+
+bool TileKeys::controlTab(Flags flags) {
+    const Flags held = flags & (events::controlFlag | events::alternateFlag | events::commandFlag);
+    if (held != events::controlFlag) return false;
+    const auto id = redirect_.tileUnderPointer();
+    if (!id) return false;
+    const auto tile = store_.tile(*id);
+    if (!tile || tile->hidden || tile->places().empty()) return false;
+    store_.stepWindows(*id, (flags & events::shiftFlag) != 0, "control_tab");
+    return true;
+}
+
+bool TileKeys::commandKey(std::uint16_t key) {
+    if (key == letter::w || key == letter::h) {
+        const auto id = redirect_.tileUnderPointer();
+        const auto tile = id ? store_.tile(*id) : std::nullopt;
+        if (!tile) return false;
+        // A tile with anything pinned or waiting is hidden; only an empty one goes.
+        if (key == letter::h && (tile->pendingChat || tile->bubbleCount() > 0))
+            store_.setHidden(*id, true);
+        else
+            store_.remove(*id);
+        return true;
+    }
+    if (key != letter::v && key != letter::r && key != letter::p && key != letter::n) return false;
+    const auto id = redirect_.tileUnderPointer();
+    if (!id) {
+        if (key == letter::v) {
+            const auto pasteboard = board::Pasteboard::general();
+            if (pasteboard.data(board::pngType) || pasteboard.data(board::tiffType)) {
+                const auto at = platform::ui::mouseLocation();
+                tileLog.log("cmd+V with a picture, no tile under the pointer at %{public}ld,%{public}ld",
+                            static_cast<long>(at.x), static_cast<long>(at.y));
+            }
+        }
+        return false;
+    }
+    if (key == letter::r) {
+        const auto tile = store_.tile(*id);
+        if (!tile || (!tile->chat && !tile->pendingChat)) return false;
+        redirect_.rename(*id);
+        return true;
+    }
+    if (key == letter::p) {
+        store_.pinToNewTile();
+        return true;
+    }
+    if (key == letter::n) {
+        store_.add();
+        return true;
+    }
+    return paste(*id);
+}
+
+bool TileKeys::paste(const TileStore::TileID& id) {
+    const auto pasteboard = board::Pasteboard::general();
+    const auto types = pasteboard.types();
+    const std::string typeText = joined(types);
+    const auto string = pasteboard.string();
+
+    // A picture: the pasteboard's own, else the first picture file copied.
+    std::optional<platform::gfx::Image> filePicture;
+    if (const auto urls = pasteboard.fileURLs(board::imageType); !urls.empty())
+        filePicture = board::imageFromFileURL(urls.front());
+    auto picture = pasteboard.image();
+    if (!picture) picture = filePicture;
+    // A picture that comes along with copied text (a document's own flavour) leaves it words.
+    const bool isPicture = picture && (!string || filePicture || pasteboard.data(board::pngType) ||
+                                       pasteboard.data(board::tiffType));
+
+    const auto tile = store_.tile(id);
+    if (isPicture) {
+        if (!tile || !tile->chat) return false;
+        tileLog.log("picture queued for %{public}s (%{public}s)", tile->chat->appName, typeText);
+        store_.attached(id, *picture);
+        platform::ui::playSound("Pop");
+        return true;
+    }
+
+    // The name being edited inline takes the paste itself.
+    if (store_.editing.get()) return passPaste(typeText);
+    auto words = PasteRedirect::pasteWords(string, types.value_or(std::vector<std::string>{}));
+    if (!words || !tile || !tile->chat) return passPaste(typeText);
+    redirect_.tookPasteAt = platform::clock::continuous();
+    // Shift as held now, not as the event has it: a dictation tool pastes with its own flags.
+    const bool shift = (events::flagsState(events::SourceState::hidSystem) & events::shiftFlag) != 0;
+    const bool submit = store_.sendAutomatically.get() && !shift;
+    later([this, words = std::move(*words), chat = *tile->chat, submit] {
+        sendToChat(redirect_, store_, words, chat, submit, "paste");
+    });
+    return true;
+}
+
+bool TileKeys::passPaste(const std::string& typeText) {
+    tileLog.log("cmd+V over a tile: nothing to take (%{public}s), passed on", typeText);
+    return false;
+}

@@ -1,0 +1,32 @@
+// Title refresh: windows, pages and chats change their titles while they stay pinned. Every pass
+// reads the live names of every place into the stored places, so the names shown, the saved
+// records and the matching of the other passes follow them; then it gives waiting places a chance
+// to find their windows and saves.
+
+#include "store/TileStore.h"
+
+#include <optional>
+
+void TileStore::refreshTitles() {
+    // Refreshes a copy of a place and hands it to `write` only when a name changed, so that an
+    // unchanged pass tells no reader of `tiles` and saves nothing.
+    auto refreshed = [](std::optional<Place> place) -> std::optional<Place> {
+        if (!place || !place->refreshTitle()) return std::nullopt;
+        return place;
+    };
+
+    const std::size_t count = tiles->size();
+    for (std::size_t index = 0; index < count && index < tiles->size(); ++index) {
+        if (auto chat = refreshed(tiles->at(index).chat))
+            tiles.modify([&](std::vector<Tile>& all) { all[index].chat = std::move(chat); });
+        if (auto result = refreshed(tiles->at(index).result))
+            tiles.modify([&](std::vector<Tile>& all) { all[index].result = std::move(result); });
+        const std::size_t more = tiles->at(index).more.size();
+        for (std::size_t k = 0; k < more && k < tiles->at(index).more.size(); ++k) {
+            if (auto place = refreshed(tiles->at(index).more[k]))
+                tiles.modify([&](std::vector<Tile>& all) { all[index].more[k] = std::move(*place); });
+        }
+    }
+    resolvePending();
+    save();
+}
