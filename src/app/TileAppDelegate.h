@@ -17,6 +17,7 @@
 // `shared()`.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@
 #include "platform/UUID.h"
 #include "platform/workspace.h"
 #include "store/TileStore.h"
+
+class FirstClickHostingView;
 
 class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
   public:
@@ -108,6 +111,13 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
 
     // The launch steps taken, in order, by name (for the launch log and its tests).
     std::vector<std::string> launchSteps;
+
+    // --- mouse over tiles (app/TileMouse.cpp, app/TileDrags.cpp) ------------------------------
+    // Opens the picture preview of a tile, or closes it when it shows that tile already: what a
+    // click on a thumbnail does. Set by the picture preview; a click does nothing without it.
+    std::function<void(const TileID&)> showImagesHook;
+    // The mouse model of a tile panel; none for a panel that shows something else.
+    static FirstClickHostingView* hostingView(const platform::ui::Panel& panel);
 
   private:
     TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics);
