@@ -3,6 +3,7 @@
 // carrying the panel, which comes back onto the screen under the pointer when dropped off it.
 
 #include "app/TilePlacement.h"
+#include "support/MergedDesktop.h"
 #include "support/TilePanelMouseTest.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,17 @@ class TileDragsTest : public TilePanelMouseTest {
     void release() {
         shell().mouseUp(shell().desktop().pointer());
         loop().drain();
+    }
+    // The screen at 2x around the tile panel and its ghost, written to `path`.
+    void writeAround(const std::filesystem::path& path) {
+        const auto picture = shell().picture(2);
+        ASSERT_TRUE(picture);
+        const Rect f = panel().frame();
+        const double top = ui::Screens::all().front().frame.maxY();
+        const auto crop = picture->cropped(static_cast<int>(2 * (f.minX() - 40)),
+                                           static_cast<int>(2 * (top - f.maxY() - 40)), 2 * 420, 2 * 320);
+        ASSERT_TRUE(crop);
+        ASSERT_TRUE(crop->writePNG(path.string()));
     }
     // Lets the animations and the carry watch run out.
     void settle() { loop().advance(0.5, platform::Mode::Common); }
@@ -93,21 +105,57 @@ TEST_P(GhostDragTest, ABubbleDraggedBeyondOneHundredPointsIsUnpinnedExactlyOneHu
     }
 }
 
-TEST_F(TileDragsTest, FourPointsStartNoDragAndAGhostIsDrawnOverTheScreen) {
+TEST_F(TileDragsTest, FourPointsStartNoDrag) {
     launchWithPins({"Notes", "Mail"});
     pressAndDrag(bubble(0), {{4, 0}});
     EXPECT_FALSE(view().ghost());
+    EXPECT_FALSE(view().isDragged());
     release();
     EXPECT_EQ(logged("click on bubble 0: its window comes forward"), 1);
     pause();
+    pressAndDrag(body(), {{0, 4}});
+    EXPECT_EQ(delegate->carried, std::nullopt);
+    release();
+    EXPECT_EQ(logged("click on tile"), 1);
+}
 
-    // Mid-drag, the whole screen as the user sees it.
-    pressAndDrag(bubble(0), {{10, -5}, {70, -60}});
+TEST_F(TileDragsTest, AGhostMidDragIsDrawnOverTheScreen) {
+    desktop = merged::desktop({"chromium", "terminal"});
+    ASSERT_TRUE(desktop);
+    platform::sim::Desktop::install(desktop);
+    pointAt(500, 450);
+    launchWithPins({});
+    desktop->setHeldFlags(platform::events::commandFlag);
+    for (platform::Pid pid : {501, 503}) {
+        desktop->activate(pid);
+        loop().advance(0.1);
+        delegate->store.pin(tile());
+    }
+    desktop->setHeldFlags(0);
+    loop().advance(0.5);
+    ASSERT_EQ(tileNow().liveCount(), 2u);
+
+    // The terminal's bubble lifted and carried 50 pt, then 114 pt away (beyond the unpin distance).
+    const auto folder = std::filesystem::path(TOVIRA_TEST_OUTPUT) / "app";
+    std::filesystem::create_directories(folder);
+    pressAndDrag(bubble(1), {{10, -5}, {40, -30}});
     ASSERT_TRUE(view().ghost());
-    const auto path = std::filesystem::path(TOVIRA_TEST_OUTPUT) / "app" / "ghost-mid-drag.png";
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(shell().writePNG(path.string(), 2));
-    EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+    EXPECT_FALSE(view().isGhostOff());
+    loop().advance(0.2, platform::Mode::Common);
+    writeAround(folder / "ghost-lifted.png");
+    shell().dragMouse(globalScreen({onScreen(bubble(1)).x + 90, onScreen(bubble(1)).y - 70}));
+    EXPECT_TRUE(view().isGhostOff());
+    loop().advance(0.2, platform::Mode::Common);
+    writeAround(folder / "ghost-off.png");
+    // Drawn over the screen: the ghost's middle is not the desktop's background there.
+    const auto picture = shell().picture(1);
+    ASSERT_TRUE(picture);
+    const Rect ghost = view().ghost()->frame();
+    const auto top = ui::Screens::all().front().frame.maxY();
+    const auto middle = picture->pixel(static_cast<int>(ghost.midX()), static_cast<int>(top - ghost.midY()));
+    const auto beside =
+        picture->pixel(static_cast<int>(ghost.maxX() + 40), static_cast<int>(top - ghost.midY()));
+    EXPECT_NE(middle, beside);
     release();
     settle();
 }

@@ -237,3 +237,72 @@ TEST_F(TileMouseTest, TrackingFollowsTheTilesHitWidth) {
     EXPECT_EQ(v.trackingArea().minY(), rowPadding);
     EXPECT_EQ(v.trackingArea().height(), tileSize + 8);
 }
+
+TEST_F(TileMouseTest, ThumbnailsOpenThePreviewAndCommandDropsOne) {
+    launchWithPins({"Notes"});
+    auto& store = delegate->store;
+    store.pinHintDone.set(true);
+    auto picture = platform::gfx::Image::bitmap(8, 8);
+    ASSERT_TRUE(picture);
+    store.attached(tile(), *picture);
+    store.attached(tile(), *picture);
+    delegate->syncPanels();
+    std::vector<platform::UUID> shown;
+    delegate->showImagesHook = [&](const platform::UUID& id) { shown.push_back(id); };
+    const Point second{bubbleRowEnd(tileNow()) + 38, bubbleCentreY};
+
+    clickAt(second);
+    EXPECT_EQ(shown, std::vector<platform::UUID>{tile()});
+    EXPECT_EQ(tileNow().queuedImages.size(), 2u);
+    pause();
+    command(true);
+    clickAt(second);
+    command(false);
+    EXPECT_EQ(tileNow().queuedImages.size(), 1u);
+    EXPECT_EQ(logged("⌘-click on picture 1: dropped"), 1);
+    EXPECT_EQ(shown.size(), 1u);
+    // Neither click reached the tile body.
+    EXPECT_EQ(logged("click on tile"), 0);
+}
+
+TEST_F(TileMouseTest, TheUnpinCaptionNeitherPinsNorUnpinsWithCommand) {
+    const auto pids = launchWithPins({"Notes"});
+    auto& store = delegate->store;
+    store.pinHintDone.set(false);
+    store.pinHintTile.set(tile());
+    delegate->syncPanels();
+    ASSERT_TRUE(store.showsPinHint(tileNow()));
+    const platform::Pid mail = app("Mail");
+    desktop->activate(mail);
+    loop().advance(0.1);
+    const Point caption{bubbleRowEnd(tileNow()) + 50, bubbleCentreY};
+
+    command(true);
+    clickAt(caption);
+    command(false);
+    EXPECT_EQ(tileNow().liveCount(), 1u);
+    EXPECT_EQ(tileNow().places().front().pid, pids[0]);
+    EXPECT_EQ(logged("click on tile"), 0);
+    // Without Command the caption's strip is the tile body.
+    pause();
+    clickAt(caption);
+    EXPECT_EQ(logged("click on tile"), 1);
+}
+
+TEST_F(TileMouseTest, MovingFromOneTileToAnotherMovesTheHover) {
+    launchWithPins({"Notes"});
+    pointAt(900, 300);
+    delegate->store.add();
+    loop().advance(0.5);
+    ASSERT_EQ(delegate->store.tiles->size(), 2u);
+    const auto second = delegate->store.tiles->back().id;
+    auto& store = delegate->store;
+
+    moveTo(body());
+    EXPECT_EQ(store.hovered.get(), tile());
+    const auto frame = panelOf(second).frame();
+    shell().moveMouse(globalScreen({frame.minX() + body().x, frame.maxY() - body().y}));
+    EXPECT_EQ(store.hovered.get(), second);
+    moveTo(body());
+    EXPECT_EQ(store.hovered.get(), tile());
+}
