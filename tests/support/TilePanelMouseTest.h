@@ -23,18 +23,9 @@ class TilePanelMouseTest : public AppDelegateTest {
         pointAt(500, 450);
     }
 
-    // An application "<name>" with one window whose text area has the keyboard focus.
+    // An application "<name>" with one window holding a text area.
     platform::Pid app(const std::string& name) {
-        platform::sim::AppDescription description;
-        description.bundleID = "com.example." + name;
-        description.name = name;
-        description.windows.push_back(platform::sim::node("AXWindow")
-                                          .id(name + ".window")
-                                          .title(name + " window")
-                                          .frame(0, 0, 800, 600)
-                                          .child(platform::sim::node("AXTextArea").id(name + ".input")));
-        description.focused = name + ".input";
-        return desktop->addApp(std::move(description));
+        return addApp(platform::sim::node("AXTextArea").id(name + ".input"), name);
     }
 
     // Launches (the panel faded in) with one application per name pinned into the first tile, in order
