@@ -213,10 +213,15 @@ TEST_F(TileDragsTest, ATileCarriedOffTheScreenComesBackUnderThePointerAndItsOrig
     const Rect dropped = panel().frame();
     EXPECT_NEAR(dropped.minX() - before.minX(), drop.x - start.x, 1e-9);
     EXPECT_NEAR(dropped.minY() - before.minY(), drop.y - start.y, 1e-9);
+    // The carry watch goes on while the button is held and settles within a tick of the release.
+    loop().advance(0.2, platform::Mode::Common);
+    EXPECT_EQ(delegate->carried, tile());
+    EXPECT_TRUE(view().isCarrying());
     release();
+    loop().advance(FirstClickHostingView::carryInterval + 0.001, platform::Mode::Common);
+    EXPECT_EQ(delegate->carried, std::nullopt);
     settle();
 
-    EXPECT_EQ(delegate->carried, std::nullopt);
     EXPECT_FALSE(view().isCarrying());
     const Rect after = panel().frame();
     const Rect grip = TilePlacement::grip(after.origin, after.size);

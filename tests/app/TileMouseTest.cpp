@@ -221,6 +221,18 @@ TEST_F(TileMouseTest, TheHandComesBackOverAForeignCursorForOneAndAHalfSeconds) {
     loop().advance(0.05, platform::Mode::Common);
     EXPECT_FALSE(view().holdsHand());
     EXPECT_TRUE(log.contains("hand kept: pointer left; other cursor at ms []"));
+
+    // Taken off its panel, the view stops holding the hand and says nothing.
+    clickAt(bubble(0));
+    ASSERT_TRUE(view().holdsHand());
+    log.clear();
+    auto held = std::dynamic_pointer_cast<FirstClickHostingView>(panel().content());
+    ASSERT_TRUE(held);
+    panel().setContent(nullptr);
+    EXPECT_FALSE(held->holdsHand());
+    loop().advance(2, platform::Mode::Common);
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.rfind("hand kept", 0), std::string::npos) << line;
 }
 
 TEST_F(TileMouseTest, TrackingFollowsTheTilesHitWidth) {
