@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/BackgroundCursor.h"
+#include "app/FirstClickHostingView.h"
 #include "platform/ax/Element.h"
 #include "platform/log.h"
 #include "platform/loop/RunLoop.h"
@@ -20,7 +21,7 @@ std::weak_ptr<TileAppDelegate>& sharedSlot() {
 
 // Control-Option-P pins the front window.
 constexpr std::uint16_t keyP = 35;
-constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TvPn"), 1};
+constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TVTL"), 1};
 
 } // namespace
 
@@ -93,6 +94,10 @@ void TileAppDelegate::applicationDidFinishLaunching() {
         startAccessPoll();
     step("access report");
 
+    // The 0.5 s refresh renews each panel's tracking area through its hosting view.
+    refreshPanelTracking = [](TilePanel& panel) {
+        if (auto* view = hostingView(panel)) view->refreshTracking();
+    };
     syncPanels();
     step("panels");
 
@@ -101,6 +106,12 @@ void TileAppDelegate::applicationDidFinishLaunching() {
 
     setUpStatusItem();
     step("status item");
+
+    installMonitors();
+    step("monitors");
+
+    observeActivation();
+    step("activation");
 
     startKeyTap();
     step("key tap");
@@ -121,6 +132,9 @@ void TileAppDelegate::applicationDidFinishLaunching() {
         if (auto self = weak.lock()) self->screensChanged();
     });
     step("screen changes");
+
+    startTimers();
+    step("timers");
 
     tileLog.log("start-up: %{public}lu tile panels, status item %{public}s", panels.size(),
                 statusItem && statusItem->isVisible() ? "shown" : "missing");

@@ -242,7 +242,8 @@ TEST_F(TileMouseTest, TrackingFollowsTheTilesHitWidth) {
     const double before = v.trackedWidth();
     auto picture = platform::gfx::Image::bitmap(8, 8);
     delegate->store.attached(tile(), *picture);
-    v.refreshTracking();
+    // The 0.5 s refresh renews the tracking area.
+    loop().advance(0.6);
     EXPECT_GT(v.trackedWidth(), before);
     EXPECT_EQ(v.trackedWidth(), tileHitWidth(tileNow(), delegate->store.showsPinHint(tileNow())));
     EXPECT_EQ(v.trackingArea().minX(), tileLeft);
