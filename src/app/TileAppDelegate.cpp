@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/BackgroundCursor.h"
+#include "app/FirstClickHostingView.h"
 #include "platform/ax/Element.h"
 #include "platform/log.h"
 #include "platform/loop/RunLoop.h"
@@ -88,6 +89,10 @@ void TileAppDelegate::applicationDidFinishLaunching() {
         startAccessPoll();
     step("access report");
 
+    // The 0.5 s refresh renews each panel's tracking area through its hosting view.
+    refreshPanelTracking = [](TilePanel& panel) {
+        if (auto* view = hostingView(panel)) view->refreshTracking();
+    };
     syncPanels();
     step("panels");
 
