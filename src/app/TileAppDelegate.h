@@ -248,9 +248,6 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     static constexpr double calibrationDelay = 0.15;
 
     // --- mouse over tiles (app/TileMouse.cpp, app/TileDrags.cpp) ------------------------------
-    // Opens the picture preview of a tile, or closes it when it shows that tile already: what a
-    // click on a thumbnail does. Set by the picture preview; a click does nothing without it.
-    std::function<void(const TileID&)> showImagesHook;
     // The mouse model of a tile panel; none for a panel that shows something else.
     static FirstClickHostingView* hostingView(const platform::ui::Panel& panel);
 

@@ -161,8 +161,8 @@ void FirstClickHostingView::mouseUp(const Event& event) {
             if (command) {
                 tileLog.log("⌘-click on picture %{public}ld: dropped", picture);
                 store.removeImage(picture, id);
-            } else if (auto delegate = TileAppDelegate::shared(); delegate && delegate->showImagesHook) {
-                delegate->showImagesHook(id);
+            } else if (auto delegate = TileAppDelegate::shared()) {
+                delegate->showImages(id);
             }
         } else if (command) {
             if (first) {

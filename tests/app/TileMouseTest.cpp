@@ -260,12 +260,10 @@ TEST_F(TileMouseTest, ThumbnailsOpenThePreviewAndCommandDropsOne) {
     store.attached(tile(), *picture);
     store.attached(tile(), *picture);
     delegate->syncPanels();
-    std::vector<platform::UUID> shown;
-    delegate->showImagesHook = [&](const platform::UUID& id) { shown.push_back(id); };
     const Point second{bubbleRowEnd(tileNow()) + 38, bubbleCentreY};
 
     clickAt(second);
-    EXPECT_EQ(shown, std::vector<platform::UUID>{tile()});
+    EXPECT_EQ(delegate->previewTile, std::optional<platform::UUID>(tile()));
     EXPECT_EQ(tileNow().queuedImages.size(), 2u);
     pause();
     command(true);
@@ -273,7 +271,8 @@ TEST_F(TileMouseTest, ThumbnailsOpenThePreviewAndCommandDropsOne) {
     command(false);
     EXPECT_EQ(tileNow().queuedImages.size(), 1u);
     EXPECT_EQ(logged("⌘-click on picture 1: dropped"), 1);
-    EXPECT_EQ(shown.size(), 1u);
+    // The Command-click did not toggle the preview shut.
+    EXPECT_EQ(delegate->previewTile, std::optional<platform::UUID>(tile()));
     // Neither click reached the tile body.
     EXPECT_EQ(logged("click on tile"), 0);
 }
