@@ -25,6 +25,7 @@
 
 #include "analytics/Analytics.h"
 #include "app/TilePanel.h"
+#include "app/Updater.h"
 #include "delivery/KeyTap.h"
 #include "platform/defaults.h"
 #include "platform/gfx/Geometry.h"
@@ -109,6 +110,10 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // The launch steps taken, in order, by name (for the launch log and its tests).
     std::vector<std::string> launchSteps;
 
+    // --- login item and updates (app/LoginItem.cpp, app/Updater.cpp) ---------------------------
+    // The application's updater: made with the delegate's analytics and started at launch.
+    std::unique_ptr<Updater> updater;
+
   private:
     TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics);
 
@@ -117,8 +122,6 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     void setUpStatusItem();
     void registerHotKey();
     void startKeyTap();
-    // The login item's status as the launch event names it.
-    static std::string loginStatusName();
 
     std::shared_ptr<TilePanel> makePanel(const TileID& id);
     platform::gfx::Point origin(const TileID& id, platform::gfx::Size size) const;

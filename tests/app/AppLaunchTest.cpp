@@ -18,8 +18,8 @@ TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTil
     auto& app = launch();
     EXPECT_THAT(app.launchSteps,
                 ElementsAre("shared", "background cursor", "trust prompt", "store changes", "rename ended",
-                            "analytics", "access report", "panels", "hot key", "status item", "key tap",
-                            "pointer test", "key tap started", "screen changes"));
+                            "login item", "analytics", "updater", "access report", "panels", "hot key",
+                            "status item", "key tap", "pointer test", "key tap started", "screen changes"));
     EXPECT_EQ(TileAppDelegate::shared(), delegate);
     EXPECT_TRUE(shell().setsCursorInBackground());
     EXPECT_TRUE(log.contains("background cursor: status=0"));
