@@ -65,6 +65,12 @@ class ClosedTest : public StoreDesktopTest {
         log.clear();
         return all;
     }
+    // The seconds one full closed pass takes.
+    double timedPass() {
+        const double start = elapsed();
+        store->refreshClosed(false);
+        return elapsed() - start;
+    }
     // Slack's web tree, built.
     void openSlack() {
         (void)Element::application(slack).setAttribute("AXManualAccessibility",
@@ -309,16 +315,11 @@ TEST_F(ClosedTest, AClosedChatIsSearchedOnTheShortBudget) {
     constexpr double callCost = 0.004;
     desktop->setCallCost(pid, callCost);
     setTiles({tileWith(placeOn(pid, "Deep.window", std::string("Nowhere")))});
-    auto pass = [&] {
-        const double start = elapsed();
-        store->refreshClosed(false);
-        return elapsed() - start;
-    };
-    const double open = pass();
+    const double open = timedPass();
     ASSERT_THAT(closedOf(0), ElementsAre(0));
     EXPECT_EQ(Tabs::budget, 0.4);
     store->tabsChanged(pid);
-    const double closed = pass();
+    const double closed = timedPass();
     EXPECT_EQ(Tabs::budget, 0.4);
     EXPECT_GE(open, 0.4);
     EXPECT_LE(open, 0.4 + 5 * callCost);
@@ -333,15 +334,10 @@ TEST_F(ClosedTest, TheSearchForALostRowOfALargeMessengerEndsWithinItsBudget) {
     desktop->addApp(support::largeMessenger(shape));
     openSlack();
     setTiles({tileWith(placeOn(slack, "big.window", std::string("chat-250")))});
-    auto pass = [&] {
-        const double start = elapsed();
-        store->refreshClosed(false);
-        return elapsed() - start;
-    };
-    const double open = pass();
+    const double open = timedPass();
     ASSERT_THAT(closedOf(0), ElementsAre(0));
     store->tabsChanged(slack);
-    const double closed = pass();
+    const double closed = timedPass();
     EXPECT_EQ(Tabs::budget, 0.4);
     EXPECT_LE(open, 0.4 + 5 * shape.callCost);
     EXPECT_LE(closed, TileStore::closedSearchBudget + 5 * shape.callCost);
