@@ -20,7 +20,7 @@ std::weak_ptr<TileAppDelegate>& sharedSlot() {
 
 // Control-Option-P pins the front window.
 constexpr std::uint16_t keyP = 35;
-constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TvPn"), 1};
+constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TVTL"), 1};
 
 } // namespace
 
@@ -109,6 +109,12 @@ void TileAppDelegate::applicationDidFinishLaunching() {
     setUpStatusItem();
     step("status item");
 
+    installMonitors();
+    step("monitors");
+
+    observeActivation();
+    step("activation");
+
     startKeyTap();
     step("key tap");
 
@@ -128,6 +134,9 @@ void TileAppDelegate::applicationDidFinishLaunching() {
         if (auto self = weak.lock()) self->screensChanged();
     });
     step("screen changes");
+
+    startTimers();
+    step("timers");
 
     tileLog.log("start-up: %{public}lu tile panels, status item %{public}s", panels.size(),
                 statusItem && statusItem->isVisible() ? "shown" : "missing");

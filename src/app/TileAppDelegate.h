@@ -17,6 +17,7 @@
 // `shared()`.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,11 +25,15 @@
 #include <vector>
 
 #include "analytics/Analytics.h"
+#include "app/ModifierTaps.h"
 #include "app/TilePanel.h"
 #include "app/Updater.h"
+#include "ax/TabEvents.h"
 #include "delivery/KeyTap.h"
 #include "platform/defaults.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/loop/Task.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/HotKey.h"
 #include "platform/ui/Notifications.h"
 #include "platform/ui/StatusItem.h"
@@ -110,6 +115,45 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // The launch steps taken, in order, by name (for the launch log and its tests).
     std::vector<std::string> launchSteps;
 
+    // --- monitors, refresh timers and gestures (app/Monitors.cpp, app/RefreshTimers.cpp,
+    //     app/Gestures.cpp) -----------------------------------------------------------------------
+    // The modifiers of the two double taps: Shift hides or shows all tiles, Command steps
+    // through the windows of the tile under the pointer.
+    static constexpr platform::events::Flags hideTapKey = platform::events::shiftFlag;
+    static constexpr platform::events::Flags switchTapKey = platform::events::commandFlag;
+    ModifierTaps hideTaps{hideTapKey};
+    ModifierTaps switchTaps{switchTapKey};
+    // Tab notifications of the pinned chats' applications, and the focus moves of the front one.
+    TabEvents tabEvents;
+    TabEvents frontEvents{TabEvents::frontNotes, &TabEvents::frontConcerns};
+    // Ticks of the 3 s timer (all of them) and of the 0.5 s timer (those that did their work).
+    std::int64_t closedTick = 0;
+    std::int64_t frontTick = 0;
+    // The one pending debounce of each kind.
+    std::optional<platform::Task<>> tabCheck;
+    std::optional<platform::Task<>> frontCheck;
+
+    // The display is awake, the left button is up and the pointer rests on no tile's strip.
+    bool heavyChecksRun() const;
+    // Observes exactly the front application other than this one.
+    void listenToFront();
+    // The front debounce: one `followFront` 0.15 s after the first of a burst.
+    void frontChanged();
+    // A tab notification of `pid`: told to the store at once, and one closed check 0.15 s
+    // after the first of a burst.
+    void tabsChanged(platform::Pid pid);
+    // Every tile panel's hosting view renews its tracking of the pointer.
+    void refreshTracking();
+    // Feeds a flags-changed event to both double-tap trackers and acts on a double tap.
+    void noteTap(const platform::ui::Event& event);
+    // Spoils both double taps (every Command key-down the key tap sees).
+    void tapSpoiled();
+    // An event's time as a point in time for the double taps.
+    static double tapTime(const platform::ui::Event& event) { return event.timestamp; }
+    // The hosting view's own `refreshTracking` for one panel; set by the tile's hosting view.
+    // Until it is set, `refreshTracking` does nothing.
+    std::function<void(TilePanel&)> refreshPanelTracking;
+
     // --- login item and updates (app/LoginItem.cpp, app/Updater.cpp) ---------------------------
     // The application's updater: made with the delegate's analytics and started at launch.
     std::unique_ptr<Updater> updater;
@@ -133,4 +177,30 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     std::unique_ptr<platform::ui::TextMeasurer> measurer_;
     bool launched_ = false;
     platform::ui::ObserverToken screenObserver_ = 0;
+
+    // --- monitors, refresh timers and gestures (private) ------------------------------------
+    void installMonitors();
+    void observeActivation();
+    void startTimers();
+    // The bodies of the second global mouse-down monitor and of the activation observer.
+    void clickedElsewhere(const platform::ui::Event& event);
+    void applicationActivated(const std::optional<platform::RunningApplication>& app);
+    // The bodies of the four refresh timers.
+    void frontTimerFired();
+    void closedTimerFired();
+    void titlesTimerFired();
+    void contextsTimerFired();
+    // The display is awake and the left button is up.
+    static bool checksRunNow();
+    // What was installed, removed when the delegate goes (the application's lasts until exit).
+    struct Installed {
+        std::vector<std::uint64_t> monitors;
+        std::optional<std::uint64_t> activation;
+        std::vector<std::uint64_t> timers;
+        Installed() = default;
+        Installed(const Installed&) = delete;
+        Installed& operator=(const Installed&) = delete;
+        ~Installed();
+    };
+    Installed installed_;
 };

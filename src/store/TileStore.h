@@ -618,6 +618,18 @@ class TileStore {
 
     // --- (end of closed places and chat tabs) ----------------------------------------------
 
+    // --- title refresh and double Shift, as the refresh timers and the double tap call them
+    //     (app/RefreshTimers.cpp, app/Gestures.cpp) -------------------------------------------
+    // These are the final declarations. THE DEFINITIONS ARE STAND-INS (upkeep/TimerStandIns.cpp)
+    // until the title pass and the hiding pass arrive and replace them.
+    // The 4 s title refresh. Stand-in: re-reads the title of every live place and saves when
+    // one changed.
+    void refreshTitles();
+    // The double-Shift action. Stand-in: hides every visible tile, or shows every tile when
+    // none is visible; runs `onChange` and saves.
+    void toggleAllHidden();
+    // --- (end of title refresh and double Shift) ---------------------------------------------
+
   private:
     friend struct TileStoreAccess;
 

@@ -19,7 +19,8 @@ TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTil
     EXPECT_THAT(app.launchSteps,
                 ElementsAre("shared", "background cursor", "trust prompt", "store changes", "rename ended",
                             "login item", "analytics", "updater", "access report", "panels", "hot key",
-                            "status item", "key tap", "pointer test", "key tap started", "screen changes"));
+                            "status item", "monitors", "activation", "key tap", "pointer test",
+                            "key tap started", "screen changes", "timers"));
     EXPECT_EQ(TileAppDelegate::shared(), delegate);
     EXPECT_TRUE(shell().setsCursorInBackground());
     EXPECT_TRUE(log.contains("background cursor: status=0"));
@@ -61,7 +62,7 @@ TEST_F(AppLaunchTest, WithoutTheWindowServerCallsTheCursorSwitchIsSkippedWithOne
     auto& app = launch();
     EXPECT_FALSE(shell().setsCursorInBackground());
     EXPECT_TRUE(log.contains("background cursor: not available"));
-    EXPECT_EQ(app.launchSteps.back(), "screen changes");
+    EXPECT_EQ(app.launchSteps.back(), "timers");
     EXPECT_EQ(app.panels.size(), 1u);
 }
 
