@@ -8,6 +8,9 @@
 //   BM_LargeCapture/C     Place::current(true), C = cost per call in microseconds
 //   BM_LargeShow/C        showTab of a row far down the list (user click), C as above
 //   BM_LargeFind/C        Place::find of a saved chat with its field, C as above
+//   BM_LargeRefreshFind/B Tabs::find of a row far down the list as a refresh pass runs it, at
+//                         4 ms a call, B = the walk budget in milliseconds (0.4 s for an open
+//                         chat, 0.15 s for a closed one): the search ends at its budget
 
 #include "places/Place.h"
 #include "places/SavedPlace.h"
@@ -114,5 +117,21 @@ void BM_LargeFind(benchmark::State& state) {
     report(state, *d, spent);
 }
 BENCHMARK(BM_LargeFind)->Arg(0)->Arg(1000)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LargeRefreshFind(benchmark::State& state) {
+    auto d = messenger(0.004);
+    const auto window = d->element("big.window");
+    const Tabs::BudgetScope budget(state.range(0) / 1e3);
+    d->resetCalls();
+    double spent = 0;
+    for (auto _ : state) {
+        const double start = now();
+        auto found = Tabs::find("chat-250", window);
+        spent += now() - start;
+        benchmark::DoNotOptimize(found);
+    }
+    report(state, *d, spent);
+}
+BENCHMARK(BM_LargeRefreshFind)->Arg(400)->Arg(150)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "app/BackgroundCursor.h"
+#include "app/FirstClickHostingView.h"
+#include "app/LoginItem.h"
 #include "platform/ax/Element.h"
 #include "platform/log.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/ui/Event.h"
-#include "platform/ui/LoginItem.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -76,11 +77,18 @@ void TileAppDelegate::applicationDidFinishLaunching() {
     });
     step("rename ended");
 
+    LoginItem::enableOnce(defaults_);
+    step("login item");
+
     if (analytics_)
-        analytics_->start(Analytics::Launch::current(loginStatusName()));
+        analytics_->start(Analytics::Launch::current(LoginItem::statusName()));
     else
-        Analytics::start(loginStatusName());
+        Analytics::start(LoginItem::statusName());
     step("analytics");
+
+    updater = std::make_unique<Updater>(analytics_);
+    updater->start();
+    step("updater");
 
     if (platform::ax::isProcessTrusted(false))
         reportOnce("access_granted");
@@ -88,6 +96,10 @@ void TileAppDelegate::applicationDidFinishLaunching() {
         startAccessPoll();
     step("access report");
 
+    // The 0.5 s refresh renews each panel's tracking area through its hosting view.
+    refreshPanelTracking = [](TilePanel& panel) {
+        if (auto* view = hostingView(panel)) view->refreshTracking();
+    };
     syncPanels();
     step("panels");
 
@@ -197,19 +209,4 @@ void TileAppDelegate::startKeyTap() {
     keys.commandDown = [weak] {
         if (auto self = weak.lock()) self->tapSpoiled();
     };
-}
-
-std::string TileAppDelegate::loginStatusName() {
-    using Status = platform::ui::LoginService::Status;
-    switch (platform::ui::LoginService::status()) {
-    case Status::notRegistered:
-        return "not_registered";
-    case Status::enabled:
-        return "enabled";
-    case Status::requiresApproval:
-        return "requires_approval";
-    case Status::notFound:
-        return "not_found";
-    }
-    return "unknown";
 }

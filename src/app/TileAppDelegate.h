@@ -28,6 +28,7 @@
 #include "app/ModifierTaps.h"
 #include "app/TileKeys.h"
 #include "app/TilePanel.h"
+#include "app/Updater.h"
 #include "ax/TabEvents.h"
 #include "delivery/KeyTap.h"
 #include "delivery/PasteRedirect.h"
@@ -44,6 +45,8 @@
 #include "platform/UUID.h"
 #include "platform/workspace.h"
 #include "store/TileStore.h"
+
+class FirstClickHostingView;
 
 class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
   public:
@@ -245,6 +248,14 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // How long after popping the status menu up its placement is measured, in seconds.
     static constexpr double calibrationDelay = 0.15;
 
+    // --- mouse over tiles (app/TileMouse.cpp, app/TileDrags.cpp) ------------------------------
+    // The mouse model of a tile panel; none for a panel that shows something else.
+    static FirstClickHostingView* hostingView(const platform::ui::Panel& panel);
+
+    // --- login item and updates (app/LoginItem.cpp, app/Updater.cpp) ---------------------------
+    // The application's updater: made with the delegate's analytics and started at launch.
+    std::unique_ptr<Updater> updater;
+
   private:
     TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics);
 
@@ -253,8 +264,6 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     void setUpStatusItem();
     void registerHotKey();
     void startKeyTap();
-    // The login item's status as the launch event names it.
-    static std::string loginStatusName();
 
     std::shared_ptr<TilePanel> makePanel(const TileID& id);
     platform::gfx::Point origin(const TileID& id, platform::gfx::Size size) const;

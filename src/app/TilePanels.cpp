@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "app/FirstClickHostingView.h"
 #include "app/TileAppDelegate.h"
 #include "app/TilePlacement.h"
 #include "platform/ui/Event.h"
@@ -88,7 +89,8 @@ std::shared_ptr<TilePanel> TileAppDelegate::makePanel(const TileID& id) {
     EndEditing end = [tiles](const TileID& tileID, const std::optional<std::string>& name) {
         tiles->endEditing(tileID, name);
     };
-    panel->setContent(std::make_shared<ui::HostContent>(
+    panel->setContent(std::make_shared<FirstClickHostingView>(
+        store, id,
         [tiles, id, end](ui::Locals& local) {
             return TileWindowContent{*tiles, id, end}.body(local);
         },

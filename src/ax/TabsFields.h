@@ -22,8 +22,15 @@ namespace Tabs {
 // The tab or sidebar chat row of a window that carries a name (cleaned with
 // `base` first). A tab is preferred; a row is taken only when it is the one
 // row, or the one visible row, carrying the name.
+// Every read stops once `budget` seconds have passed since the call began.
 std::optional<platform::ax::Element> find(std::string_view name, const platform::ax::Element& in);
-// The same, reading through the caller's memo (see ax/TabsMemo.h).
+// The same with `allowance` seconds (at least `budget`) for the reads of the whole
+// search: the walk still stops at `budget`, and the rows it gathered are judged
+// within the allowance. For a user's request in a window whose list takes longer
+// to judge than one walk budget.
+std::optional<platform::ax::Element> find(std::string_view name, const platform::ax::Element& in,
+                                          double allowance);
+// The same, reading through the caller's memo (see ax/TabsMemo.h) and bounded by it.
 std::optional<platform::ax::Element> find(std::string_view name, const platform::ax::Element& in, Memo& memo);
 
 // The first link, button or row, depth first, whose label equals the name as

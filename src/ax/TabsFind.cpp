@@ -1,6 +1,7 @@
 // Tabs: finding a tab, chat row or any pressable element again by its name, the
 // names of a tab strip and the test that tells a renamed tab from a closed one.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +35,13 @@ bool hasWidth(const Element& element, Memo& memo) {
 } // namespace
 
 std::optional<Element> Tabs::find(std::string_view name, const Element& in) {
-    Memo memo;
+    return find(name, in, budget);
+}
+
+std::optional<Element> Tabs::find(std::string_view name, const Element& in, double allowance) {
+    // Every read of the search, the judging of what the walk gathered included, stops at
+    // the deadline; the walk itself stops at its own, `budget` after the start.
+    Memo memo(now() + std::max(allowance, budget));
     return find(name, in, memo);
 }
 

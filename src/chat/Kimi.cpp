@@ -20,6 +20,11 @@ constexpr std::string_view chatBeginning = "Kimi AI";
 constexpr std::string_view active = "active";
 constexpr std::string_view rowClass = "conversation-main";
 
+// The scalar that separates the pieces of a page key.
+bool isKeySeparator(char32_t scalar) {
+    return scalar == U':';
+}
+
 bool equalNames(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (!a || !b) return !a && !b;
     return text::equals(*a, *b);
@@ -108,7 +113,10 @@ std::optional<Kimi::Page> Kimi::pageOfKey(const std::optional<std::string>& key)
 }
 
 std::optional<std::string> Kimi::chatOfKey(std::string_view key) {
-    const auto pieces = text::split(key, ":", true);
+    // Split at the scalar ":" itself, not at character boundaries: an identifier that begins
+    // with a combining mark joins the ":" before it into one character, and the key must
+    // still give it back.
+    const auto pieces = text::split(key, text::ScalarSet{&isKeySeparator}, true);
     if (pieces.size() < 2) return std::nullopt;
     return std::string(pieces[1]);
 }

@@ -56,6 +56,11 @@ constexpr double openMemoSeconds = 0.3;
 // The pause before the focused input of a row that opened is read.
 constexpr double fieldPause = 0.15;
 
+// The seconds the search for the tab or row may read in all (the walk itself stops at the walk
+// budget): enough to judge a list of a few hundred rows at several milliseconds a call, the same
+// order as paging a list.
+constexpr double searchAllowance = 12;
+
 constexpr std::string_view ellipsis = "\u2026";
 
 // Makes the application's tree readable (Electron-style applications draw it
@@ -244,7 +249,9 @@ platform::Task<Choice> choose(Place& place, const std::string& wanted, bool user
             co_return Choice{place.tabElement, std::nullopt};
     }
 
-    std::optional<Element> found = Tabs::find(wanted, place.window);
+    // The user asked for this chat: the rows the walk gathered are judged on a longer allowance,
+    // so that a row far down a large list is still reached.
+    std::optional<Element> found = Tabs::find(wanted, place.window, searchAllowance);
     if (!found && BrandIcons::chatInTitle("x - Kimi", place.bundleID))
         found = Tabs::findAny(wanted, place.window);
     if (found) co_return Choice{found, std::nullopt};

@@ -18,7 +18,8 @@ TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTil
     auto& app = launch();
     EXPECT_THAT(app.launchSteps,
                 ElementsAre("shared", "background cursor", "trust prompt", "store changes", "rename ended",
-                            "analytics", "access report", "panels", "quit notifications", "hot key",
+                            "login item", "analytics", "updater", "access report", "panels",
+                            "quit notifications", "hot key",
                             "status item", "monitors", "activation", "key tap", "pointer test",
                             "key tap started", "screen changes", "timers"));
     EXPECT_EQ(TileAppDelegate::shared(), delegate);

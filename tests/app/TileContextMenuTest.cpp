@@ -254,9 +254,7 @@ TEST_F(TileContextMenuTest, PickerAndColourRowActAtOnceAndCloseTheMenu) {
 TEST_F(TileContextMenuTest, CommandsActOnTheTileAndQuitGoesThroughTheApplication) {
     auto& store = delegate->store;
     const auto first = firstTile();
-    std::vector<UUID> renamed;
     int quits = 0;
-    delegate->renameHook = [&](const UUID& id) { renamed.push_back(id); };
     delegate->quit = [&] { ++quits; };
 
     choose(first, "New pin group");
@@ -270,7 +268,8 @@ TEST_F(TileContextMenuTest, CommandsActOnTheTileAndQuitGoesThroughTheApplication
     named.chat = placeOf("Notes");
     const auto third = put(named);
     rightClick(third, [](OpenMenu& open) { open.pressKey("r"); });
-    EXPECT_EQ(renamed, (std::vector<UUID>{third}));
+    // "Rename" opens the inline field on that tile.
+    EXPECT_EQ(store.editing.get(), std::optional<UUID>(third));
     choose(third, "Close pin group");
     EXPECT_FALSE(store.tile(third));
     EXPECT_EQ(delegate->panels.count(third), 0u);

@@ -99,6 +99,13 @@ TEST(KimiRules, PageKeys) {
         {":abc", none, none},
         {"", none, none},
         {"chat:abc:def", Page::chat, "abc"},
+        // A combining mark right after a ":" joins it into one character; the key is still
+        // split at the ":" itself.
+        {"chat:\u06E0", Page::chat, "\u06E0"},
+        {"chat:\u0301abc", Page::chat, "\u0301abc"},
+        {"chat:\u06E0:$!$!", Page::chat, "\u06E0"},
+        {"chat:abc:\u0301", Page::chat, "abc"},
+        {"work:\u0301", Page::work, "\u0301"},
         {"chatty", none, none},
         {none, none, none},
     };
@@ -108,6 +115,15 @@ TEST(KimiRules, PageKeys) {
         if (c.key) {
             EXPECT_EQ(Kimi::chatOfKey(*c.key), c.chat) << shown;
         }
+    }
+}
+
+TEST(KimiRules, AKeyGivesBackItsChatWhateverCharacterTheChatBeginsWith) {
+    for (const std::string chat : {"abc", "\u06E0", "\u06E0abc", "\u0301", "\u200Dx", "e\u0301", "\xff"}) {
+        const std::string key = Kimi::key(Page::chat, chat);
+        EXPECT_EQ(Kimi::pageOfKey(key), Page::chat) << key;
+        EXPECT_EQ(Kimi::chatOfKey(key), chat) << key;
+        EXPECT_TRUE(Kimi::matches(key, none, Page::chat, chat, none)) << key;
     }
 }
 

@@ -229,10 +229,12 @@ TEST_F(PlaceFaithfulTest, ShowOnTheFaithfulDesktops) {
 
 TEST_F(PlaceFaithfulTest, TheLargeMessengerIsCapturedShownAndFoundSlowly) {
     // Slack's size at 4 ms a call: every path finds what it looks for. The capture's tab search
-    // stops at its raised budget of 1.2 s (the open row comes first in the walk); showing and
-    // finding still take many seconds of the main thread (their searches stop at their budget
-    // only between whole elements' reads, and several walks run one after another). A user
-    // waits that long after clicking a Slack tile.
+    // stops at its raised budget of 1.2 s (the open row comes first in the walk). Showing a row
+    // far down the list judges the rows the walk gathered on the show's longer allowance (the
+    // search within the walk budget alone would not reach it), and finding still takes many
+    // seconds of the main thread (its walks stop at their budget only between whole elements'
+    // reads, and several walks run one after another). A user waits that long after clicking a
+    // Slack tile.
     desktop->addApp(support::largeMessenger());
     desktop->activate(504);
     openWebTree();

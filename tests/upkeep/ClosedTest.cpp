@@ -6,6 +6,7 @@
 
 #include "ax/Tabs.h"
 #include "platform/ax/Value.h"
+#include "support/LargeMessenger.h"
 #include "support/StoreDesktopTest.h"
 
 #include <gmock/gmock.h>
@@ -63,6 +64,12 @@ class ClosedTest : public StoreDesktopTest {
         auto all = log.lines();
         log.clear();
         return all;
+    }
+    // The seconds one full closed pass takes.
+    double timedPass() {
+        const double start = elapsed();
+        store->refreshClosed(false);
+        return elapsed() - start;
     }
     // Slack's web tree, built.
     void openSlack() {
@@ -308,20 +315,32 @@ TEST_F(ClosedTest, AClosedChatIsSearchedOnTheShortBudget) {
     constexpr double callCost = 0.004;
     desktop->setCallCost(pid, callCost);
     setTiles({tileWith(placeOn(pid, "Deep.window", std::string("Nowhere")))});
-    auto pass = [&] {
-        const double start = elapsed();
-        store->refreshClosed(false);
-        return elapsed() - start;
-    };
-    const double open = pass();
+    const double open = timedPass();
     ASSERT_THAT(closedOf(0), ElementsAre(0));
     EXPECT_EQ(Tabs::budget, 0.4);
     store->tabsChanged(pid);
-    const double closed = pass();
+    const double closed = timedPass();
     EXPECT_EQ(Tabs::budget, 0.4);
     EXPECT_GE(open, 0.4);
     EXPECT_LE(open, 0.4 + 5 * callCost);
     EXPECT_LE(closed, TileStore::closedSearchBudget + 5 * callCost);
+}
+
+TEST_F(ClosedTest, TheSearchForALostRowOfALargeMessengerEndsWithinItsBudget) {
+    // Slack's size at 4 ms a call, a chat far down the list whose element was lost: the pass
+    // searches by name, and the search (the walk and the judging of the rows it gathered) stops
+    // at the budget in force, 0.4 s for an open chat and 0.15 s for a closed one.
+    const support::LargeMessengerShape shape;
+    desktop->addApp(support::largeMessenger(shape));
+    openSlack();
+    setTiles({tileWith(placeOn(slack, "big.window", std::string("chat-250")))});
+    const double open = timedPass();
+    ASSERT_THAT(closedOf(0), ElementsAre(0));
+    store->tabsChanged(slack);
+    const double closed = timedPass();
+    EXPECT_EQ(Tabs::budget, 0.4);
+    EXPECT_LE(open, 0.4 + 5 * shape.callCost);
+    EXPECT_LE(closed, TileStore::closedSearchBudget + 5 * shape.callCost);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <tuple>
 
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/Renderer.h"
@@ -312,6 +313,19 @@ void pointer(cairo_t* cr, gfx::Point p, const ui::Cursor& cursor) {
     set(cr, cursor.name() == "pointingHand" || cursor.name() == "closedHand" ? Rgba{0, 0, 0} : Rgba{1, 1, 1});
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
+    if (cursor.name() == "disappearingItem") {
+        // The arrow's puff of smoke: what is dropped here vanishes.
+        cairo_new_path(cr);
+        for (const auto& [cx, cy, r] : {std::tuple{12.0, 19.0, 3.5}, {17.0, 17.0, 4.5}, {21.5, 20.0, 3.5}}) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        }
+        set(cr, Rgba{1, 1, 1});
+        cairo_fill_preserve(cr);
+        set(cr, Rgba{0, 0, 0});
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
     cairo_restore(cr);
 }
 

@@ -46,6 +46,11 @@ void Shell::offerUpdate(std::optional<std::string> version, std::optional<std::i
     d_->updateFailCode = failCode;
 }
 
+void Shell::setUpdateArchive(std::string archive, std::optional<std::string> signature) {
+    d_->updateArchive = std::move(archive);
+    d_->updateSignature = std::move(signature);
+}
+
 int Shell::updateChecks() const {
     return d_->updateChecks;
 }
@@ -158,6 +163,7 @@ class SimUpdater final : public UpdaterController {
     bool automaticallyChecksForUpdates() const override { return checks_; }
     bool automaticallyDownloadsUpdates() const override { return downloads_; }
     double updateCheckInterval() const override { return interval_; }
+    void setPublicKey(std::string publicKey) override { publicKey_ = std::move(publicKey); }
 
     bool startUpdater() override {
         if (started_) return true;
@@ -193,6 +199,16 @@ class SimUpdater final : public UpdaterController {
             return;
         }
         delegate->didDownloadUpdate(item);
+        // The archive is checked against the pinned key before anything could install it.
+        if (!updateKeyUsable(publicKey_)) {
+            delegate->didAbortWithError(
+                UpdateError{noSigningKeyError, "The application has no key to check updates with."});
+            return;
+        }
+        if (!updateSignatureValid(d.updateArchive, d.updateSignature.value_or(""), publicKey_)) {
+            delegate->didAbortWithError(UpdateError{signatureError, "The update is improperly signed."});
+            return;
+        }
         auto alive = alive_;
         auto installNow = [this, alive, item] {
             if (!*alive || installed_ == item.displayVersion) return;
@@ -210,6 +226,7 @@ class SimUpdater final : public UpdaterController {
     bool started_ = false;
     RunLoop::TimerId timer_ = 0;
     std::string installed_;
+    std::string publicKey_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

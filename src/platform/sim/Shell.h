@@ -128,6 +128,9 @@ class Shell {
     // The simulated update feed: the next checks find this version (none: no
     // update); a failure code makes the next download fail.
     void offerUpdate(std::optional<std::string> version, std::optional<std::int64_t> failCode = {});
+    // The bytes a download gives and the feed's signature of them (base64 Ed25519; none: the
+    // feed carries no signature). Nothing is signed at first.
+    void setUpdateArchive(std::string archive, std::optional<std::string> signature);
     int updateChecks() const;
     std::vector<std::string> installedUpdates() const;
     std::vector<std::string> soundsPlayed() const;

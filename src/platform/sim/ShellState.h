@@ -130,6 +130,8 @@ struct Shell::Data {
     int loginRegistrations = 0;
     std::optional<std::string> offeredUpdate;
     std::optional<std::int64_t> updateFailCode;
+    std::string updateArchive;
+    std::optional<std::string> updateSignature;
     int updateChecks = 0;
     std::vector<std::string> installedUpdates;
     std::vector<std::string> sounds;

@@ -8,6 +8,7 @@
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/Updater.h"
 #include "ShellTestSupport.h"
+#include "support/UpdateSigner.h"
 
 using namespace platform;
 
@@ -107,7 +108,10 @@ TEST_F(StatusAndServicesTest, UpdaterReportsEachStepToItsDelegate) {
     updater->setAutomaticallyChecksForUpdates(true);
     updater->setAutomaticallyDownloadsUpdates(true);
     updater->setUpdateCheckInterval(86400);
+    const UpdateSigner signer;
+    updater->setPublicKey(signer.publicKey);
     shell().offerUpdate("1.2");
+    shell().setUpdateArchive("archive 1.2", signer.sign("archive 1.2"));
     EXPECT_TRUE(updater->startUpdater());
     loop().drain();
     EXPECT_EQ(delegate->steps, (std::vector<std::string>{"found 1.2", "downloaded 1.2", "installing 1.2"}));
@@ -119,6 +123,57 @@ TEST_F(StatusAndServicesTest, UpdaterReportsEachStepToItsDelegate) {
     loop().advance(86400);
     EXPECT_EQ(delegate->steps.back(), "failed 404");
     EXPECT_EQ(shell().updateChecks(), 3);
+}
+
+TEST_F(StatusAndServicesTest, OnlyAnArchiveSignedWithThePinnedKeyIsInstalled) {
+    struct Recorder : ui::UpdaterDelegate {
+        std::vector<std::int64_t> failures;
+        int installs = 0;
+        void didAbortWithError(const ui::UpdateError& e) override { failures.push_back(e.code); }
+        bool willInstallUpdateOnQuit(const ui::UpdateItem&, std::function<void()> now) override {
+            ++installs;
+            now();
+            return true;
+        }
+    };
+    const UpdateSigner signer, stranger;
+    const std::string archive = "archive 2.0";
+    std::string flipped = signer.sign(archive);
+    flipped[5] = flipped[5] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        std::string key;
+        std::optional<std::string> signature;
+        std::int64_t failure; // 0: installed
+    };
+    const Case cases[] = {
+        {"signed with the pinned key", signer.publicKey, signer.sign(archive), 0},
+        {"no key pinned", "", signer.sign(archive), ui::noSigningKeyError},
+        {"a key that is not one", "bm90IGEga2V5", signer.sign(archive), ui::noSigningKeyError},
+        {"no signature", signer.publicKey, std::nullopt, ui::signatureError},
+        {"an empty signature", signer.publicKey, "", ui::signatureError},
+        {"signed with another key", signer.publicKey, stranger.sign(archive), ui::signatureError},
+        {"signed for other bytes", signer.publicKey, signer.sign("archive 2.1"), ui::signatureError},
+        {"a damaged signature", signer.publicKey, flipped, ui::signatureError},
+        {"not base64", signer.publicKey, std::string(88, '!'), ui::signatureError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto delegate = std::make_shared<Recorder>();
+        auto updater = ui::UpdaterController::make(delegate);
+        updater->setAutomaticallyChecksForUpdates(true);
+        updater->setAutomaticallyDownloadsUpdates(true);
+        updater->setPublicKey(c.key);
+        shell().offerUpdate("2.0");
+        shell().setUpdateArchive(archive, c.signature);
+        const auto installedBefore = shell().installedUpdates().size();
+        ASSERT_TRUE(updater->startUpdater());
+        loop().drain();
+        EXPECT_EQ(delegate->installs, c.failure == 0 ? 1 : 0);
+        EXPECT_EQ(shell().installedUpdates().size() - installedBefore, c.failure == 0 ? 1u : 0u);
+        EXPECT_EQ(delegate->failures,
+                  c.failure == 0 ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{c.failure});
+    }
 }
 
 TEST_F(StatusAndServicesTest, PopIsRecordedAndUnknownSoundsAreNot) {
