@@ -142,6 +142,7 @@ bool TourPlayer::shot(const std::string& caption) {
     s.steps = std::move(pendingSteps_);
     pendingSteps_.clear();
     s.log = linesSince(logMark_);
+    s.menu = stage::openMenuItems();
     auto picture = stage::picture(1);
     if (!picture || !picture->writePNG((folder_ / s.file).string())) {
         result_.fault = "the picture " + s.file + " could not be written";
@@ -317,6 +318,12 @@ bool TourPlayer::writeIndex(const Result& result, const std::string& title) cons
             for (const auto& step : s.steps)
                 html += "<li>" + htmlEscaped(step) + "</li>\n";
             html += "</ol>\n";
+        }
+        if (!s.menu.empty()) {
+            html += "<p>Menu:";
+            for (std::size_t m = 0; m < s.menu.size(); ++m)
+                html += (m ? ", " : " ") + htmlEscaped(s.menu[m]);
+            html += "</p>\n";
         }
         html += "<pre>";
         if (s.log.empty()) html += "(no log lines)";

@@ -33,6 +33,7 @@ class TourPlayer {
         std::string caption;
         std::vector<std::string> steps; // the steps since the previous shot, described
         std::vector<std::string> log;   // their log lines
+        std::vector<std::string> menu;  // the items of the menu open in the picture, if any
     };
     struct Result {
         std::vector<Shot> shots;

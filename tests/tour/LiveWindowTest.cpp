@@ -104,6 +104,8 @@ TEST_F(LiveWindowTest, AClickAtATileReachesTheSimulatedDesktopAndTheNextFrameCha
     const auto pointer = platform::stage::pointer();
     EXPECT_NEAR(pointer.x, tile.x, 2 / scale + 1);
     EXPECT_NEAR(pointer.y, tile.y, 2 / scale + 1);
+    // The click on the empty tile pins the front window, and the next frame shows it.
+    EXPECT_TRUE(runUntil([&] { return app->store.tiles->front().liveCount() == 1; }));
     EXPECT_TRUE(runUntil([&] { return window->framesDrawn() > framesBefore; }));
 
     // At rest nothing is drawn (the clock in the menu bar may turn one minute).

@@ -82,31 +82,44 @@ TEST_F(TourTest, BuiltInTourEndsWithItsTilesPlacesLogLinesSavedTilesPicturesAndI
     for (const auto& shot : outcome.tour.shots) {
         EXPECT_THAT(index, HasSubstr("<img src=\"" + shot.file + "\""));
     }
-    EXPECT_THAT(index, HasSubstr("Control-Option-P pins the front window"));
+    EXPECT_THAT(index, HasSubstr("Control-Option-P pins the browser tab into the same tile"));
     EXPECT_TRUE(fs::exists(folder / "out" / "tour.log"));
 
-    // The tiles and places the steps imply, also as saved.
+    // The tiles and places the steps imply, also as saved: one tile renamed "Login fix" holding
+    // the terminal's chat and the browser tab, shown again after double Shift.
     ASSERT_EQ(outcome.tiles.size(), 1u);
-    EXPECT_THAT(outcome.tiles[0], HasSubstr("Fix the login flow"));
-    EXPECT_THAT(outcome.tiles[0], HasSubstr("Tovira design notes"));
+    EXPECT_EQ(outcome.tiles[0], "Login fix: Fix the login flow, Tovira design notes - Google Docs");
     const auto saved = savedTiles(folder / "out");
     ASSERT_TRUE(saved.is_array()) << slurp(folder / "out/.config/tovira/defaults.json");
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_THAT(saved.dump(), HasSubstr("com.apple.Terminal"));
-    EXPECT_THAT(saved.dump(), HasSubstr("com.google.Chrome"));
+    EXPECT_EQ(saved[0].value("name", ""), "Login fix");
+    EXPECT_FALSE(saved[0].value("hidden", true));
+    EXPECT_EQ(saved[0]["chat"].value("bundleID", ""), "com.apple.Terminal");
+    EXPECT_EQ(saved[0]["chat"].value("tab", ""), "Fix the login flow");
+    EXPECT_EQ(saved[0]["result"].value("bundleID", ""), "com.google.Chrome");
+    EXPECT_EQ(saved[0]["result"].value("url", ""), "https://docs.google.com/document/d/1tovira/edit");
 
-    // The log lines of the steps, by shot.
-    auto logged = [&](const std::string& text) {
-        for (const auto& line : outcome.tour.log)
+    // The log lines of the steps, each under the shot it led to.
+    auto loggedIn = [&](std::size_t shot, const std::string& text) {
+        for (const auto& line : outcome.tour.shots.at(shot).log)
             if (line.find(text) != std::string::npos) return true;
         return false;
     };
-    EXPECT_TRUE(logged("start-up: 1 tile panels, status item shown"));
-    EXPECT_TRUE(logged("working: Fix the login flow [0]"));
-    // The assistant's turn ends after the tour; the shots show the tiles hidden, then back.
-    ASSERT_GE(outcome.tour.shots.size(), 6u);
-    EXPECT_EQ(outcome.tour.shots[4].caption, "Shift tapped twice hides the tiles");
-    EXPECT_FALSE(saved[0].value("hidden", true));
+    ASSERT_EQ(outcome.tour.shots.size(), 12u);
+    EXPECT_TRUE(loggedIn(0, "start-up: 1 tile panels, status item shown"));
+    EXPECT_TRUE(loggedIn(1, "click on tile"));
+    EXPECT_TRUE(loggedIn(2, "pin hotkey over a tile: Google Chrome pinned into it"));
+    EXPECT_TRUE(loggedIn(3, "click on bubble 0: its window comes forward"));
+    EXPECT_TRUE(loggedIn(4, "click on bubble 1: its window comes forward"));
+    EXPECT_TRUE(loggedIn(5, "deliver to Terminal"));
+    EXPECT_TRUE(loggedIn(5, "working: Fix the login flow [0]"));
+    EXPECT_TRUE(loggedIn(10, "double ⇧: 1 tiles put away"));
+    EXPECT_TRUE(loggedIn(11, "double ⇧: 1 tiles back"));
+    // The menus open in their pictures, and only there.
+    EXPECT_TRUE(outcome.tour.shots[7].menu.empty());
+    EXPECT_THAT(outcome.tour.shots[8].menu, ::testing::Contains("Rename"));
+    EXPECT_THAT(outcome.tour.shots[9].menu, ::testing::Contains("New pin group"));
+    EXPECT_TRUE(outcome.tour.shots[10].menu.empty());
 }
 
 TEST_F(TourTest, SecondRunWithTheSameHomeRestoresTheTiles) {

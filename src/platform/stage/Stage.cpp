@@ -6,10 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <unicode/unistr.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/files.h"
+#include "platform/loop/Clock.h"
+#include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/Shell.h"
 #include "platform/sim/ShellState.h"
@@ -90,6 +94,23 @@ bool needsShift(char c) {
            std::string_view("~!@#$%^&*()_+{}|:\"<>?").find(c) != std::string_view::npos;
 }
 
+// A key of the person's keyboard: it enters the event stream at the hardware level, so the
+// session's key taps see it before this application and the others. On the virtual clock the
+// taps' hand-overs to the main thread are answered here, as the main loop would answer them
+// (bounded by real time: the taps run on a thread of their own).
+void type(const events::Event& key) {
+    events::post(events::TapLocation::hid, key);
+    if (!clock::isVirtual()) return;
+    auto& desktop = shell().desktop();
+    auto& loop = RunLoop::main();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (desktop.tapsInFlight() > 0 && std::chrono::steady_clock::now() < until) {
+        loop.drain();
+        std::this_thread::yield();
+    }
+    loop.drain();
+}
+
 gfx::Point globalCentre(const gfx::Rect& onScreen) {
     return {onScreen.midX(), shell().data().firstScreenTop() - onScreen.midY()};
 }
@@ -133,11 +154,17 @@ void dragMouse(gfx::Point to) {
 }
 
 void keyDown(std::uint16_t keyCode, events::Flags flags) {
-    shell().keyDown(keyCode, flags);
+    if (auto e = events::Event::keyboard(nullptr, keyCode, true)) {
+        e->setFlags(flags);
+        type(*e);
+    }
 }
 
 void keyUp(std::uint16_t keyCode, events::Flags flags) {
-    shell().keyUp(keyCode, flags);
+    if (auto e = events::Event::keyboard(nullptr, keyCode, false)) {
+        e->setFlags(flags);
+        type(*e);
+    }
 }
 
 void setModifiers(events::Flags flags) {
@@ -168,7 +195,7 @@ void typeCharacter(std::string_view character) {
     for (bool down : {true, false})
         if (auto e = events::Event::keyboard(nullptr, 0, down)) {
             e->setUnicodeString(text);
-            shell().input(*e);
+            type(*e);
         }
 }
 
