@@ -19,9 +19,8 @@ TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTil
     EXPECT_THAT(app.launchSteps,
                 ElementsAre("shared", "background cursor", "trust prompt", "store changes", "rename ended",
                             "login item", "analytics", "updater", "access report", "panels",
-                            "quit notifications", "hot key",
-                            "status item", "monitors", "activation", "key tap", "pointer test",
-                            "key tap started", "screen changes", "timers"));
+                            "quit notifications", "hot key", "status item", "monitors", "activation",
+                            "key tap", "pointer test", "key tap started", "screen changes", "timers"));
     EXPECT_EQ(TileAppDelegate::shared(), delegate);
     EXPECT_TRUE(shell().setsCursorInBackground());
     EXPECT_TRUE(log.contains("background cursor: status=0"));

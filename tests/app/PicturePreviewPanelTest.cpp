@@ -90,7 +90,9 @@ TEST_F(PicturePreviewPanelTest, OpensCentredGrowingFromBesideTheTileAndClosesOnA
     EXPECT_EQ(panel->alpha(), 1.0);
     ASSERT_TRUE(shell().writePNG((folder / "preview_open.png").string()));
 
-    // A click on the tile's own panel is this application's: the preview stays.
+    // A click on the tile's own panel is this application's: the preview stays (the click may
+    // pin into the tile and widen its panel; the preview still shrinks into its first square).
+    const Rect corner = cornerOf(id);
     clickAt({panelOf(id).frame().minX() + 90, panelOf(id).frame().maxY() - 60});
     EXPECT_EQ(delegate->previewPanel, panel);
 
@@ -106,7 +108,7 @@ TEST_F(PicturePreviewPanelTest, OpensCentredGrowingFromBesideTheTileAndClosesOnA
     EXPECT_GT(panel->alpha(), 0.0);
     loop().advance(0.1);
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(panel->frame(), cornerOf(id));
+    EXPECT_EQ(panel->frame(), corner);
     // The pictures stay queued.
     EXPECT_EQ(delegate->store.images(id).size(), 2u);
 }
