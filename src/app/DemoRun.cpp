@@ -56,20 +56,26 @@ bool moveIn(const fs::path& home, bool demo, std::string& fault) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     if (!demo) return true;
-    const auto transcript = platform::files::resource("claude-session", "jsonl", "Demo");
-    const auto settings = platform::files::resource("claude-settings", "json", "Demo");
-    const auto bytes = transcript ? platform::files::read(*transcript) : std::nullopt;
-    const auto settingsBytes = settings ? platform::files::read(*settings) : std::nullopt;
-    if (!bytes || !settingsBytes) {
-        fault = "the demo's Claude Code session is missing from the resources";
-        return false;
-    }
-    const fs::path project = home / ".claude" / "projects" / "-Users-demo-tovira";
-    fs::create_directories(project, error);
-    if (error || !platform::files::writeAtomically(project / (std::string(demoSession) + ".jsonl"), *bytes) ||
-        !platform::files::writeAtomically(home / ".claude" / "settings.json", *settingsBytes)) {
-        fault = "home " + home.string() + ": the demo's Claude Code session cannot be written";
-        return false;
+    // The session's transcript, Claude Code's settings and its model catalog (the context
+    // window of the session's model), each from the resources to its place in the home.
+    const std::pair<const char*, fs::path> files[] = {
+        {"claude-session.jsonl",
+         fs::path(".claude") / "projects" / "-Users-demo-tovira" / (std::string(demoSession) + ".jsonl")},
+        {"claude-settings.json", fs::path(".claude") / "settings.json"},
+        {"claude-model-catalog.json", fs::path(".claude") / "cache" / "model-catalog" / "demo.json"},
+    };
+    for (const auto& [resource, place] : files) {
+        const auto from = platform::files::resource(resource, "", "Demo");
+        const auto bytes = from ? platform::files::read(*from) : std::nullopt;
+        if (!bytes) {
+            fault = std::string("the demo's ") + resource + " is missing from the resources";
+            return false;
+        }
+        fs::create_directories((home / place).parent_path(), error);
+        if (error || !platform::files::writeAtomically(home / place, *bytes)) {
+            fault = "home " + home.string() + ": the demo's Claude Code session cannot be written";
+            return false;
+        }
     }
     return true;
 }
