@@ -25,7 +25,7 @@ done
 log="$home/stderr.txt"
 # Under LeakSanitizer: fontconfig's process caches (kept until exit by the library) are not ours,
 # as in the test binaries' own suppressions.
-printf 'leak:libfontconfig.so\nleak:libX11.so\nleak:libSDL2\n' >"$home/lsan.supp"
+printf 'leak:libfontconfig.so\nleak:libX11.so\nleak:libSDL2\nleak:libdbus-1.so\n' >"$home/lsan.supp"
 export LSAN_OPTIONS="suppressions=$home/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" "$program" --home "$home/run" \
     >"$home/stdout.txt" 2>"$log" &

@@ -202,7 +202,6 @@ void windowThread(std::shared_ptr<LiveWindow::State> state, std::string title, g
     if (!state->window || !state->renderer) {
         std::string why = std::string("the window cannot be opened: ") + SDL_GetError();
         if (state->window) SDL_DestroyWindow(state->window);
-        SDL_Quit();
         opened.set_value(why);
         return;
     }
@@ -227,7 +226,8 @@ void windowThread(std::shared_ptr<LiveWindow::State> state, std::string title, g
     if (state->texture) SDL_DestroyTexture(state->texture);
     SDL_DestroyRenderer(state->renderer);
     SDL_DestroyWindow(state->window);
-    SDL_Quit();
+    // SDL's video stays up for the rest of the process: quitting it unloads the display
+    // libraries it loaded, whose own caches would then show as leaks nobody can name.
 }
 
 // Main thread: draws the stage when it changed and hands the picture to the window.

@@ -265,7 +265,7 @@ std::vector<std::string> openMenuItems() {
     for (auto it = d.menus.rbegin(); it != d.menus.rend(); ++it) {
         if (!(*it)->open) continue;
         for (auto& [item, row] : sim::shell::menuLayout(**it))
-            if (!item->isSeparator()) titles.push_back(item->title());
+            if (!item->isSeparator() && !item->title().empty()) titles.push_back(item->title());
     }
     return titles;
 }
