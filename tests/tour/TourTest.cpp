@@ -108,6 +108,7 @@ TEST_F(TourTest, BuiltInTourEndsWithItsTilesPlacesLogLinesSavedTilesPicturesAndI
     ASSERT_EQ(outcome.tour.shots.size(), 12u);
     EXPECT_TRUE(loggedIn(0, "start-up: 1 tile panels, status item shown"));
     EXPECT_TRUE(loggedIn(1, "click on tile"));
+    EXPECT_TRUE(loggedIn(2, "context bar ready"));
     EXPECT_TRUE(loggedIn(2, "pin hotkey over a tile: Google Chrome pinned into it"));
     EXPECT_TRUE(loggedIn(3, "click on bubble 0: its window comes forward"));
     EXPECT_TRUE(loggedIn(4, "click on bubble 1: its window comes forward"));
