@@ -17,6 +17,7 @@
 #include "platform/defaults.h"
 #include "platform/sim/Desktop.h"
 #include "support/MainLoop.h"
+#include "support/PinnedBrowserTiles.h"
 #include "support/QuietLog.h"
 
 #include <benchmark/benchmark.h>
@@ -51,48 +52,9 @@ struct Idle {
         recorder = std::make_unique<Analytics::Recorder>(Analytics::Settings{}, &defaults,
                                                          HangWatch::Ticks::byCaller);
 
-        sim::AppDescription browser;
-        browser.bundleID = "com.google.Chrome";
-        browser.name = "Google Chrome";
-        browser.callCost = callCost;
-        auto strip = sim::node("AXTabGroup").id("strip").frame(80, 33, 1400, 40);
-        for (int i = 0; i < tileCount; ++i)
-            strip.child(sim::node("AXRadioButton")
-                            .id("tab." + std::to_string(i))
-                            .title("Page " + std::to_string(i))
-                            .frame(80 + 130.0 * i, 38, 120, 34));
-        browser.windows.push_back(sim::node("AXWindow")
-                                      .id("browser.window")
-                                      .title("Page 0 - Google Chrome")
-                                      .frame(0, 0, 1500, 900)
-                                      .child(strip));
-        const auto browserPid = desktop->addApp(browser);
-        pids.push_back(browserPid);
-
-        auto window = [&](const std::string& name) {
-            sim::AppDescription app;
-            app.bundleID = "com.example." + name;
-            app.name = name;
-            app.callCost = callCost;
-            app.windows.push_back(
-                sim::node("AXWindow").id(name + ".window").title(name).frame(0, 0, 800, 600));
-            const auto pid = desktop->addApp(app);
-            pids.push_back(pid);
-            return Place(pid, name, app.bundleID, {}, desktop->element(name + ".window"), name);
-        };
-        std::vector<Tile> tiles;
-        for (int i = 0; i < tileCount; ++i) {
-            Tile tile;
-            Place chat(browserPid, "Google Chrome", std::string("com.google.Chrome"), {},
-                       desktop->element("browser.window"), "Page 0 - Google Chrome");
-            chat.tab = "Page " + std::to_string(i);
-            chat.tabElement = desktop->element("tab." + std::to_string(i));
-            tile.chat = chat;
-            const std::string n = std::to_string(i);
-            tile.result = window("Result" + n);
-            tile.more = {window("More" + n + "a"), window("More" + n + "b")};
-            tiles.push_back(std::move(tile));
-        }
+        auto pinned = pinBrowserTiles(*desktop, tileCount, callCost, false);
+        pids = pinned.pids;
+        const auto browserPid = pinned.browser;
         sim::AppDescription editor;
         editor.bundleID = "com.example.Editor";
         editor.name = "Editor";
@@ -105,7 +67,7 @@ struct Idle {
 
         delegate = TileAppDelegate::make(defaults, recorder.get());
         delegate->applicationDidFinishLaunching();
-        delegate->store.tiles.set(std::move(tiles));
+        delegate->store.tiles.set(std::move(pinned.tiles));
         delegate->store.changed();
         desktop->setPointer({1700, 1000});
         platform::RunLoop::main().advance(60);

@@ -12,6 +12,7 @@
 #include "platform/loop/Clock.h"
 #include "platform/sim/Desktop.h"
 #include "support/MainLoop.h"
+#include "support/PinnedBrowserTiles.h"
 #include "support/QuietLog.h"
 
 #include <benchmark/benchmark.h>
@@ -43,51 +44,10 @@ std::unique_ptr<Bench> make(double callCost) {
     b->desktop = sim::Desktop::make();
     sim::Desktop::install(b->desktop);
 
-    sim::AppDescription browser;
-    browser.bundleID = "com.google.Chrome";
-    browser.name = "Google Chrome";
-    browser.callCost = callCost;
-    auto strip = sim::node("AXTabGroup").id("strip").frame(80, 33, 1400, 40);
-    for (int i = 0; i < tileCount; ++i)
-        strip.child(
-            sim::node("AXRadioButton")
-                .id("tab." + std::to_string(i))
-                .title("Page " + std::to_string(i))
-                .frame(80 + 130.0 * i, 38, 120, 34)
-                .child(sim::node("AXButton").description("Close").frame(180 + 130.0 * i, 47, 16, 16)));
-    browser.windows.push_back(sim::node("AXWindow")
-                                  .id("browser.window")
-                                  .title("Page 0 - Google Chrome")
-                                  .frame(0, 0, 1500, 900)
-                                  .child(strip));
-    const auto browserPid = b->desktop->addApp(browser);
-    b->pids.push_back(browserPid);
-
-    std::vector<Tile> tiles;
-    auto window = [&](const std::string& name) {
-        sim::AppDescription app;
-        app.bundleID = "com.example." + name;
-        app.name = name;
-        app.callCost = callCost;
-        app.windows.push_back(sim::node("AXWindow").id(name + ".window").title(name).frame(0, 0, 800, 600));
-        const auto pid = b->desktop->addApp(app);
-        b->pids.push_back(pid);
-        return Place(pid, name, app.bundleID, {}, b->desktop->element(name + ".window"), name);
-    };
-    for (int i = 0; i < tileCount; ++i) {
-        Tile tile;
-        Place chat(browserPid, "Google Chrome", std::string("com.google.Chrome"), {},
-                   b->desktop->element("browser.window"), "Page 0 - Google Chrome");
-        chat.tab = "Page " + std::to_string(i);
-        chat.tabElement = b->desktop->element("tab." + std::to_string(i));
-        tile.chat = chat;
-        const std::string n = std::to_string(i);
-        tile.result = window("Result" + n);
-        tile.more = {window("More" + n + "a"), window("More" + n + "b")};
-        tiles.push_back(std::move(tile));
-    }
+    auto pinned = pinBrowserTiles(*b->desktop, tileCount, callCost, true);
+    b->pids = std::move(pinned.pids);
     b->store = std::make_unique<TileStore>(b->defaults);
-    b->store->tiles.set(std::move(tiles));
+    b->store->tiles.set(std::move(pinned.tiles));
     b->store->refreshClosed(false); // the strips seen once, as after the first pass
     return b;
 }

@@ -100,7 +100,13 @@ Tabs::CacheStep Tabs::cacheStep(std::optional<double> age, bool refreshing, doub
 }
 
 bool Tabs::isOpenCached(const Element& element, std::string_view label, Pid pid, const Element& in) {
-    if (!pressableRole(AXRead::string(element, "AXRole"))) return false;
+    Memo memo;
+    return isOpenCached(element, label, pid, in, memo);
+}
+
+bool Tabs::isOpenCached(const Element& element, std::string_view label, Pid pid, const Element& in,
+                        Memo& memo) {
+    if (!pressableRole(memo.string(element, "AXRole"))) return false;
 
     const std::string key = openKey(pid, label);
     const Date now = platform::clock::now();
@@ -121,11 +127,11 @@ bool Tabs::isOpenCached(const Element& element, std::string_view label, Pid pid,
         break;
     }
 
-    if (isSelected(element)) {
+    if (isSelectedWith(element, memo)) {
         openCache[key] = OpenAnswer{platform::clock::now(), true};
         return true;
     }
-    const auto name = Tabs::label(element);
+    const auto name = Tabs::labelWith(element, memo);
     const auto focused = AXRead::element(Element::application(pid), "AXFocusedUIElement");
     const auto box = focused ? frame(*focused) : std::nullopt;
     if (!name || !box || !(box->size.width > 0)) {

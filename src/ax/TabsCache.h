@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ax/TabsMemo.h"
 #include "platform/ax/Element.h"
 #include "platform/ax/Geometry.h"
 
@@ -36,6 +37,9 @@ CacheStep cacheStep(std::optional<double> age, bool refreshing, double sinceInpu
 // while the cached answer is returned. Main thread.
 bool isOpenCached(const platform::ax::Element& element, std::string_view label, platform::Pid pid,
                   const platform::ax::Element& in);
+// The same, reading the element's own attributes through the caller's memo.
+bool isOpenCached(const platform::ax::Element& element, std::string_view label, platform::Pid pid,
+                  const platform::ax::Element& in, Memo& memo);
 
 // Forgets every cached open state, running refresh and the last input
 // (tests start each case from the state of a fresh process).

@@ -113,8 +113,12 @@ std::optional<Element> Tabs::findAny(std::string_view name, const Element& in) {
 }
 
 std::vector<std::string> Tabs::strip(const Element& of) {
-    std::vector<std::string> names;
     Memo memo;
+    return strip(of, memo);
+}
+
+std::vector<std::string> Tabs::strip(const Element& of, Memo& memo) {
+    std::vector<std::string> names;
     const auto parent = memo.element(of, "AXParent");
     if (!parent) return names;
     for (const Element& sibling : memo.children(*parent)) {

@@ -148,6 +148,10 @@ bool Tabs::detail::isTab(const Element& element, std::string_view role, Memo& me
 
 bool Tabs::isTab(const Element& element) {
     Memo memo;
+    return isTabWith(element, memo);
+}
+
+bool Tabs::isTabWith(const Element& element, Memo& memo) {
     return detail::isTab(element, memo.string(element, "AXRole").value_or(""), memo);
 }
 
@@ -206,6 +210,10 @@ std::optional<std::string> Tabs::detail::label(const Element& element, Memo& mem
 
 std::optional<std::string> Tabs::label(const Element& element) {
     Memo memo;
+    return detail::label(element, memo);
+}
+
+std::optional<std::string> Tabs::labelWith(const Element& element, Memo& memo) {
     return detail::label(element, memo);
 }
 

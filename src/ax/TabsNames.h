@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ax/TabsMemo.h"
 #include "platform/ax/Element.h"
 #include "platform/ax/Geometry.h"
 
@@ -31,6 +32,8 @@ std::optional<platform::Rect> frame(const platform::ax::Element& element);
 // Whether the element is a tab: an "AXTab", or an "AXRadioButton" that is a
 // tab button or sits directly in an "AXTabGroup".
 bool isTab(const platform::ax::Element& element);
+// The same, reading through the caller's memo (see ax/TabsMemo.h).
+bool isTabWith(const platform::ax::Element& element, Memo& memo);
 
 // --- Names -------------------------------------------------------------------
 
@@ -38,6 +41,8 @@ bool isTab(const platform::ax::Element& element);
 // (for a row) the first text below it; nothing when none of these applies.
 // The cleaning may leave the empty text, which is then the name.
 std::optional<std::string> label(const platform::ax::Element& element);
+// The same, reading through the caller's memo (see ax/TabsMemo.h).
+std::optional<std::string> labelWith(const platform::ax::Element& element, Memo& memo);
 
 // A raw tab or window title cleaned of status glyphs, spinners, extra lines
 // and the decorations messengers, editors and agents add, so that the same

@@ -186,6 +186,10 @@ bool Tabs::isSelected(const Element& element) {
     return detail::isSelected(element, memo);
 }
 
+bool Tabs::isSelectedWith(const Element& element, Memo& memo) {
+    return detail::isSelected(element, memo);
+}
+
 namespace Tabs {
 namespace {
 

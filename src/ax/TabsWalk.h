@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ax/TabsMemo.h"
 #include "platform/ax/Element.h"
 #include "platform/ax/Geometry.h"
 #include "platform/loop/Clock.h"
@@ -78,6 +79,8 @@ std::vector<platform::ax::Element> all(const platform::ax::Element& in);
 // Whether a tab or row is the selected one. Slack rows, Kimi links and
 // Discord links are judged by their name in the window title.
 bool isSelected(const platform::ax::Element& element);
+// The same, reading through the caller's memo (see ax/TabsMemo.h).
+bool isSelectedWith(const platform::ax::Element& element, Memo& memo);
 
 // The selected tab or row that holds an input field (or, without a field,
 // the one selected tab or row of the window); nothing when none or several

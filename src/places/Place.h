@@ -25,6 +25,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "ax/TabsMemo.h"
 #include "places/SavedPlace.h"
 #include "platform/ax/Element.h"
 #include "platform/ax/Geometry.h"
@@ -116,10 +117,14 @@ struct Place {
     // window's title, else the empty text. (A field holds the name `title`, hence `titleOf`.)
     static std::string titleOf(const platform::ax::Element& window,
                                const std::optional<platform::ax::Element>& field);
+    static std::string titleOf(const platform::ax::Element& window,
+                               const std::optional<platform::ax::Element>& field, Tabs::Memo& memo);
 
     // The address of the nearest web area above the field (within 20 elements),
     // without user name or password; nothing without one.
     static std::optional<platform::Url> pageURL(const std::optional<platform::ax::Element>& field);
+    static std::optional<platform::Url> pageURL(const std::optional<platform::ax::Element>& field,
+                                                Tabs::Memo& memo);
 
     // The host of `pageURL`, in its percent-encoded form.
     static std::optional<std::string> pageHost(const std::optional<platform::ax::Element>& field);
@@ -127,6 +132,7 @@ struct Place {
     // The window's "AXDocument" when it is an http, https or file address, without
     // user name or password.
     static std::optional<platform::Url> documentURL(const platform::ax::Element& window);
+    static std::optional<platform::Url> documentURL(const platform::ax::Element& window, Tabs::Memo& memo);
 
     // --- identity, titles and liveness (places/PlaceIdentity.cpp) ----------------------
     // Main thread.
@@ -137,6 +143,9 @@ struct Place {
     // Whether this pinned place is what the front place shows; `fresh` asks the
     // application again instead of the cached open state or the reused Kimi look.
     bool isShown(const Place& front, bool fresh) const;
+    // The same, reading the tab's and window's attributes through the caller's memo, so that
+    // the places of one pass over the same window and tabs ask each attribute once.
+    bool isShown(const Place& front, bool fresh, Tabs::Memo& memo) const;
 
     // Whether the window no longer exists: the process is gone, or the window's
     // role copy says the element is invalid. A stalled application is alive.
@@ -145,6 +154,9 @@ struct Place {
     // Follows the live names: updates `title` and `url` (or, for Kimi, `tab`).
     // True when `tab`, `title` or `url` changed.
     bool refreshTitle();
+    // The same, reading through the caller's memo: the places of one pass that share a window
+    // read its title and document once.
+    bool refreshTitle(Tabs::Memo& memo);
 
     // The name to show: the tab, else the title without leading signs, else the
     // application name. Never empty unless all three are.

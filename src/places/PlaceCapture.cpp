@@ -59,11 +59,11 @@ std::string_view writtenScheme(const Url& url) {
 
 // Calls `visit` on the element and its ancestors through "AXParent", at most
 // `limit` elements, until `visit` answers true.
-template <class Visit> void climb(const Element& from, int limit, Visit&& visit) {
+template <class Visit> void climb(const Element& from, int limit, Tabs::Memo& memo, Visit&& visit) {
     std::optional<Element> at = from;
     for (int seen = 0; at && seen < limit; ++seen) {
         if (visit(*at)) return;
-        at = AXRead::element(*at, "AXParent");
+        at = memo.element(*at, "AXParent");
     }
 }
 
@@ -72,27 +72,37 @@ template <class Visit> void climb(const Element& from, int limit, Visit&& visit)
 // --- readers ---------------------------------------------------------------------------
 
 std::string Place::titleOf(const Element& window, const std::optional<Element>& field) {
+    Tabs::Memo memo;
+    return titleOf(window, field, memo);
+}
+
+std::string Place::titleOf(const Element& window, const std::optional<Element>& field, Tabs::Memo& memo) {
     std::optional<std::string> pageTitle;
     if (field) {
-        climb(*field, titleWalkLimit, [&](const Element& element) {
-            if (AXRead::string(element, "AXRole") != "AXWebArea") return false;
-            auto title = AXRead::string(element, "AXTitle");
+        climb(*field, titleWalkLimit, memo, [&](const Element& element) {
+            if (memo.string(element, "AXRole") != "AXWebArea") return false;
+            auto title = memo.string(element, "AXTitle");
             if (!title || title->empty()) return false; // an untitled web area lets the walk go on
             pageTitle = std::move(title);
             return true;
         });
     }
     if (pageTitle) return *pageTitle;
-    return AXRead::string(window, "AXTitle").value_or("");
+    return memo.string(window, "AXTitle").value_or("");
 }
 
 std::optional<Url> Place::pageURL(const std::optional<Element>& field) {
+    Tabs::Memo memo;
+    return pageURL(field, memo);
+}
+
+std::optional<Url> Place::pageURL(const std::optional<Element>& field, Tabs::Memo& memo) {
     if (!field) return std::nullopt;
     std::optional<Url> address;
-    climb(*field, addressWalkLimit, [&](const Element& element) {
-        if (AXRead::string(element, "AXRole") != "AXWebArea") return false;
+    climb(*field, addressWalkLimit, memo, [&](const Element& element) {
+        if (memo.string(element, "AXRole") != "AXWebArea") return false;
         // The first web area ends the walk, whatever its address reads as.
-        if (auto value = element.copyAttribute("AXURL")) {
+        if (const auto& value = memo.attribute(element, "AXURL")) {
             if (auto url = value->asUrl())
                 address = parsedAddress(platform::text::sanitize(*url));
             else if (auto text = value->asText())
@@ -110,7 +120,12 @@ std::optional<std::string> Place::pageHost(const std::optional<Element>& field) 
 }
 
 std::optional<Url> Place::documentURL(const Element& window) {
-    auto text = AXRead::string(window, "AXDocument");
+    Tabs::Memo memo;
+    return documentURL(window, memo);
+}
+
+std::optional<Url> Place::documentURL(const Element& window, Tabs::Memo& memo) {
+    auto text = memo.string(window, "AXDocument");
     if (!text) return std::nullopt;
     auto url = parsedAddress(*text);
     if (!url) return std::nullopt;

@@ -39,19 +39,23 @@ bool Place::sameWindow(const Place& other) const {
 }
 
 bool Place::isShown(const Place& front, bool fresh) const {
+    Tabs::Memo memo;
+    return isShown(front, fresh, memo);
+}
+
+bool Place::isShown(const Place& front, bool fresh, Tabs::Memo& memo) const {
     if (!sameWindow(front)) return false;
     if (isKimi(bundleID)) return Kimi::current(page, kimiName(), tabElement, window, pid, fresh).has_value();
     if (!tab) return true; // the window itself is the place
-    if (BrandIcons::isWarp(bundleID))
-        return Tabs::base(AXRead::string(window, "AXTitle").value_or("")) == *tab;
+    if (BrandIcons::isWarp(bundleID)) return Tabs::base(memo.string(window, "AXTitle").value_or("")) == *tab;
     if (!tabElement) return false;
-    if (Tabs::isSelected(*tabElement)) return true;
+    if (Tabs::isSelectedWith(*tabElement, memo)) return true;
     if (fresh) {
-        const auto role = AXRead::string(*tabElement, "AXRole");
+        const auto role = memo.string(*tabElement, "AXRole");
         if (role != "AXLink" && role != "AXRow" && role != "AXButton") return false;
         return Tabs::isOpen(*tabElement, pid, window);
     }
-    return Tabs::isOpenCached(*tabElement, *tab, pid, window);
+    return Tabs::isOpenCached(*tabElement, *tab, pid, window, memo);
 }
 
 bool Place::windowGone() const {
@@ -62,6 +66,11 @@ bool Place::windowGone() const {
 }
 
 bool Place::refreshTitle() {
+    Tabs::Memo memo;
+    return refreshTitle(memo);
+}
+
+bool Place::refreshTitle(Tabs::Memo& memo) {
     if (isKimi(bundleID)) {
         if (page == Kimi::raw(Kimi::Page::work) && tabElement) {
             if (auto label = Tabs::label(*tabElement); label && tab != label) {
@@ -76,12 +85,12 @@ bool Place::refreshTitle() {
         return true;
     }
 
-    const std::string newTitle = titleOf(window, field);
-    std::optional<platform::Url> newURL = pageURL(field);
+    const std::string newTitle = titleOf(window, field, memo);
+    std::optional<platform::Url> newURL = pageURL(field, memo);
     if (!newURL && BrandIcons::isBrowser(bundleID)) {
         // The window's document belongs to whatever tab is in front: only take it while the
         // window title still names the pinned tab.
-        if (showsPinned(tab, AXRead::string(window, "AXTitle").value_or(""))) newURL = documentURL(window);
+        if (showsPinned(tab, memo.string(window, "AXTitle").value_or(""))) newURL = documentURL(window, memo);
     }
 
     bool changed = false;

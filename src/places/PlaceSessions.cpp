@@ -21,8 +21,12 @@ bool SessionCache::mayBeClaude(const Place& place) {
     if (readsTranscript(place)) return true;
     if (!BrandIcons::isTerminal(place.bundleID)) return false;
     // The mark taken when the terminal tab was pinned, else the key of the
-    // window title followed by the tab name.
-    if (place.pinnedMark) return *place.pinnedMark == "claude";
+    // window title followed by the tab name. Claude Code's own marks in the
+    // title (the idle ✳, the half circles) give "claudecode", the same
+    // assistant as "claude".
+    const auto isClaude = [](std::string_view key) { return BrandIcons::art(key) == "claude"; };
+    if (place.pinnedMark) return isClaude(*place.pinnedMark);
     const std::string title = place.tab ? place.title + " " + *place.tab : place.title;
-    return BrandIcons::key(place.appName, place.bundleID, title) == "claude";
+    const auto key = BrandIcons::key(place.appName, place.bundleID, title);
+    return key && isClaude(*key);
 }

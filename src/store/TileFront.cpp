@@ -15,10 +15,14 @@ void TileStore::followFront() {
     const auto front = frontPlace(false);
     const auto& all = tiles.get();
 
-    // Whether each tile's live chat shows the front window, asked once per tile and pass.
+    // Whether each tile's live chat shows the front window, asked once per tile and pass, and
+    // only where the answer can change something. The tab reads of the pass, the dictation
+    // target's included, go through one memo.
+    Tabs::Memo memo;
     std::vector<signed char> chatShown(all.size(), -1);
     auto chatShows = [&](std::size_t i) {
-        if (chatShown[i] < 0) chatShown[i] = all[i].chat && front && all[i].chat->isShown(*front, false);
+        if (chatShown[i] < 0)
+            chatShown[i] = all[i].chat && front && all[i].chat->isShown(*front, false, memo);
         return chatShown[i] == 1;
     };
 
@@ -48,19 +52,19 @@ void TileStore::followFront() {
     for (std::size_t i = 0; i < all.size() && !differs; ++i) {
         const bool on = lit && *lit == all[i].id;
         if (all[i].isFront != on) differs = true;
-        if (handField && chatShows(i) && all[i].chat->field != front->field) differs = true;
+        if (handField && all[i].chat && all[i].chat->field != front->field && chatShows(i)) differs = true;
     }
     if (differs) {
         tiles.modify([&](std::vector<Tile>& list) {
             for (std::size_t i = 0; i < list.size(); ++i) {
                 list[i].isFront = lit && *lit == list[i].id;
-                if (handField && chatShows(i) && list[i].chat->field != front->field)
+                if (handField && list[i].chat && list[i].chat->field != front->field && chatShows(i))
                     list[i].chat->field = front->field;
             }
         });
     }
 
-    noteDictationTarget(front);
+    noteDictationTarget(front, memo);
     if (!front) return;
 
     // Front positions: the first live place in front, unless a live hold on another position
@@ -72,20 +76,28 @@ void TileStore::followFront() {
     std::vector<TileID> ended;
     for (std::size_t i = 0; i < now.size(); ++i) {
         const Tile& tile = now[i];
+        const auto hold = holds.find(tile.id);
         std::optional<Position> shown;
         Position p = 0;
         if (tile.chat) {
-            if (i < chatShown.size() && chatShows(i)) shown = 0;
+            // A shown chat moves nothing in a tile already at position 0 without a hold when
+            // none of its other places is in the front window (a chat not shown leaves such a
+            // tile alone too): its tab is not asked then.
+            bool othersInFront = tile.result && tile.result->sameWindow(*front);
+            for (const Place& more : tile.more)
+                othersInFront = othersInFront || more.sameWindow(*front);
+            const bool matters = othersInFront || tile.frontIndex != 0 || hold != holds.end();
+            if (matters && i < chatShown.size() && chatShows(i)) shown = 0;
             ++p;
         }
         if (!shown && tile.result) {
-            if (tile.result->isShown(*front, false)) shown = p;
+            if (tile.result->isShown(*front, false, memo)) shown = p;
             ++p;
         }
         for (std::size_t m = 0; !shown && m < tile.more.size(); ++m, ++p)
-            if (tile.more[m].isShown(*front, false)) shown = p;
+            if (tile.more[m].isShown(*front, false, memo)) shown = p;
         if (!shown) continue;
-        if (const auto hold = holds.find(tile.id); hold != holds.end()) {
+        if (hold != holds.end()) {
             if (hold->second.position != *shown && at <= hold->second.until) continue;
             ended.push_back(tile.id);
         }

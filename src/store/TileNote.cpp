@@ -28,19 +28,27 @@ std::optional<TileStore::TileID> TileStore::dictationTileID() {
     return id;
 }
 
-std::optional<Place> TileStore::redirectChat(const Place& here, bool fresh) {
+std::optional<Place> TileStore::redirectChat(const Place& here, bool fresh, Tabs::Memo& memo) {
     const auto& all = tiles.get();
+    // Without a result in the front window there is no target whatever the chats show: the
+    // chats' tabs are asked only when a result is in front.
+    const Tile* redirected = nullptr;
     for (const auto& tile : all)
-        if (tile.chat && tile.chat->isShown(here, fresh)) return std::nullopt;
+        if (tile.result && tile.result->sameWindow(here)) {
+            redirected = &tile;
+            break;
+        }
+    if (!redirected) return std::nullopt;
     for (const auto& tile : all)
-        if (tile.result && tile.result->sameWindow(here)) return tile.chat;
-    return std::nullopt;
+        if (tile.chat && tile.chat->isShown(here, fresh, memo)) return std::nullopt;
+    return redirected->chat;
 }
 
-std::optional<Place> TileStore::dictationChat(const std::optional<Place>& here, bool fresh) {
+std::optional<Place> TileStore::dictationChat(const std::optional<Place>& here, bool fresh,
+                                              Tabs::Memo& memo) {
     if (const auto id = dictationTileID()) return tiles.get()[*indexOf(*id)].chat;
     if (!here) return std::nullopt;
-    return redirectChat(*here, fresh);
+    return redirectChat(*here, fresh, memo);
 }
 
 void TileStore::noteProblem(const std::string& problem) {
@@ -68,8 +76,8 @@ void TileStore::removeNote() {
     noteProblem(problem);
 }
 
-void TileStore::noteDictationTarget(const std::optional<Place>& here) {
-    const auto target = here ? dictationChat(here, false) : std::nullopt;
+void TileStore::noteDictationTarget(const std::optional<Place>& here, Tabs::Memo& memo) {
+    const auto target = here ? dictationChat(here, false, memo) : std::nullopt;
 
     const auto& all = tiles.get();
     auto anyHas = [&](const std::optional<Place> Tile::*slot) {

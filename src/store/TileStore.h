@@ -665,9 +665,11 @@ class TileStore {
     static std::optional<Place> frontPlace(bool withTab);
     // Whether Command is held now.
     static bool commandIsHeld();
-    void noteDictationTarget(const std::optional<Place>& here);
-    std::optional<Place> dictationChat(const std::optional<Place>& here, bool fresh);
-    std::optional<Place> redirectChat(const Place& here, bool fresh);
+    // The tab reads of the target rule go through `memo`, the one of the pass that follows the
+    // front window, so that a chat it asked about already answers without a further call.
+    void noteDictationTarget(const std::optional<Place>& here, Tabs::Memo& memo);
+    std::optional<Place> dictationChat(const std::optional<Place>& here, bool fresh, Tabs::Memo& memo);
+    std::optional<Place> redirectChat(const Place& here, bool fresh, Tabs::Memo& memo);
     // Writes or removes the note file, only over a regular file of this user.
     void writeNote(const std::string& text);
     void removeNote();
@@ -720,7 +722,9 @@ class TileStore {
     // session cache knows for their tab name; saves after each one found.
     void noteOtherSessions(std::size_t index);
     // Follows the tab chat of the tile at `index` and marks position 0 by whether it was found.
-    void followChatTab(std::size_t index);
+    // The labels, tab tests and strips of the kept or found element are read through `memo`,
+    // which the pass shares among its chats.
+    void followChatTab(std::size_t index, Tabs::Memo& memo);
     // Inserts (`closedNow`) or removes `position` of the tile at `index`; false when it was so.
     bool markClosed(std::size_t index, Position position, bool closedNow);
     // Changes the chat of the tile at `index` in place.

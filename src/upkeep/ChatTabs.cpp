@@ -63,16 +63,16 @@ bool inFront(platform::Pid pid) {
 
 } // namespace
 
-void TileStore::followChatTab(std::size_t index) {
+void TileStore::followChatTab(std::size_t index, Tabs::Memo& memo) {
     const TileID id = tiles->at(index).id;
     const Place chat = *tiles->at(index).chat;
     const std::string stored = *chat.tab;
     const std::string base = Tabs::base(stored);
     const std::optional<Element> element = chat.tabElement;
-    const std::optional<std::string> label = element ? Tabs::label(*element) : std::nullopt;
+    const std::optional<std::string> label = element ? Tabs::labelWith(*element, memo) : std::nullopt;
     const bool terminal = BrandIcons::isTerminal(chat.bundleID);
     const bool messenger = BrandIcons::isMessenger(chat.bundleID);
-    const bool realTab = element && Tabs::isTab(*element);
+    const bool realTab = element && Tabs::isTabWith(*element, memo);
     auto closed = [&] { return tiles->at(index).chatClosed(); };
     auto takeName = [&](const std::string& name) { changeChat(index, [&](Place& p) { p.tab = name; }); };
     auto forgetNewName = [&] {
@@ -114,11 +114,12 @@ void TileStore::followChatTab(std::size_t index) {
             const auto seen = stripSeen->find(id);
             const std::vector<std::string> before =
                 seen == stripSeen->end() ? std::vector<std::string>{} : seen->second;
-            if (Tabs::isRename(before, Tabs::strip(*element), base, *label)) {
+            if (Tabs::isRename(before, Tabs::strip(*element, memo), base, *label)) {
                 tileLog.log("tab renamed: %{public}s → %{public}s (same place in its strip)", stored, *label);
                 if (session) SessionCache::remember(*session, *label);
                 forgetNewName();
                 takeName(*label);
+                // Read again from the application, past the pass's memo.
                 const auto strip = Tabs::strip(*element);
                 stripSeen.modify([&](auto& strips) { strips[id] = strip; });
                 openAgain(*label);
@@ -148,7 +149,7 @@ void TileStore::followChatTab(std::size_t index) {
             newNameSeen.modify([&](auto& all) { all[id] = NameSeen{*label, first}; });
             const auto before = stripSeen->find(id);
             const std::size_t tabsBefore = before == stripSeen->end() ? 0 : before->second.size();
-            if (holdsForRename(true, now - first, tabsBefore, Tabs::strip(*element).size())) {
+            if (holdsForRename(true, now - first, tabsBefore, Tabs::strip(*element, memo).size())) {
                 (void)SessionCache::titles(*session, true);
                 return;
             }
@@ -197,8 +198,8 @@ void TileStore::followChatTab(std::size_t index) {
         refindMiss.modify([&](auto& misses) { misses[id] = platform::clock::now(); });
     }
 
-    if (found && !terminal && Tabs::isTab(*found)) {
-        const auto strip = Tabs::strip(*found);
+    if (found && !terminal && Tabs::isTabWith(*found, memo)) {
+        const auto strip = Tabs::strip(*found, memo);
         stripSeen.modify([&](auto& strips) { strips[id] = strip; });
     }
 

@@ -85,7 +85,9 @@ void TileStore::refreshClosed(bool lostOnly) {
         }
     }
 
-    // The chats.
+    // The chats. One memo serves the whole stage: the tabs of one strip, read for the first of
+    // its chats, answer for the others without asking their application again.
+    Tabs::Memo memo;
     for (std::size_t i = 0; i < count; ++i) {
         const Tile& tile = tiles->at(i);
         if (reviving->count(tile.id) || tile.hidden) continue;
@@ -103,9 +105,10 @@ void TileStore::refreshClosed(bool lostOnly) {
         if (lostOnly) {
             const bool closed = tiles->at(i).chatClosed();
             const bool closedMessenger = closed && BrandIcons::isMessenger(chat->bundleID);
-            const bool lost = chat->tabElement && lostTab(closed, Tabs::label(*chat->tabElement), *chat->tab);
+            const bool lost =
+                chat->tabElement && lostTab(closed, Tabs::labelWith(*chat->tabElement, memo), *chat->tab);
             if (!closedMessenger && !lost) continue;
         }
-        followChatTab(i);
+        followChatTab(i, memo);
     }
 }

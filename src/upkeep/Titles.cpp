@@ -1,7 +1,9 @@
 // Title refresh: windows, pages and chats change their titles while they stay pinned. Every pass
 // reads the live names of every place into the stored places, so the names shown, the saved
 // records and the matching of the other passes follow them; then it gives waiting places a chance
-// to find their windows and saves.
+// to find their windows and saves. The pass reads through one memo: places that share a window
+// (the chats of several tiles pinned as tabs of one browser window) read its title and document
+// once per pass.
 
 #include "store/TileStore.h"
 
@@ -10,8 +12,9 @@
 void TileStore::refreshTitles() {
     // Refreshes a copy of a place and hands it to `write` only when a name changed, so that an
     // unchanged pass tells no reader of `tiles` and saves nothing.
-    auto refreshed = [](std::optional<Place> place) -> std::optional<Place> {
-        if (!place || !place->refreshTitle()) return std::nullopt;
+    Tabs::Memo memo;
+    auto refreshed = [&memo](std::optional<Place> place) -> std::optional<Place> {
+        if (!place || !place->refreshTitle(memo)) return std::nullopt;
         return place;
     };
 

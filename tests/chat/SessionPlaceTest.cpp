@@ -86,8 +86,10 @@ TEST_F(SessionPlaceTest, mayBeClaude) {
     emptySession.sessionID = "";
     auto markedClaude = place("com.googlecode.iterm2", "zsh", nullptr, "iTerm2", "zsh");
     markedClaude.pinnedMark = "claude";
-    auto markedCode = place("com.googlecode.iterm2", "zsh", nullptr, "iTerm2", "claude");
+    auto markedCode = place("com.googlecode.iterm2", "zsh", nullptr, "iTerm2", "zsh");
     markedCode.pinnedMark = "claudecode";
+    auto markedCodex = place("com.googlecode.iterm2", "zsh", nullptr, "iTerm2", "claude");
+    markedCodex.pinnedMark = "codex";
 
     struct Case {
         const char* what;
@@ -98,13 +100,18 @@ TEST_F(SessionPlaceTest, mayBeClaude) {
         {"an empty session identifier", emptySession, false},
         {"an editor tab that may name a transcript", place("com.microsoft.VSCode", "Login bug", "tab"), true},
         {"a terminal pinned with the claude mark", markedClaude, true},
-        {"the pinned mark wins over the title", markedCode, false},
+        {"a terminal pinned with Claude Code's mark", markedCode, true},
+        {"the pinned mark wins over the title", markedCodex, false},
         {"a terminal whose tab names claude",
          place("com.googlecode.iterm2", "claude", nullptr, "iTerm2", "zsh"), true},
         {"a terminal whose title names claude",
          place("com.apple.Terminal", std::nullopt, nullptr, "Terminal", "claude — 80×24"), true},
-        {"a terminal showing Claude Code's spinner (another key)",
-         place("com.googlecode.iterm2", std::nullopt, nullptr, "iTerm2", "\u2733 Fix the bug"), false},
+        {"a terminal showing Claude Code's idle mark",
+         place("com.googlecode.iterm2", std::nullopt, nullptr, "iTerm2", "\u2733 Fix the bug"), true},
+        {"a window title of Claude Code's idle mark and claude",
+         place("com.apple.Terminal", "\u2733 Fix the bug", nullptr, "Terminal",
+               "demo \u2014 \u2733 Fix the bug \u2014 claude \u2014 120\u00d780"),
+         true},
         {"a terminal without claude", place("com.googlecode.iterm2", "zsh", nullptr, "iTerm2", "zsh"), false},
         {"the Claude app is no terminal",
          place("com.anthropic.claudefordesktop", std::nullopt, nullptr, "Claude", "Claude"), false},

@@ -115,4 +115,45 @@ TEST_F(FollowFrontTest, TheFocusedFieldIsHandedToTheChatInFrontOnlyWhenItDiffers
     EXPECT_EQ(log.lines().size(), lines);
 }
 
+// Chats and results pinned as tabs of one browser window: the front position follows the tab the
+// user selects, to a result in the same window and back to the chat, and to a result in another
+// application and back. A chat pinned as the whole window stays ahead of its result's tab.
+TEST_F(FollowFrontTest, FrontPositionsFollowTheSelectedTabOfOneBrowserWindow) {
+    loadDesktop("chromium.json");
+    const std::string pulls = "Pull requests · acme/tovira";
+    const std::string gmail = "Inbox (3) - alice@example.com - Gmail";
+    auto tabPlace = [&](const std::string& tab, const std::string& key) {
+        Place place(501, "Google Chrome", std::string("com.google.Chrome"), {}, element("chrome.window"),
+                    tab);
+        place.tab = tab;
+        place.tabElement = element(key);
+        return place;
+    };
+    const auto editor = app("Editor");
+    store->tiles.set({tileWith(tabPlace(gmail, "chrome.tab.gmail"), placeOf(editor)),
+                      tileWith(tabPlace(pulls, "chrome.tab.pulls"), tabPlace(gmail, "chrome.tab.gmail")),
+                      tileWith(placeOf(501), tabPlace(gmail, "chrome.tab.gmail"))});
+    auto positions = [&] {
+        store->followFront();
+        std::vector<Tile::Position> out;
+        for (const auto& tile : *store->tiles)
+            out.push_back(tile.frontIndex);
+        return out;
+    };
+    auto select = [&](const std::string& key) {
+        desktop->press(desktop->find(key));
+        loop().advance(0.5);
+    };
+
+    desktop->activate(501);
+    EXPECT_EQ(positions(), (std::vector<Tile::Position>{0, 0, 0}));
+    desktop->activate(editor);
+    EXPECT_EQ(positions(), (std::vector<Tile::Position>{1, 0, 0}));
+    desktop->activate(501);
+    select("chrome.tab.gmail");
+    EXPECT_EQ(positions(), (std::vector<Tile::Position>{0, 1, 0}));
+    select("chrome.tab.pulls");
+    EXPECT_EQ(positions(), (std::vector<Tile::Position>{0, 0, 0}));
+}
+
 } // namespace

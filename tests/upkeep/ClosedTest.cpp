@@ -177,6 +177,32 @@ TEST_F(ClosedTest, ATabRenamedInPlaceIsFollowed) {
     EXPECT_EQ(Tabs::budget, 0.4);
 }
 
+// Chats pinned to tabs of one strip share the reads of a pass; every pass reads the strip anew,
+// so a rename and a closed tab each reach the right tile on the next pass.
+TEST_F(ClosedTest, ChatsOnTabsOfOneStripAreEachFollowedByEveryPass) {
+    setTiles({tileWith(placeOn(chrome, "chrome.window", pulls, "chrome.tab.pulls")), tileWith(gmailChat())});
+    store->refreshClosed(false);
+    EXPECT_THAT(store->stripSeen->at(tileAt(0).id), ElementsAre(pulls, gmail));
+    EXPECT_THAT(store->stripSeen->at(tileAt(1).id), ElementsAre(pulls, gmail));
+    lines();
+
+    desktop->rename(desktop->find("chrome.tab.gmail"), "Mail today");
+    store->refreshClosed(false);
+    EXPECT_EQ(tileAt(0).chat->tab, pulls);
+    EXPECT_EQ(tileAt(1).chat->tab, "Mail today");
+    EXPECT_THAT(store->stripSeen->at(tileAt(0).id), ElementsAre(pulls, "Mail today"));
+    EXPECT_THAT(store->stripSeen->at(tileAt(1).id), ElementsAre(pulls, "Mail today"));
+    EXPECT_THAT(lines(), ElementsAre("tab renamed: " + gmail + " → Mail today (same place in its strip)"));
+
+    desktop->remove(desktop->find("chrome.tab.pulls"));
+    store->refreshClosed(false);
+    EXPECT_THAT(closedOf(0), ElementsAre(0));
+    EXPECT_TRUE(closedOf(1).empty());
+    EXPECT_THAT(store->stripSeen->at(tileAt(1).id), ElementsAre("Mail today"));
+    EXPECT_THAT(lines(),
+                ElementsAre("tab " + pulls + ": closed (its element gone, none of that name in the window)"));
+}
+
 TEST_F(ClosedTest, AClosedTabIsMarkedAndFoundAgain) {
     setTiles({tileWith(gmailChat())});
     store->refreshClosed(false);

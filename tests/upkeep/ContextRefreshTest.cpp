@@ -137,15 +137,10 @@ TEST_F(ContextRefreshTest, TerminalClaudeChatFoundByNameGetsItsBarOneRefreshLate
         loop().drain();
         store->refreshContexts();
         loop().drain();
-        if (mark == "claude") {
-            EXPECT_EQ(store->contextTally.readings, 1);
-            EXPECT_EQ(bar(), ChatContext::measure(store->contextRead->at(id).path));
-            EXPECT_TRUE(bar());
-        } else {
-            // Without a session identifier only the "claude" mark names a Claude Code terminal.
-            EXPECT_EQ(store->contextTally.stats, 0);
-            EXPECT_EQ(store->contextRead->count(id), 0u);
-        }
+        // Claude Code's own mark ("claudecode", from its idle ✳) names the same assistant.
+        EXPECT_EQ(store->contextTally.readings, 1);
+        EXPECT_EQ(bar(), ChatContext::measure(store->contextRead->at(id).path));
+        EXPECT_TRUE(bar());
     }
 }
 

@@ -114,3 +114,43 @@ TEST_F(TitlesTest, AWaitingChatIsBoundByAPassOnceItsWindowExistsAtMostOnceIn10Se
     EXPECT_FALSE(tileAt(0).pendingChat);
     EXPECT_EQ(changes, 1);
 }
+
+// Several chats pinned as tabs of one browser window: each pass reads the window anew for all of
+// them, and only the chat whose tab the window title names takes the window's document.
+TEST_F(TitlesTest, ChatsOnTabsOfOneWindowFollowEveryRetitleOfTheWindow) {
+    loadDesktop("chromium.json");
+    makeStore();
+    Place pulls = placeOf(501);
+    pulls.field.reset();
+    pulls.url.reset();
+    Place mail = pulls;
+    pulls.tab = "Pull requests";
+    mail.tab = "Inbox";
+    store->tiles.set({tileWith(pulls), tileWith(mail)});
+    driveEvery4s();
+
+    const auto window = desktop->find("chrome.window");
+    struct Step {
+        std::string title;
+        std::string document;
+        std::string pullsURL; // "" for none
+        std::string mailURL;
+    };
+    const std::vector<Step> steps = {
+        {"Inbox (4) - Google Chrome", "https://mail.example.com/inbox", "", "https://mail.example.com/inbox"},
+        {"Pull requests · acme - Google Chrome", "https://github.com/acme/pulls",
+         "https://github.com/acme/pulls", "https://mail.example.com/inbox"},
+        {"Inbox (5) - Google Chrome", "https://mail.example.com/inbox/5", "https://github.com/acme/pulls",
+         "https://mail.example.com/inbox/5"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        desktop->set(window, "AXTitle", step.title);
+        desktop->set(window, "AXDocument", step.document);
+        loop().advance(4);
+        EXPECT_EQ(tileAt(0).chat->title, step.title);
+        EXPECT_EQ(tileAt(1).chat->title, step.title);
+        EXPECT_EQ(tileAt(0).chat->url ? tileAt(0).chat->url->absoluteString() : "", step.pullsURL);
+        EXPECT_EQ(tileAt(1).chat->url ? tileAt(1).chat->url->absoluteString() : "", step.mailURL);
+    }
+}
