@@ -106,6 +106,8 @@ class FirstClickHostingView : public platform::ui::HostContent,
     void mouseExited(const Event& event) override;
     void mouseDragged(const Event& event) override;
     void mouseUp(const Event& event) override;
+    // Shows the tile's context menu (app/TileContextMenu.cpp).
+    void rightMouseDown(const Event& event) override;
 
     // --- the mouse model (app/TileMouse.cpp) ------------------------------------------------
     // The bubble-row hit for a point of the view (origin top-left, y down).

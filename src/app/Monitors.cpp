@@ -3,6 +3,7 @@
 // tab readers, give up the held tile focus when the user clicks or switches elsewhere, and
 // follow the front window and the pinned chats' tabs.
 
+#include "app/FirstClickHostingView.h"
 #include "app/TileAppDelegate.h"
 #include "app/TilePlacement.h"
 #include "ax/TabsCache.h"
@@ -170,7 +171,6 @@ bool TileAppDelegate::heavyChecksRun() const {
 }
 
 void TileAppDelegate::refreshTracking() {
-    if (!refreshPanelTracking) return;
     for (auto& [id, panel] : panels)
-        refreshPanelTracking(*panel);
+        if (auto* view = hostingView(*panel)) view->refreshTracking();
 }

@@ -96,10 +96,6 @@ void TileAppDelegate::applicationDidFinishLaunching() {
         startAccessPoll();
     step("access report");
 
-    // The 0.5 s refresh renews each panel's tracking area through its hosting view.
-    refreshPanelTracking = [](TilePanel& panel) {
-        if (auto* view = hostingView(panel)) view->refreshTracking();
-    };
     syncPanels();
     step("panels");
 

@@ -156,9 +156,6 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     void tapSpoiled();
     // An event's time as a point in time for the double taps.
     static double tapTime(const platform::ui::Event& event) { return event.timestamp; }
-    // The hosting view's own `refreshTracking` for one panel; set by the tile's hosting view.
-    // Until it is set, `refreshTracking` does nothing.
-    std::function<void(TilePanel&)> refreshPanelTracking;
     // --- applications that quit (app/AppTerminated.cpp) -------------------------------------------
     // Every application that terminates, whether or not a tile holds a place of it, is handed to
     // the store's `appQuit`.
@@ -221,8 +218,6 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // The context menu of a tile as it is now: glyph picker, colour row, unpin rows, renaming,
     // the two settings and the pin-group commands.
     std::shared_ptr<platform::ui::Menu> contextMenu(const Tile& tile);
-    // Hands a panel's right mouse presses to `rightMouseDown` for its tile.
-    void installContextMenu(TilePanel& panel, const TileID& id);
     // Ends the application (the menus' "Quit"); the Application sets it.
     std::function<void()> quit;
 

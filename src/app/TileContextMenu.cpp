@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "app/FirstClickHostingView.h"
 #include "app/MenuAction.h"
 #include "app/MenuHostingView.h"
 #include "app/TileAppDelegate.h"
@@ -60,16 +61,12 @@ template <class F> void unpinIf(TileStore& store, const TileID& id, bool holds, 
 
 } // namespace
 
-void TileAppDelegate::installContextMenu(TilePanel& panel, const TileID& id) {
-    auto content = std::dynamic_pointer_cast<ui::HostContent>(panel.content());
-    if (!content) return;
-    std::weak_ptr<TileAppDelegate> weak = weak_from_this();
-    std::weak_ptr<ui::Panel> weakPanel = panel.shared_from_this();
-    content->onRightMouseDown = [weak, weakPanel, id](const ui::Event& event) {
-        auto self = weak.lock();
-        auto shown = weakPanel.lock();
-        if (self && shown) self->rightMouseDown(id, event, *shown);
-    };
+void FirstClickHostingView::rightMouseDown(const Event& event) {
+    if (!window_) return;
+    // The view and its panel stay alive while the menu tracks, whatever its rows do.
+    auto self = shared_from_this();
+    auto panel = window_->shared_from_this();
+    if (auto delegate = TileAppDelegate::shared()) delegate->rightMouseDown(id, event, *panel);
 }
 
 void TileAppDelegate::rightMouseDown(const TileID& id, const ui::Event& event, ui::Panel& panel) {

@@ -109,7 +109,6 @@ std::shared_ptr<TilePanel> TileAppDelegate::makePanel(const TileID& id) {
         self->defaults_.setString(TilePlacement::originKey(id),
                                   TilePlacement::pointText(moved->frame().origin));
     });
-    installContextMenu(*panel, id);
     return panel;
 }
 

@@ -7,7 +7,6 @@
 // Return submits, Escape cancels, Backspace deletes and Command-V pastes the
 // pasteboard's text. Main thread only.
 
-#include <functional>
 #include <memory>
 
 #include "platform/ui/Host.h"
@@ -22,15 +21,9 @@ class HostContent : public PanelContent {
 
     Host& host() { return host_; }
 
-    // What a right mouse press on the content does (the shell's context menu); nothing when unset.
-    std::function<void(const Event&)> onRightMouseDown;
-
     gfx::Size fittingSize() override { return host_.size(); }
     gfx::Node draw(gfx::Size size) override;
     void mouseUp(const Event& event) override;
-    void rightMouseDown(const Event& event) override {
-        if (onRightMouseDown) onRightMouseDown(event);
-    }
     void mouseMoved(const Event& event) override;
     void mouseEntered(const Event& event) override;
     void mouseExited(const Event& event) override;
