@@ -27,17 +27,14 @@ namespace {
 // about half full.
 constexpr const char* demoSession = "3f2a9c4e-5b7d-4e21-9a8c-1d2e3f405162";
 
-fs::path defaultOut(const CommandLine::Options& options) {
-    std::error_code error;
-    const fs::path out = options.out ? fs::path(*options.out) : fs::path("tovira-tour");
-    fs::path absolute = fs::absolute(out, error);
-    return error ? out : absolute.lexically_normal();
-}
-
 fs::path absolutePath(const std::string& path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error);
     return error ? fs::path(path) : absolute.lexically_normal();
+}
+
+fs::path defaultOut(const CommandLine::Options& options) {
+    return absolutePath(options.out.value_or("tovira-tour"));
 }
 
 fs::path defaultsFile(const fs::path& home) {
