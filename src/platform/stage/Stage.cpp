@@ -7,8 +7,6 @@
 #include <unicode/unistr.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/files.h"
@@ -39,14 +37,12 @@ struct Read {
 Read readDescription(const std::filesystem::path& file) {
     Read read;
     const std::string name = file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in || files::isDirectory(file)) {
+    auto bytes = files::isDirectory(file) ? std::nullopt : files::read(file);
+    if (!bytes) {
         read.fault = "desktop " + name + ": cannot be read";
         return read;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    read.text = buffer.str();
+    read.text = std::move(*bytes);
     json j;
     try {
         j = json::parse(read.text);
