@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/stage/Stage.h"
 #include "platform/text/TextPosition.h"
 
@@ -368,15 +368,13 @@ Parsed parse(std::string_view text, const std::string& name) {
 }
 
 Parsed load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto text = platform::files::read(path);
+    if (!text) {
         Parsed parsed;
         parsed.fault = "scenario " + path + ": cannot be read";
         return parsed;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parse(buffer.str(), path);
+    return parse(*text, path);
 }
 
 } // namespace Scenario

@@ -1,6 +1,5 @@
 #include "app/TourPlayer.h"
 
-#include <fstream>
 #include <mutex>
 
 #include "platform/files.h"
@@ -332,10 +331,7 @@ bool TourPlayer::writeIndex(const Result& result, const std::string& title) cons
         html += "</pre>\n</figure>\n";
     }
     html += "</body>\n</html>\n";
-    std::ofstream out(folder_ / "index.html", std::ios::binary);
-    out << html;
-    out.close();
-    if (!out) {
+    if (!platform::files::writeAtomically(folder_ / "index.html", html)) {
         tileLog.log("tour: index.html could not be written in %{public}s", folder_.string());
         return false;
     }
