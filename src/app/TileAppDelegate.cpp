@@ -6,6 +6,7 @@
 #include "app/FirstClickHostingView.h"
 #include "app/LoginItem.h"
 #include "platform/ax/Element.h"
+#include "platform/events.h"
 #include "platform/log.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/ui/Event.h"
@@ -20,7 +21,6 @@ std::weak_ptr<TileAppDelegate>& sharedSlot() {
 }
 
 // Control-Option-P pins the front window.
-constexpr std::uint16_t keyP = 35;
 constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TVTL"), 1};
 
 } // namespace
@@ -183,7 +183,8 @@ void TileAppDelegate::registerHotKey() {
         return platform::ui::noErr;
     });
     hotKey = platform::ui::HotKeys::registerHotKey(
-        keyP, platform::ui::hotKeyModifier::control | platform::ui::hotKeyModifier::option, pinHotKey);
+        platform::events::key::p,
+        platform::ui::hotKeyModifier::control | platform::ui::hotKeyModifier::option, pinHotKey);
 }
 
 void TileAppDelegate::startKeyTap() {

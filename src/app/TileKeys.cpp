@@ -20,15 +20,8 @@ using events::Flags;
 
 namespace {
 
-// Virtual key codes of the letters the tile shortcuts use.
-namespace letter {
-constexpr std::uint16_t h = 4;
-constexpr std::uint16_t w = 13;
-constexpr std::uint16_t r = 15;
-constexpr std::uint16_t p = 35;
-constexpr std::uint16_t n = 45;
-constexpr std::uint16_t v = events::key::v;
-} // namespace letter
+// The letters the tile shortcuts use.
+namespace letter = events::key;
 
 // The modifiers that make a chord (Caps Lock, the keypad and Fn do not).
 constexpr Flags chordKeys =

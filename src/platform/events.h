@@ -60,9 +60,14 @@ enum class TapLocation : std::uint32_t { hid = 0, session = 1, annotatedSession 
 // Virtual key codes used by the system.
 namespace key {
 inline constexpr std::uint16_t a = 0;
+inline constexpr std::uint16_t h = 4;
 inline constexpr std::uint16_t v = 9;
+inline constexpr std::uint16_t w = 13;
+inline constexpr std::uint16_t r = 15;
 inline constexpr std::uint16_t rightBracket = 30;
+inline constexpr std::uint16_t p = 35;
 inline constexpr std::uint16_t returnKey = 36;
+inline constexpr std::uint16_t n = 45;
 inline constexpr std::uint16_t tab = 48;
 inline constexpr std::uint16_t space = 49;
 inline constexpr std::uint16_t deleteKey = 51; // Backspace
