@@ -69,6 +69,10 @@ void TileAppDelegate::applicationDidFinishLaunching() {
     store.onChange.set([weak] {
         if (auto self = weak.lock()) self->syncPanels();
     });
+    // Pictures queued or taken and the pin hint going change only the width a panel needs.
+    store.onRoomChanged.set([weak] {
+        if (auto self = weak.lock()) self->fitPanels();
+    });
     step("store changes");
 
     // The end of an inline rename: the panel gives the keyboard back.

@@ -92,6 +92,10 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // Makes a panel for each new tile, resizes panels whose width changed and removes the
     // panels (and stored origins) of tiles that are gone; then shows and hides them.
     void syncPanels();
+    // Gives every panel (but the carried one) the width its tile needs now, the left edge
+    // kept, and pulls one that reaches past its screen's right edge back onto the screen.
+    // Run by `syncPanels` and whenever the room a tile needs changes on its own.
+    void fitPanels();
     // The clickable strip of every visible tile, in screen coordinates.
     std::map<TileID, platform::gfx::Rect> tileRects() const;
     // The screens changed: every panel is brought back onto them.

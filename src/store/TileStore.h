@@ -145,6 +145,10 @@ class TileStore {
     // always. Run after every structural change of the tile list (a tile added, removed,
     // hidden or shown; places bound, replaced or dropped); the shell syncs its panels.
     Always<std::function<void()>> onChange;
+    // always. Run after a change of the room a tile's panel needs that is no structural
+    // change: a picture queued, removed, sent or handed back, the pin hint gone. The shell
+    // fits its panels to it; nothing is saved and `onChange` does not run.
+    Always<std::function<void()>> onRoomChanged;
     // changed. The tile whose title is being renamed inline.
     Changed<std::optional<TileID>> editing;
     // changed. The text typed into the inline rename field.
@@ -225,6 +229,8 @@ class TileStore {
     }
     // Runs `onChange`.
     void changed();
+    // Runs `onRoomChanged`.
+    void roomChanged();
 
     // --- selection, hover and focus (store/TileStore.cpp) ----------------------------------
 
@@ -424,8 +430,9 @@ class TileStore {
     // --- renaming, removing and unpinning, the picture queue, glyph and outline ------------
     // (store/TileRename.cpp, store/TileRemove.cpp, store/TileLook.cpp)
     // Removing and unpinning run `onChange` and save; the picture queue lives in memory only
-    // and neither saves nor runs `onChange`; the glyph and outline setters save. An id that
-    // names no tile, or a position or index out of range, changes nothing.
+    // and neither saves nor runs `onChange` (a change to it runs `onRoomChanged`); the glyph
+    // and outline setters save. An id that names no tile, or a position or index out of
+    // range, changes nothing.
 
     // Ends the inline rename of the tile `editing` names; any other id does nothing at all.
     // `name` is the typed text when the edit is confirmed, none when it is abandoned. A
