@@ -774,4 +774,9 @@ class TileStore {
     std::optional<platform::DefaultsValue> unreadable_;
     // A save failed and was logged; quiet until a save succeeds again.
     bool saveFailing_ = false;
+    // Logs, once per address, what the saved form leaves out of the live places' addresses:
+    // when a place is pinned or its address changes, not on every save.
+    void noteShortenedAddresses();
+    // The addresses of live places whose shortening was logged (those still pinned).
+    std::set<std::string> notedAddresses_;
 };
