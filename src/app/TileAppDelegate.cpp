@@ -99,6 +99,9 @@ void TileAppDelegate::applicationDidFinishLaunching() {
     syncPanels();
     step("panels");
 
+    store.refreshContexts();
+    step("context bars");
+
     watchQuits();
     step("quit notifications");
 

@@ -18,7 +18,7 @@ TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTil
     auto& app = launch();
     EXPECT_THAT(app.launchSteps,
                 ElementsAre("shared", "background cursor", "trust prompt", "store changes", "rename ended",
-                            "login item", "analytics", "updater", "access report", "panels",
+                            "login item", "analytics", "updater", "access report", "panels", "context bars",
                             "quit notifications", "hot key", "status item", "monitors", "activation",
                             "key tap", "pointer test", "key tap started", "screen changes", "timers"));
     EXPECT_EQ(TileAppDelegate::shared(), delegate);
@@ -55,6 +55,27 @@ TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTil
     // A change of the store reaches the panels.
     addTile();
     EXPECT_EQ(app.panels.size(), 2u);
+}
+
+TEST_F(AppLaunchTest, LaunchFillsTheContextBarsAtOnce) {
+    make();
+    const auto pid = addApp(platform::sim::node("AXTextArea").id("Codex.input"), "Codex");
+    desktop->activate(pid);
+    auto chat = Place::current(false);
+    ASSERT_TRUE(chat);
+    chat->bundleID = "com.openai.codex";
+    chat->tab = "Fix login";
+    delegate->store.changeTile(firstTile(), [&](Tile& tile) { tile.chat = *chat; });
+    delegate->store.readAgent = [](AgentContext::Source, std::string,
+                                   std::string) -> TileStore::ContextReading {
+        co_return ChatContext(9000, 272000, std::nullopt, false, false);
+    };
+
+    // Well before the first 20 s refresh.
+    delegate->applicationDidFinishLaunching();
+    loop().advance(1);
+    ASSERT_EQ(delegate->store.contexts->count(firstTile()), 1u);
+    EXPECT_EQ(delegate->store.contexts->at(firstTile()).tokens, 9000);
 }
 
 TEST_F(AppLaunchTest, WithoutTheWindowServerCallsTheCursorSwitchIsSkippedWithOneLine) {
