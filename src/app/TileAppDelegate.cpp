@@ -149,6 +149,8 @@ void TileAppDelegate::applicationWillTerminate() {
         analytics_->appQuit();
     else
         Analytics::appQuit();
+    // The dictation note would name this process after it is gone.
+    store.endNote();
 }
 
 void TileAppDelegate::reportOnce(const std::string& event) {

@@ -1,12 +1,13 @@
-// The private temporary folder and own-file writes: lstat, never a followed link.
+// Own files in a shared folder: lstat, exclusive creation under a random name, rename.
 
-#include "platform/privatefiles.h"
-
-#include "platform/files.h"
+#include "platform/ownfiles.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,62 +17,74 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A real folder (not a link) of this user's that no one else may enter.
-bool isPrivateFolder(const fs::path& folder, std::string& problem) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        problem = folder.string() + " cannot be read";
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        problem = folder.string() + " is not a real folder";
-        return false;
-    }
-    if (info.st_uid != ::geteuid()) {
-        problem = folder.string() + " belongs to another user";
-        return false;
-    }
-    if ((info.st_mode & 077) != 0) {
-        problem = folder.string() + " is open to other users";
-        return false;
+// A name no one can guess ahead of us: 64 random bits in hexadecimal.
+std::string randomSuffix() {
+    std::random_device source;
+    const std::uint64_t bits = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
-} // namespace
-
-PrivateFolder privateTemporary() {
-    PrivateFolder out;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        std::string problem;
-        if (isPrivateFolder(runtime, problem)) {
-            out.path = fs::path(runtime);
-            return out;
+// A new file beside `path` holding `bytes` with mode 0644, made exclusively (never over an
+// existing entry, never through a link); its path, or empty on failure.
+fs::path writeBeside(const fs::path& path, std::string_view bytes) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path fresh = folder / ("." + path.filename().string() + "." + randomSuffix());
+        int fd;
+        do {
+            fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {};
         }
+        // The mode is set on the open file, whatever the umask.
+        bool ok = writeAll(fd, bytes) && ::fchmod(fd, 0644) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (ok) return fresh;
+        ::unlink(fresh.c_str());
+        return {};
     }
-    const fs::path folder = temporary() / ("tovira-" + std::to_string(::geteuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        out.problem = folder.string() + " cannot be made";
-        return out;
-    }
-    if (isPrivateFolder(folder, out.problem)) out.path = folder;
-    return out;
+    return {};
 }
+
+} // namespace
 
 OwnEntry ownEntry(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? OwnEntry::absent : OwnEntry::foreign;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 022) != 0)
-        return OwnEntry::foreign;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return OwnEntry::foreign;
     return OwnEntry::own;
 }
 
 bool replaceOwnFile(const fs::path& path, std::string_view bytes, std::string* problem) {
+    if (path.empty() || !path.has_filename()) {
+        if (problem) *problem = "an empty path cannot be written";
+        return false;
+    }
     if (ownEntry(path) == OwnEntry::foreign) {
         if (problem) *problem = path.string() + " is not a file of ours";
         return false;
     }
-    if (!writeAtomically(path, bytes, 0644)) {
+    const fs::path fresh = writeBeside(path, bytes);
+    // In a folder with the sticky bit (/tmp) the rename also fails over an entry someone
+    // else made there since the look above.
+    if (fresh.empty() || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        if (!fresh.empty()) ::unlink(fresh.c_str());
         if (problem) *problem = path.string() + " cannot be written";
         return false;
     }

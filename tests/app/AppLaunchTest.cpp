@@ -178,3 +178,30 @@ TEST_F(AppLaunchTest, QuitRequestEndsTheRunWithOnlyTheQuitEventQueued) {
     loop().advance(0.1);
     EXPECT_EQ(queued("app_quit"), 1);
 }
+
+TEST_F(AppLaunchTest, QuittingRemovesTheDictationNoteThisRunWrote) {
+    make();
+    Application application(delegate);
+    application.finishLaunching();
+    loop().advance(0.1);
+    // The result window in front: the tile's chat is the dictation target.
+    const auto chatPid = addApp(platform::sim::node("AXTextArea").id("Chat.input"), "Chat");
+    const auto resultPid = addApp(platform::sim::node("AXTextArea").id("Docs.input"), "Docs");
+    desktop->activate(chatPid);
+    const auto chat = Place::current(false);
+    desktop->activate(resultPid);
+    const auto result = Place::current(false);
+    ASSERT_TRUE(chat && result);
+    delegate->store.changeTile(firstTile(), [&](Tile& tile) {
+        tile.chat = *chat;
+        tile.result = *result;
+    });
+    delegate->store.followFront();
+    const auto note = delegate->store.notePath();
+    EXPECT_EQ(slurp(note), std::to_string(chatPid));
+
+    application.requestQuit();
+    loop().advance(0.1);
+    EXPECT_TRUE(application.isTerminated());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(note)));
+}
