@@ -103,6 +103,9 @@ void TileAppDelegate::applicationDidFinishLaunching() {
     syncPanels();
     step("panels");
 
+    store.refreshContexts();
+    step("context bars");
+
     watchQuits();
     step("quit notifications");
 
@@ -150,6 +153,8 @@ void TileAppDelegate::applicationWillTerminate() {
         analytics_->appQuit();
     else
         Analytics::appQuit();
+    // The dictation note would name this process after it is gone.
+    store.endNote();
 }
 
 void TileAppDelegate::reportOnce(const std::string& event) {

@@ -80,7 +80,8 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
 
     // The start-up wiring, once; a second call does nothing.
     void applicationDidFinishLaunching();
-    // Records the quit event (sent by the next launch) and nothing else.
+    // Records the quit event (sent by the next launch) and removes the dictation note this
+    // run wrote.
     void applicationWillTerminate();
     // Sends the usage event `event` at most once per installation ("reported.<event>").
     void reportOnce(const std::string& event);

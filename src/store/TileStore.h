@@ -381,14 +381,21 @@ class TileStore {
                                              const std::optional<TileID>& front);
 
     // The dictation-target note: the file an outside dictation tool reads to learn which
-    // process should get dictated text. It lives in the user's private temporary folder.
+    // process should get dictated text, "/tmp/tovira-tile-target". The tool looks there, so
+    // the folder is the shared /tmp (not the user's $TMPDIR); only a regular file of this
+    // user's is ever replaced or removed there.
     static constexpr std::string_view noteName = "tovira-tile-target";
+    static constexpr std::string_view sharedNoteFolder = "/tmp";
+    // The folder the note is kept in: /tmp; test runs point it at a folder of their own.
+    std::filesystem::path noteFolder{sharedNoteFolder};
     // How old the note must be before a pass or a renewal writes the same text again.
     static constexpr double noteRenewAge = 0.9;
-    // The note's path; none when no private folder can be had.
-    static std::optional<std::filesystem::path> notePath();
+    std::filesystem::path notePath() const { return noteFolder / std::string(noteName); }
     // Rewrites the note when it is 0.9 s old or older (the front timer's ticks between passes).
     void renewNote();
+    // The application ends: the note this run wrote is removed, so that no reader takes a
+    // process identifier that may be given to another process later.
+    void endNote();
     // Whether the front timer's tick `count` is a full pass (a multiple of 4).
     static bool fullFrontDue(std::int64_t count);
     // The tile under the pointer, after dropping a stale hover.
@@ -781,4 +788,9 @@ class TileStore {
     std::optional<platform::DefaultsValue> unreadable_;
     // A save failed and was logged; quiet until a save succeeds again.
     bool saveFailing_ = false;
+    // Logs, once per address, what the saved form leaves out of the live places' addresses:
+    // when a place is pinned or its address changes, not on every save.
+    void noteShortenedAddresses();
+    // The addresses of live places whose shortening was logged (those still pinned).
+    std::set<std::string> notedAddresses_;
 };
