@@ -11,6 +11,8 @@ using nlohmann::json;
 
 namespace {
 
+// What jsonInteger<int32_t>, jsonInteger<int64_t>, jsonInteger<uint32_t> and
+// jsonWholeNumber<int32_t> give, widened.
 struct Expect {
     std::optional<std::int64_t> int32, int64, uint32, whole32;
 };
@@ -22,7 +24,7 @@ TEST(JsonNumbers, IntegersAreCheckedBeforeTheyAreNarrowed) {
     const N none;
     struct Case {
         const char* text;
-        Expect expect; // jsonInteger<int32_t>, jsonInteger<int64_t>, jsonInteger<uint32_t>, jsonWholeNumber<int32_t>
+        Expect expect;
     };
     const Case cases[] = {
         {"3", {3, 3, 3, 3}},
@@ -61,7 +63,8 @@ TEST(JsonNumbers, IntegersAreCheckedBeforeTheyAreNarrowed) {
 }
 
 TEST(JsonNumbers, WholeDoublesAtTheEdgesOf64Bits) {
-    EXPECT_EQ(platform::wholeNumber<std::int64_t>(-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(platform::wholeNumber<std::int64_t>(-9223372036854775808.0),
+              std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(platform::wholeNumber<std::int64_t>(9223372036854775808.0), std::nullopt);
     EXPECT_EQ(platform::wholeNumber<std::int64_t>(9223372036854774784.0), 9223372036854774784LL);
     EXPECT_EQ(platform::wholeNumber<std::uint64_t>(18446744073709551616.0), std::nullopt);
