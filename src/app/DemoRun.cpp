@@ -186,6 +186,7 @@ Outcome tour(const CommandLine::Options& options) {
     if (auto bad = platform::stage::installDesktop(prepared.desktop)) return discard(*bad);
 
     Outcome outcome;
+    std::optional<std::string> settingsFault;
     {
         platform::Defaults defaults(defaultsFile(home));
         Analytics::Recorder recorder(Analytics::Settings{}, &defaults, HangWatch::Ticks::byCaller);
@@ -209,11 +210,14 @@ Outcome tour(const CommandLine::Options& options) {
         for (const Tile& tile : app->store.tiles.get())
             outcome.tiles.push_back(tileLine(tile));
         app->applicationWillTerminate();
-        defaults.synchronize();
+        if (!defaults.synchronize()) settingsFault = defaults.writeFault();
         app.reset();
         loop.reset();
     }
     if (!outcome.tour.fault.empty()) return discard(outcome.tour.fault);
+    if (settingsFault)
+        return discard("settings " + defaultsFile(home).string() + ": could not be written (" +
+                       *settingsFault + ")");
     if (!putInPlace(partial, out, fault)) return discard(fault);
 
     outcome.out = out;

@@ -783,9 +783,9 @@ class TileStore {
     platform::Defaults& defaults_;
     // The random source of new tiles' colours and glyphs.
     std::mt19937_64 random_;
-    // The stored value of "savedTiles" when it did not read in full; kept aside before the
-    // first save over it, then dropped.
-    std::optional<platform::DefaultsValue> unreadable_;
+    // The stored entry of "savedTiles" (its file form) when it did not read in full, also one
+    // the defaults could not read at all; kept aside before the first save over it, then dropped.
+    std::optional<std::string> unreadable_;
     // A save failed and was logged; quiet until a save succeeds again.
     bool saveFailing_ = false;
     // Logs, once per address, what the saved form leaves out of the live places' addresses:
