@@ -473,8 +473,8 @@ std::optional<Host::Selection> Host::selection() {
 std::string Host::selectedText() {
     update();
     if (!syncEditing()) return {};
-    const std::size_t from = std::min(editing_.anchor, editing_.caret);
-    const std::size_t to = std::max(editing_.anchor, editing_.caret);
+    const std::size_t from = std::min({editing_.anchor, editing_.caret, editText_.size()});
+    const std::size_t to = std::min(std::max(editing_.anchor, editing_.caret), editText_.size());
     return editText_.substr(from, to - from);
 }
 
