@@ -61,6 +61,7 @@ enum class TapLocation : std::uint32_t { hid = 0, session = 1, annotatedSession 
 namespace key {
 inline constexpr std::uint16_t a = 0;
 inline constexpr std::uint16_t h = 4;
+inline constexpr std::uint16_t c = 8;
 inline constexpr std::uint16_t v = 9;
 inline constexpr std::uint16_t w = 13;
 inline constexpr std::uint16_t r = 15;
@@ -73,6 +74,10 @@ inline constexpr std::uint16_t space = 49;
 inline constexpr std::uint16_t deleteKey = 51; // Backspace
 inline constexpr std::uint16_t escape = 53;
 inline constexpr std::uint16_t enter = 76; // keypad Enter
+inline constexpr std::uint16_t leftArrow = 123;
+inline constexpr std::uint16_t rightArrow = 124;
+inline constexpr std::uint16_t downArrow = 125;
+inline constexpr std::uint16_t upArrow = 126;
 } // namespace key
 
 // An event source: the state its events carry.

@@ -58,5 +58,7 @@ std::string selectedTextOf(const Node& n);
 void replaceSelectionLocked(Desktop::State& st, Node& field, const std::string& text);
 // Backspace: the selection, else the character before the caret.
 void deleteBackwardLocked(Desktop::State& st, Node& field);
+// Command-A: the whole value selected.
+void selectAllLocked(Node& field);
 
 } // namespace platform::sim::internal

@@ -213,6 +213,14 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
                     st.pastedPictures[pid].push_back(*data);
             }
         }
+        const bool commandOnly =
+            (flags & events::modifierMask & ~events::alphaShiftFlag) == events::commandFlag;
+        // Command-A selects the whole value; Command-C copies the selection (with nothing selected the
+        // pasteboard keeps what it holds).
+        if (code == events::key::a && commandOnly) internal::selectAllLocked(*field);
+        if (code == events::key::c && commandOnly)
+            if (std::string selected = internal::selectedTextOf(*field); !selected.empty())
+                st.pasteboard->copyText(selected);
         if (flags & (events::commandFlag | events::controlFlag)) {
             // shortcuts, not text
         } else if (code == events::key::returnKey || code == events::key::enter) {

@@ -47,6 +47,7 @@ class OpenMenu {
     bool choose(std::string_view title);
     // Types a key chord while the menu is open: the item with that key
     // equivalent (hidden ones that allow it included) is chosen; Escape closes.
+    // Keys are one character, or "escape", "return", "delete", "up", "down", "left", "right".
     void pressKey(std::string_view key, events::Flags flags = events::commandFlag);
     void dismiss();
 
