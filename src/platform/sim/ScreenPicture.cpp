@@ -45,15 +45,25 @@ void fillRounded(cairo_t* cr, gfx::Rect r, double radius, Rgba c) {
     cairo_fill(cr);
 }
 
-// A soft shadow under a rounded rectangle.
+// A soft shadow around a rounded rectangle, cast a little downwards: eight growing rings of equal
+// strength that stop at the rectangle's edge, so the shadow never darkens what the window itself
+// shows (a translucent menu, a panel's transparent parts) and costs only the pixels around it.
 void shadow(cairo_t* cr, gfx::Rect r, double radius, double spread, double strength) {
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    set(cr, {0, 0, 0, strength / 8});
     for (int i = 8; i >= 1; --i) {
-        double grow = spread * i / 8;
-        roundedRect(cr, r.minX() - grow, r.minY() - grow + spread / 3, r.width() + 2 * grow,
-                    r.height() + 2 * grow, radius + grow);
-        set(cr, {0, 0, 0, strength / 8});
+        const double grow = spread * i / 8;
+        // The ring's outer edge holds the whole rectangle (a small ring's top would otherwise
+        // fall inside it), so the even-odd fill covers exactly the part outside.
+        const double top = std::min(r.minY() - grow + spread / 3, r.minY());
+        const double bottom = r.maxY() + grow + spread / 3;
+        cairo_new_path(cr);
+        roundedRect(cr, r.minX() - grow, top, r.width() + 2 * grow, bottom - top, radius + grow);
+        roundedRect(cr, r.minX(), r.minY(), r.width(), r.height(), radius);
         cairo_fill(cr);
     }
+    cairo_restore(cr);
 }
 
 enum class Align { left, center, right };
