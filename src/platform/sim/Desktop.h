@@ -75,14 +75,16 @@ class Shell;
 // node the behaviour belongs to.
 struct Effect {
     enum class Kind {
-        select, // mark the target selected among its siblings of the same role
-        show,   // make `pane` the only child of the target (a content host)
-        set,    // set attributes of the target (with the notifications)
-        remove, // close the target: it and everything below it are gone
-        focus,  // give the target keyboard focus
-        raise,  // raise the target window
-        cycle,  // set the target's `attribute` to the text after its present one in `values`
-        hook,   // run `hook`
+        select,  // mark the target selected among its siblings of the same role
+        show,    // make `pane` the only child of the target (a content host)
+        set,     // set attributes of the target (with the notifications)
+        remove,  // close the target: it and everything below it are gone
+        focus,   // give the target keyboard focus
+        raise,   // raise the target window
+        cycle,   // set the target's `attribute` to the text after its present one in `values`
+        append,  // add `text` at the end of the target's text value
+        replace, // put `replacement` in place of the first `text` in the target's text value
+        hook,    // run `hook`
     };
     Kind kind = Kind::set;
     std::string target;
@@ -92,6 +94,9 @@ struct Effect {
     // present value that is none of them steps to the first.
     std::string attribute;
     std::vector<std::string> values;
+    // `append` and `replace`.
+    std::string text;
+    std::string replacement;
     std::function<void(Desktop& desktop, NodeId self)> hook;
     // Seconds after the behaviour's own delay at which this step lands (one
     // press may retitle the window before it marks the row).
@@ -104,6 +109,8 @@ struct Effect {
     static Effect focus(std::string target = {});
     static Effect raise(std::string target = {});
     static Effect cycle(std::string target, std::string attribute, std::vector<std::string> values);
+    static Effect append(std::string target, std::string text);
+    static Effect replace(std::string target, std::string text, std::string replacement);
     static Effect call(std::function<void(Desktop&, NodeId)> hook);
 };
 
@@ -127,6 +134,10 @@ struct NodeDescription {
     bool tabs = false;
     // A window's Space: 0 shows it on every Space; a full-screen window has a Space of its own.
     int space = 1;
+    // A text input: what it does after Return submitted a message in it (the application has
+    // recorded the message and emptied the field), with the input as "self". "{message}" in the
+    // texts its effects write stands for the message (a terminal echoes it into its transcript).
+    Behaviour onSubmit;
     std::vector<NodeDescription> children;
 
     NodeDescription& id(std::string k) {
@@ -165,6 +176,10 @@ struct NodeDescription {
     }
     NodeDescription& onSpace(int s) {
         space = s;
+        return *this;
+    }
+    NodeDescription& submits(Behaviour b) {
+        onSubmit = std::move(b);
         return *this;
     }
     NodeDescription& child(NodeDescription c) {

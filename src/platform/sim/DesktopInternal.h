@@ -58,5 +58,8 @@ std::string selectedTextOf(const Node& n);
 void replaceSelectionLocked(Desktop::State& st, Node& field, const std::string& text);
 // Backspace: the selection, else the character before the caret.
 void deleteBackwardLocked(Desktop::State& st, Node& field);
+// A text input's submit behaviour with "{message}" in the texts its effects write replaced by
+// the message submitted.
+Behaviour withMessage(Behaviour behaviour, std::string_view message);
 
 } // namespace platform::sim::internal

@@ -76,12 +76,48 @@ Effect Effect::cycle(std::string target, std::string attribute, std::vector<std:
     return e;
 }
 
+Effect Effect::append(std::string target, std::string text) {
+    Effect e;
+    e.kind = Kind::append;
+    e.target = std::move(target);
+    e.text = std::move(text);
+    return e;
+}
+
+Effect Effect::replace(std::string target, std::string text, std::string replacement) {
+    Effect e;
+    e.kind = Kind::replace;
+    e.target = std::move(target);
+    e.text = std::move(text);
+    e.replacement = std::move(replacement);
+    return e;
+}
+
 Effect Effect::call(std::function<void(Desktop&, NodeId)> hook) {
     Effect e;
     e.kind = Kind::hook;
     e.hook = std::move(hook);
     return e;
 }
+
+namespace internal {
+
+Behaviour withMessage(Behaviour behaviour, std::string_view message) {
+    auto fill = [message](std::string& text) {
+        static constexpr std::string_view mark = "{message}";
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + message.size()))
+            text.replace(at, mark.size(), message);
+    };
+    for (auto& effect : behaviour.effects) {
+        fill(effect.text);
+        fill(effect.replacement);
+        for (auto& [name, value] : effect.attributes)
+            if (auto* text = std::get_if<std::string>(&value)) fill(*text);
+    }
+    return behaviour;
+}
+
+} // namespace internal
 
 NodeDescription& NodeDescription::frame(double x, double y, double w, double h) {
     attributes["AXPosition"] = Point{x, y};

@@ -19,8 +19,10 @@
 //
 // A node: "id", "role", "subrole", "title", "description", "value", "frame": [x, y, w, h],
 // "attributes": {name: value}, "settable": [names], "actions": {name: behaviour},
-// "gated", "pageSize", "tabs", "space" (a window's Space; 0: every Space), "children": [node...]. Roles bring
-// their usual settable attributes and actions (see sim::node); "plain": true leaves them out.
+// "onSubmit": behaviour (a text input's, after Return submits a message; "{message}" in its texts
+// stands for the message), "gated", "pageSize", "tabs", "space" (a window's Space; 0: every Space),
+// "children": [node...]. Roles bring their usual settable attributes and actions (see sim::node); "plain":
+// true leaves them out.
 //
 // A value: a string (text), a number, a boolean, an array of strings (texts), null (present
 // without a value), or {"url": s}, {"point": [x, y]}, {"size": [w, h]}, {"rect": [x, y, w, h]},
@@ -29,7 +31,9 @@
 // A behaviour: [effect...] or {"after": seconds, "do": [effect...]}. An effect:
 // {"select": key}, {"show": pane, "in": host}, {"set": key, "attributes": {...}},
 // {"remove": key}, {"focus": key}, {"raise": key},
-// {"cycle": key, "attribute": name, "values": [texts]}, each optionally with "after": s; the key "self" (or
+// {"cycle": key, "attribute": name, "values": [texts]}, {"append": key, "text": s} (added at the end of
+// its text value), {"replace": key, "text": s, "with": s} (the first such text in its value), each
+// optionally with "after": s; the key "self" (or
 // "") names the node the action belongs to (for a chord or an open: the focused window).
 
 #include <nlohmann/json.hpp>
@@ -183,6 +187,17 @@ std::optional<Effect> parseEffectKind(const json& j) {
     if (auto t = target("remove")) return Effect::remove(*t);
     if (auto t = target("focus")) return Effect::focus(*t);
     if (auto t = target("raise")) return Effect::raise(*t);
+    if (auto t = target("append")) {
+        auto text = target("text");
+        if (!text) return std::nullopt;
+        return Effect::append(*t, *text);
+    }
+    if (auto t = target("replace")) {
+        auto text = target("text");
+        auto with = target("with");
+        if (!text || text->empty() || !with) return std::nullopt;
+        return Effect::replace(*t, *text, *with);
+    }
     if (auto t = target("cycle")) {
         auto attribute = target("attribute");
         auto it = j.find("values");
@@ -281,6 +296,12 @@ std::optional<NodeDescription> parseNode(const json& j, int depth) {
             else
                 tileLog.log("desktop: action %{public}s of node %{public}s was skipped", name, s.key);
         }
+    }
+    if (auto it = j.find("onSubmit"); it != j.end()) {
+        if (auto b = parseBehaviour(*it))
+            s.submits(std::move(*b));
+        else
+            tileLog.log("desktop: what node %{public}s does on submit was skipped", s.key);
     }
     s.gated = flagAt(j, "gated").value_or(false);
     s.tabs = flagAt(j, "tabs").value_or(false);

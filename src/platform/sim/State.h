@@ -32,6 +32,7 @@ struct Node {
     std::map<std::string, Stored, std::less<>> attributes;
     std::set<std::string, std::less<>> settable;
     std::map<std::string, Behaviour, std::less<>> actions;
+    Behaviour onSubmit; // a text input's (NodeDescription::onSubmit)
     bool isApp = false;
     bool isWindow = false;
     bool removed = false;

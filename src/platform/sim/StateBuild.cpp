@@ -33,6 +33,7 @@ NodeId Desktop::State::buildLocked(const NodeDescription& description, App& app,
     n.attributes.insert(description.attributes.begin(), description.attributes.end());
     n.settable.insert(description.settable.begin(), description.settable.end());
     n.actions.insert(description.actions.begin(), description.actions.end());
+    n.onSubmit = description.onSubmit;
     n.gated = description.gated;
     n.tabs = description.tabs;
     n.space = description.space;
