@@ -222,6 +222,9 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
                 st.applySetLocked(*n, "AXValue", Stored(std::move(value)), false);
                 break;
             }
+            case Effect::Kind::window:
+                if (app && effect.tree) st.openWindowLocked(*app, *effect.tree);
+                break;
             case Effect::Kind::hook:
                 break;
             }

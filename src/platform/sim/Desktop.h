@@ -70,6 +70,7 @@ inline Stored url(std::string address) {
 class Desktop;
 class Pasteboard;
 class Shell;
+struct NodeDescription;
 
 // One step of a scripted behaviour. The target is a node key; empty means the
 // node the behaviour belongs to.
@@ -84,6 +85,7 @@ struct Effect {
         cycle,   // set the target's `attribute` to the text after its present one in `values`
         append,  // add `text` at the end of the target's text value
         replace, // put `replacement` in place of the first `text` in the target's text value
+        window,  // open `tree` as a new window of the target's application, in front and focused
         hook,    // run `hook`
     };
     Kind kind = Kind::set;
@@ -97,6 +99,8 @@ struct Effect {
     // `append` and `replace`.
     std::string text;
     std::string replacement;
+    // `window`.
+    std::shared_ptr<const NodeDescription> tree;
     std::function<void(Desktop& desktop, NodeId self)> hook;
     // Seconds after the behaviour's own delay at which this step lands (one
     // press may retitle the window before it marks the row).
@@ -111,6 +115,7 @@ struct Effect {
     static Effect cycle(std::string target, std::string attribute, std::vector<std::string> values);
     static Effect append(std::string target, std::string text);
     static Effect replace(std::string target, std::string text, std::string replacement);
+    static Effect window(NodeDescription tree, std::string target = {});
     static Effect call(std::function<void(Desktop&, NodeId)> hook);
 };
 
@@ -285,8 +290,12 @@ struct AppDescription {
     std::optional<NodeDescription> reopenWindow;
     // Chords it answers while it is the application the keys go to.
     std::vector<KeyBinding> keyBindings;
-    // What it does each time it is asked to open addresses (a deep link that
-    // opens a tab), on its focused window; runs after the open is recorded.
+    // What it does each time it is asked to open an address (a deep link that
+    // opens a tab, a browser's new window), on its focused window; runs once per
+    // address, after the open is recorded. In the texts its effects write (a
+    // new window's included), "{url}" stands for the address and "{title}" for
+    // the title of its page: the "AXTitle" of the application's web area whose
+    // "AXURL" is that address, else the address without its scheme.
     Behaviour onOpenURL;
 };
 
@@ -340,6 +349,12 @@ class Desktop final : public ax::Backend,
     // Closes a window or tab: the node and its subtree are gone (-25202) and
     // "AXUIElementDestroyed" is posted for each.
     void remove(NodeId node);
+    // Closes a window, or a tab (a radio button or tab of a strip) as a person does with its
+    // close button: the tab's own "Close" or "Close Tab" button is pressed when it has one that
+    // does something, else the tab goes; when it was the selected tab, the tab after it (else
+    // the one before) is pressed, as browsers and terminals select a neighbour; closing the last
+    // tab of a window closes the window.
+    void close(NodeId node);
     void focus(NodeId node);
     // Performs an action's behaviour as a click or key would (not counted).
     void press(NodeId node, const std::string& action = "AXPress");

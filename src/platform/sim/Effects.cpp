@@ -93,6 +93,14 @@ Effect Effect::replace(std::string target, std::string text, std::string replace
     return e;
 }
 
+Effect Effect::window(NodeDescription tree, std::string target) {
+    Effect e;
+    e.kind = Kind::window;
+    e.target = std::move(target);
+    e.tree = std::make_shared<const NodeDescription>(std::move(tree));
+    return e;
+}
+
 Effect Effect::call(std::function<void(Desktop&, NodeId)> hook) {
     Effect e;
     e.kind = Kind::hook;
@@ -102,17 +110,43 @@ Effect Effect::call(std::function<void(Desktop&, NodeId)> hook) {
 
 namespace internal {
 
-Behaviour withMessage(Behaviour behaviour, std::string_view message) {
-    auto fill = [message](std::string& text) {
-        static constexpr std::string_view mark = "{message}";
-        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + message.size()))
-            text.replace(at, mark.size(), message);
-    };
+namespace {
+
+void fill(std::string& text, const std::vector<std::pair<std::string, std::string>>& marks) {
+    for (const auto& [mark, by] : marks)
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+            text.replace(at, mark.size(), by);
+}
+
+void fill(Stored& value, const std::vector<std::pair<std::string, std::string>>& marks) {
+    if (auto* text = std::get_if<std::string>(&value)) fill(*text, marks);
+    if (auto* address = std::get_if<ax::Url>(&value)) fill(address->text, marks);
+    if (auto* texts = std::get_if<std::vector<std::string>>(&value))
+        for (auto& t : *texts)
+            fill(t, marks);
+}
+
+void fill(NodeDescription& tree, const std::vector<std::pair<std::string, std::string>>& marks, int depth) {
+    if (depth >= maxDepth) return;
+    for (auto& [name, value] : tree.attributes)
+        fill(value, marks);
+    for (auto& child : tree.children)
+        fill(child, marks, depth + 1);
+}
+
+} // namespace
+
+Behaviour filled(Behaviour behaviour, const std::vector<std::pair<std::string, std::string>>& marks) {
     for (auto& effect : behaviour.effects) {
-        fill(effect.text);
-        fill(effect.replacement);
+        fill(effect.text, marks);
+        fill(effect.replacement, marks);
         for (auto& [name, value] : effect.attributes)
-            if (auto* text = std::get_if<std::string>(&value)) fill(*text);
+            fill(value, marks);
+        if (effect.tree) {
+            auto tree = *effect.tree;
+            fill(tree, marks, 0);
+            effect.tree = std::make_shared<const NodeDescription>(std::move(tree));
+        }
     }
     return behaviour;
 }

@@ -227,7 +227,7 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
                     st.storeLocked(*field, "AXValue", std::string());
                     field->attributes.erase("AXSelectedTextRange");
                     submittedIn = field->id;
-                    submitted = internal::withMessage(field->onSubmit, text);
+                    submitted = internal::filled(field->onSubmit, {{"{message}", text}});
                 }
             }
         } else if (code == events::key::deleteKey && event.unicodeString().empty()) {

@@ -15,7 +15,8 @@
 // "pausesCoveredWindows",
 // "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),
 // "reopenWindow": node, "keys": [{"code": n, "flags": ["command", "shift", ...], "do": behaviour}]
-// (chords it answers itself), "onOpenURL": behaviour (what opening an address makes it do).
+// (chords it answers itself), "onOpenURL": behaviour (what opening an address makes it do; "{url}"
+// and "{title}" in its texts stand for the address and its page's title).
 //
 // A node: "id", "role", "subrole", "title", "description", "value", "frame": [x, y, w, h],
 // "attributes": {name: value}, "settable": [names], "actions": {name: behaviour},
@@ -32,9 +33,10 @@
 // {"select": key}, {"show": pane, "in": host}, {"set": key, "attributes": {...}},
 // {"remove": key}, {"focus": key}, {"raise": key},
 // {"cycle": key, "attribute": name, "values": [texts]}, {"append": key, "text": s} (added at the end of
-// its text value), {"replace": key, "text": s, "with": s} (the first such text in its value), each
-// optionally with "after": s; the key "self" (or
-// "") names the node the action belongs to (for a chord or an open: the focused window).
+// its text value), {"replace": key, "text": s, "with": s} (the first such text in its value),
+// {"window": node} (a new window of the application, in front and focused), each optionally with
+// "after": s; the key "self" (or "") names the node the action belongs to (for a chord or an open:
+// the focused window).
 
 #include <nlohmann/json.hpp>
 
@@ -148,6 +150,7 @@ std::optional<Stored> parseValue(const json& j) {
 }
 
 std::optional<Effect> parseEffectKind(const json& j);
+std::optional<NodeDescription> parseNode(const json& j, int depth);
 
 // An effect, with "after": seconds when the step lands later than the others.
 std::optional<Effect> parseEffect(const json& j) {
@@ -197,6 +200,11 @@ std::optional<Effect> parseEffectKind(const json& j) {
         auto with = target("with");
         if (!text || text->empty() || !with) return std::nullopt;
         return Effect::replace(*t, *text, *with);
+    }
+    if (auto it = j.find("window"); it != j.end()) {
+        auto tree = parseNode(*it, 0);
+        if (!tree) return std::nullopt;
+        return Effect::window(std::move(*tree));
     }
     if (auto t = target("cycle")) {
         auto attribute = target("attribute");

@@ -160,4 +160,20 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
     return app;
 }
 
+NodeId Desktop::State::openWindowLocked(App& app, const NodeDescription& description) {
+    NodeId id = buildLocked(description, app, app.node, 0);
+    if (!id) return 0;
+    resolveRefsLocked(id);
+    app.windows.insert(app.windows.begin(), id);
+    nodes[app.node].children = app.windows;
+    if (front == app.pid || app.windows.size() == 1)
+        zOrder.insert(zOrder.begin(), id);
+    else
+        zOrder.push_back(id);
+    notify(id, "AXCreated");
+    notify(id, "AXWindowCreated");
+    setFocusedWindowLocked(app, id, true);
+    return id;
+}
+
 } // namespace platform::sim
