@@ -134,7 +134,9 @@ struct Element {
     bool tabContainer = false;
     bool inTabs = false; // a tab button
     bool inRow = false;
-    bool sidebar = false; // a group that holds rows
+    bool inPage = false;    // inside a web area (a page's own text box, say)
+    bool sidebar = false;   // a group that holds rows
+    bool inSidebar = false; // drawn on a sidebar's dark ground
 };
 
 struct Window {
@@ -172,7 +174,8 @@ std::string rowText(const Desktop::State& st, const Node& n, int depth = 0) {
     return {};
 }
 
-void collect(const Desktop::State& st, const Node& n, Window& w, bool inTabs, bool inRow, int depth) {
+void collect(const Desktop::State& st, const Node& n, Window& w, bool inTabs, bool inRow, bool inPage,
+             bool inSidebar, int depth) {
     if (depth > 64) return;
     for (NodeId c : st.visibleChildren(n)) {
         const Node* child = st.node(c);
@@ -192,6 +195,8 @@ void collect(const Desktop::State& st, const Node& n, Window& w, bool inTabs, bo
         e.tabContainer = e.role == "AXTabGroup" || child->tabs;
         e.inTabs = inTabs && e.role == "AXRadioButton";
         e.inRow = inRow;
+        e.inPage = inPage;
+        e.inSidebar = inSidebar;
         if (e.role == "AXRow") e.label = rowText(st, *child);
         if (e.role == "AXGroup" || e.role == "AXList" || e.role == "AXOutline" || e.role == "AXScrollArea")
             for (NodeId k : st.visibleChildren(*child))
@@ -199,7 +204,7 @@ void collect(const Desktop::State& st, const Node& n, Window& w, bool inTabs, bo
                     e.sidebar = true;
         w.elements.push_back(e);
         collect(st, *child, w, e.tabContainer || (inTabs && e.role == "AXGroup"), inRow || e.role == "AXRow",
-                depth + 1);
+                inPage || e.role == "AXWebArea", inSidebar || e.sidebar, depth + 1);
     }
 }
 
@@ -256,7 +261,10 @@ void drawWindow(cairo_t* cr, const Window& w) {
             if (e.selected) fillRounded(cr, r.insetBy(6, 1), 6, {0.07, 0.39, 0.64});
             text(cr, "# " + e.label, r.insetBy(16, 0), 13,
                  e.selected ? Rgba{1, 1, 1} : Rgba{0.85, 0.8, 0.87});
-        } else if (e.role == "AXTextField" || e.role == "AXComboBox" || e.role == "AXSearchField") {
+        } else if (e.role == "AXTextField" || e.role == "AXComboBox" || e.role == "AXSearchField" ||
+                   (e.role == "AXTextArea" && e.inPage)) {
+            // A field, or a page's own text box (a messenger's message box): light, with its
+            // placeholder while empty. A text area of the window itself is a terminal's.
             fillRounded(cr, r, 7, {0.78, 0.78, 0.8});
             fillRounded(cr, r.insetBy(1, 1), 6, {1, 1, 1});
             text(cr, e.value.empty() ? e.label : e.value, r.insetBy(10, 0), 13,
@@ -269,7 +277,7 @@ void drawWindow(cairo_t* cr, const Window& w) {
         } else if (e.role == "AXStaticText" && !e.inRow) {
             text(cr, e.value.empty() ? e.label : e.value, r, 13, ink, false, Align::left, r.height() > 24);
         } else if (e.role == "AXHeading") {
-            text(cr, e.label, r, 17, ink, true);
+            text(cr, e.label, r, 17, e.inSidebar ? Rgba{0.95, 0.92, 0.96} : ink, true);
         } else if (e.role == "AXButton" && !e.label.empty() && !e.inTabs && r.width() > 30) {
             fillRounded(cr, r, 6, {0.9, 0.9, 0.92});
             text(cr, e.label, r.insetBy(6, 0), 12, ink, false, Align::center);
@@ -384,7 +392,7 @@ std::optional<gfx::Image> Shell::picture(double scale) {
                 w.frame = gfx::Rect(f->origin.x - F.minX(), f->origin.y, f->size.width, f->size.height);
             if (auto* t = textAttr(*n, "AXTitle")) w.title = *t;
             w.key = app->pid == st.front && app->focusedWindow == n->id;
-            collect(st, *n, w, false, false, 0);
+            collect(st, *n, w, false, false, false, false, 0);
             for (auto& e : w.elements)
                 e.frame = e.frame.offsetBy(-F.minX(), 0);
             windows.push_back(std::move(w));
