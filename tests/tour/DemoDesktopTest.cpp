@@ -42,11 +42,12 @@ constexpr platform::Pid terminal = 503;
 
 TEST_F(DemoDesktopTest, ClaudeCodeEchoesTheWordsItIsSentAndWorksUntilItsReply) {
     const std::string before = text("term.output.claude", "AXValue");
-    desktop().element("term.text.claude").setAttribute("AXValue",
-                                                       platform::ax::Value::text("Also clear the cookie on logout"));
+    desktop()
+        .element("term.text.claude")
+        .setAttribute("AXValue", platform::ax::Value::text("Also clear the cookie on logout"));
     for (bool down : {true, false})
-        platform::events::postToPid(terminal,
-                                    *platform::events::Event::keyboard(nullptr, platform::events::key::returnKey, down));
+        platform::events::postToPid(
+            terminal, *platform::events::Event::keyboard(nullptr, platform::events::key::returnKey, down));
 
     EXPECT_EQ(desktop().sent(terminal), std::vector<std::string>{"Also clear the cookie on logout"});
     EXPECT_EQ(text("term.text.claude", "AXValue"), "");
@@ -110,8 +111,9 @@ TEST_F(DemoDesktopTest, ClosingATabByItsTitleClosesThatTabAndItsWindowShowsTheNe
 
 TEST_F(DemoDesktopTest, TheBrowserOpensAnAddressInANewWindowTitledAfterItsPage) {
     const std::string chrome = "file:///Applications/Google%20Chrome.app/";
-    platform::Workspace::openURLs({"https://docs.google.com/document/d/1tovira/edit", "https://example.com/a?b=1"},
-                                  chrome, platform::OpenConfiguration{});
+    platform::Workspace::openURLs(
+        {"https://docs.google.com/document/d/1tovira/edit", "https://example.com/a?b=1"}, chrome,
+        platform::OpenConfiguration{});
     loop().advance(0.1);
     EXPECT_EQ(desktop().frontPid(), 501);
     const auto read = platform::ax::Element::application(501).copyAttribute("AXWindows");

@@ -367,14 +367,29 @@ std::optional<gfx::Image> Shell::picture(double scale) {
         return gfx::Rect(r.minX() - F.minX(), F.maxY() - r.maxY(), r.width(), r.height());
     };
 
-    // The desktop picture.
-    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, F.width(), F.height());
-    cairo_pattern_add_color_stop_rgb(sky, 0, 0.16, 0.27, 0.55);
-    cairo_pattern_add_color_stop_rgb(sky, 0.55, 0.42, 0.33, 0.66);
-    cairo_pattern_add_color_stop_rgb(sky, 1, 0.93, 0.55, 0.47);
-    cairo_set_source(cr, sky);
+    // The desktop picture: a gradient over the whole screen, drawn once per pixel size.
+    cairo_surface_t* wall = d.wallpaper.get();
+    if (!wall || cairo_image_surface_get_width(wall) != pw || cairo_image_surface_get_height(wall) != ph) {
+        d.wallpaper = gfx::cairo::newSurface(pw, ph);
+        if (!d.wallpaper) return std::nullopt;
+        gfx::cairo::ContextPtr paint(cairo_create(d.wallpaper.get()));
+        cairo_scale(paint.get(), scale, scale);
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, F.width(), F.height());
+        cairo_pattern_add_color_stop_rgb(sky, 0, 0.16, 0.27, 0.55);
+        cairo_pattern_add_color_stop_rgb(sky, 0.55, 0.42, 0.33, 0.66);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 0.93, 0.55, 0.47);
+        cairo_set_source(paint.get(), sky);
+        cairo_paint(paint.get());
+        cairo_pattern_destroy(sky);
+        cairo_surface_flush(d.wallpaper.get());
+        wall = d.wallpaper.get();
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, wall, 0, 0);
     cairo_paint(cr);
-    cairo_pattern_destroy(sky);
+    cairo_restore(cr);
 
     // The applications' windows, back to front.
     std::vector<Window> windows;
