@@ -37,6 +37,14 @@ fs::path defaultOut(const CommandLine::Options& options) {
     return absolutePath(options.out.value_or("tovira-tour"));
 }
 
+// The live run keeps the dictation note where the product does (/tmp); $TOVIRA_NOTE_FOLDER, an
+// absolute path, moves it, so that a test of this program never touches the note of a real run.
+fs::path liveNoteFolder() {
+    const char* folder = std::getenv("TOVIRA_NOTE_FOLDER");
+    if (folder && *folder == '/') return folder;
+    return std::string(TileStore::sharedNoteFolder);
+}
+
 fs::path defaultsFile(const fs::path& home) {
     return home / ".config" / "tovira" / "defaults.json";
 }
@@ -182,6 +190,8 @@ Outcome tour(const CommandLine::Options& options) {
         platform::Defaults defaults(defaultsFile(home));
         Analytics::Recorder recorder(Analytics::Settings{}, &defaults, HangWatch::Ticks::byCaller);
         auto app = TileAppDelegate::make(defaults, &recorder);
+        // The tour's simulated processes are nobody's: its note stays in its own folder.
+        app->store.noteFolder = partial;
         {
             TourPlayer player(*app, partial, prepared.scenarioName);
             app->applicationDidFinishLaunching();
@@ -243,6 +253,7 @@ std::optional<int> live(const CommandLine::Options& options) {
     platform::Defaults defaults(defaultsFile(home));
     Analytics::Recorder recorder(Analytics::Settings{}, &defaults);
     Application app(TileAppDelegate::make(defaults, &recorder));
+    app.delegate()->store.noteFolder = liveNoteFolder();
     app.quitOnSignals();
     std::string why;
     auto window = platform::stage::LiveWindow::open("Tovira — simulated desktop", &why);

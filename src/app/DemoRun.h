@@ -11,6 +11,10 @@
 // restores the tiles of the first. The demo desktop's Claude Code session
 // (transcript and settings) is written into that home at the start.
 //
+// The live window keeps the dictation-target note in /tmp, as the product
+// does, unless $TOVIRA_NOTE_FOLDER names another folder (an absolute path; the
+// tests of this program use it); a tour keeps it in its own output folder.
+//
 // Bad input (a scenario or desktop that cannot be read, a step that cannot be
 // played) ends the run with exit status 2 and one line naming the fault, and
 // leaves no output behind: the tour writes into a temporary folder beside the

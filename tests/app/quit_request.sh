@@ -27,7 +27,10 @@ log="$home/stderr.txt"
 # as in the test binaries' own suppressions.
 printf 'leak:libfontconfig.so\nleak:libX11.so\nleak:libSDL2\nleak:libdbus-1.so\n' >"$home/lsan.supp"
 export LSAN_OPTIONS="suppressions=$home/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" "$program" --home "$home/run" \
+# The dictation note goes to the test's folder, never over the note of a real run in /tmp.
+mkdir -p "$home/note"
+DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" TOVIRA_NOTE_FOLDER="$home/note" \
+    "$program" --home "$home/run" \
     >"$home/stdout.txt" 2>"$log" &
 pid=$!
 started=""
