@@ -1,11 +1,13 @@
 #include "app/TourPlayer.h"
 
+#include <condition_variable>
 #include <mutex>
 
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
+#include "platform/loop/WorkerPool.h"
 #include "platform/pasteboard.h"
 #include "platform/stage/Stage.h"
 #include "platform/ui/Screen.h"
@@ -76,8 +78,39 @@ struct TourPlayer::Lines {
     std::vector<std::string> all;
 };
 
+// Pictures handed to the worker pool and not yet written, and the first that could not be.
+struct TourPlayer::Writes {
+    // At most this many pictures wait in memory at a time (about 20 MB each at 2x).
+    static constexpr int most = 4;
+
+    void start() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return pending < most; });
+        ++pending;
+    }
+    void finish(const std::string& failedFile) {
+        {
+            std::lock_guard lock(mutex);
+            --pending;
+            if (!failedFile.empty() && failed.empty()) failed = failedFile;
+        }
+        done.notify_all();
+    }
+    // Waits for every picture; the first file that could not be written, else empty.
+    std::string wait() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return pending == 0; });
+        return failed;
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+    std::string failed;
+};
+
 TourPlayer::TourPlayer(TileAppDelegate& app, std::filesystem::path folder, std::string name)
-    : app_(app), folder_(std::move(folder)), name_(std::move(name)) {
+    : app_(app), folder_(std::move(folder)), name_(std::move(name)), writes_(std::make_shared<Writes>()) {
     auto lines = std::make_shared<Lines>();
     lines_ = lines;
     previousSink_ = platform::logSink();
@@ -88,6 +121,7 @@ TourPlayer::TourPlayer(TileAppDelegate& app, std::filesystem::path folder, std::
 }
 
 TourPlayer::~TourPlayer() {
+    writes_->wait();
     stage::setMenuDriver(nullptr);
     platform::setLogSink(previousSink_);
 }
@@ -142,11 +176,17 @@ bool TourPlayer::shot(const std::string& caption) {
     pendingSteps_.clear();
     s.log = linesSince(logMark_);
     s.menu = stage::openMenuItems();
-    auto picture = stage::picture(1);
-    if (!picture || !picture->writePNG((folder_ / s.file).string())) {
-        result_.fault = "the picture " + s.file + " could not be written";
+    auto picture = stage::picture(pictureScale);
+    if (!picture) {
+        result_.fault = "the picture " + s.file + " could not be drawn";
         return false;
     }
+    // Encoding takes longer than drawing: it runs on the worker pool while the tour goes on.
+    writes_->start();
+    platform::WorkerPool::background().submit(
+        [writes = writes_, picture = std::move(*picture), path = (folder_ / s.file).string(), file = s.file] {
+            writes->finish(picture.writePNG(path) ? std::string() : file);
+        });
     result_.shots.push_back(std::move(s));
     return true;
 }
@@ -285,6 +325,8 @@ TourPlayer::Result TourPlayer::play(const std::vector<Step>& steps) {
     stage::setMenuDriver([this] { playOn(true); });
     playOn(false);
     stage::setMenuDriver(nullptr);
+    if (const std::string failed = writes_->wait(); !failed.empty() && result_.fault.empty())
+        result_.fault = "the picture " + failed + " could not be written";
     {
         std::lock_guard lock(lines_->mutex);
         result_.log = lines_->all;

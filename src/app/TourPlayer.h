@@ -27,6 +27,8 @@ class TourPlayer {
   public:
     // Seconds left to pass after a step, so that what it started lands before the next one.
     static constexpr double settle = 0.8;
+    // Pixels per point of the pictures: the screen as a Retina Mac shows it.
+    static constexpr double pictureScale = 2;
 
     struct Shot {
         std::string file; // in the folder
@@ -68,6 +70,8 @@ class TourPlayer {
     std::vector<std::string> linesSince(std::size_t& mark) const;
 
     struct Lines;
+    // The pictures being encoded and written on the worker pool.
+    struct Writes;
 
     TileAppDelegate& app_;
     std::filesystem::path folder_;
@@ -78,5 +82,6 @@ class TourPlayer {
     std::vector<std::string> pendingSteps_;
     std::size_t logMark_ = 0;
     std::shared_ptr<Lines> lines_;
+    std::shared_ptr<Writes> writes_;
     platform::LogSink previousSink_;
 };

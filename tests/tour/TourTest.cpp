@@ -70,13 +70,13 @@ TEST_F(TourTest, BuiltInTourEndsWithItsTilesPlacesLogLinesSavedTilesPicturesAndI
     EXPECT_THAT(outcome.message, HasSubstr("open " + (folder / "out" / "index.html").string()));
     EXPECT_TRUE(leftovers().empty());
 
-    // The pictures: one per shot, each the whole simulated screen.
+    // The pictures: one per shot, each the whole simulated screen (1440 × 900 points) at 2x.
     ASSERT_GE(outcome.tour.shots.size(), 4u);
     for (const auto& shot : outcome.tour.shots) {
         auto picture = platform::gfx::Image::read((folder / "out" / shot.file).string());
         ASSERT_TRUE(picture) << shot.file;
-        EXPECT_EQ(picture->pixelWidth(), 1440);
-        EXPECT_EQ(picture->pixelHeight(), 900);
+        EXPECT_EQ(picture->pixelWidth(), 2880);
+        EXPECT_EQ(picture->pixelHeight(), 1800);
     }
     const std::string index = slurp(folder / "out" / "index.html");
     for (const auto& shot : outcome.tour.shots) {

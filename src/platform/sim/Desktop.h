@@ -70,19 +70,23 @@ inline Stored url(std::string address) {
 class Desktop;
 class Pasteboard;
 class Shell;
+struct NodeDescription;
 
 // One step of a scripted behaviour. The target is a node key; empty means the
 // node the behaviour belongs to.
 struct Effect {
     enum class Kind {
-        select, // mark the target selected among its siblings of the same role
-        show,   // make `pane` the only child of the target (a content host)
-        set,    // set attributes of the target (with the notifications)
-        remove, // close the target: it and everything below it are gone
-        focus,  // give the target keyboard focus
-        raise,  // raise the target window
-        cycle,  // set the target's `attribute` to the text after its present one in `values`
-        hook,   // run `hook`
+        select,  // mark the target selected among its siblings of the same role
+        show,    // make `pane` the only child of the target (a content host)
+        set,     // set attributes of the target (with the notifications)
+        remove,  // close the target: it and everything below it are gone
+        focus,   // give the target keyboard focus
+        raise,   // raise the target window
+        cycle,   // set the target's `attribute` to the text after its present one in `values`
+        append,  // add `text` at the end of the target's text value
+        replace, // put `replacement` in place of the first `text` in the target's text value
+        window,  // open `tree` as a new window of the target's application, in front and focused
+        hook,    // run `hook`
     };
     Kind kind = Kind::set;
     std::string target;
@@ -92,6 +96,11 @@ struct Effect {
     // present value that is none of them steps to the first.
     std::string attribute;
     std::vector<std::string> values;
+    // `append` and `replace`.
+    std::string text;
+    std::string replacement;
+    // `window`.
+    std::shared_ptr<const NodeDescription> tree;
     std::function<void(Desktop& desktop, NodeId self)> hook;
     // Seconds after the behaviour's own delay at which this step lands (one
     // press may retitle the window before it marks the row).
@@ -104,6 +113,9 @@ struct Effect {
     static Effect focus(std::string target = {});
     static Effect raise(std::string target = {});
     static Effect cycle(std::string target, std::string attribute, std::vector<std::string> values);
+    static Effect append(std::string target, std::string text);
+    static Effect replace(std::string target, std::string text, std::string replacement);
+    static Effect window(NodeDescription tree, std::string target = {});
     static Effect call(std::function<void(Desktop&, NodeId)> hook);
 };
 
@@ -127,6 +139,10 @@ struct NodeDescription {
     bool tabs = false;
     // A window's Space: 0 shows it on every Space; a full-screen window has a Space of its own.
     int space = 1;
+    // A text input: what it does after Return submitted a message in it (the application has
+    // recorded the message and emptied the field), with the input as "self". "{message}" in the
+    // texts its effects write stands for the message (a terminal echoes it into its transcript).
+    Behaviour onSubmit;
     std::vector<NodeDescription> children;
 
     NodeDescription& id(std::string k) {
@@ -165,6 +181,10 @@ struct NodeDescription {
     }
     NodeDescription& onSpace(int s) {
         space = s;
+        return *this;
+    }
+    NodeDescription& submits(Behaviour b) {
+        onSubmit = std::move(b);
         return *this;
     }
     NodeDescription& child(NodeDescription c) {
@@ -270,8 +290,12 @@ struct AppDescription {
     std::optional<NodeDescription> reopenWindow;
     // Chords it answers while it is the application the keys go to.
     std::vector<KeyBinding> keyBindings;
-    // What it does each time it is asked to open addresses (a deep link that
-    // opens a tab), on its focused window; runs after the open is recorded.
+    // What it does each time it is asked to open an address (a deep link that
+    // opens a tab, a browser's new window), on its focused window; runs once per
+    // address, after the open is recorded. In the texts its effects write (a
+    // new window's included), "{url}" stands for the address and "{title}" for
+    // the title of its page: the "AXTitle" of the application's web area whose
+    // "AXURL" is that address, else the address without its scheme.
     Behaviour onOpenURL;
 };
 
@@ -325,6 +349,12 @@ class Desktop final : public ax::Backend,
     // Closes a window or tab: the node and its subtree are gone (-25202) and
     // "AXUIElementDestroyed" is posted for each.
     void remove(NodeId node);
+    // Closes a window, or a tab (a radio button or tab of a strip) as a person does with its
+    // close button: the tab's own "Close" or "Close Tab" button is pressed when it has one that
+    // does something, else the tab goes; when it was the selected tab, the tab after it (else
+    // the one before) is pressed, as browsers and terminals select a neighbour; closing the last
+    // tab of a window closes the window.
+    void close(NodeId node);
     void focus(NodeId node);
     // Performs an action's behaviour as a click or key would (not counted).
     void press(NodeId node, const std::string& action = "AXPress");

@@ -32,6 +32,7 @@ struct Node {
     std::map<std::string, Stored, std::less<>> attributes;
     std::set<std::string, std::less<>> settable;
     std::map<std::string, Behaviour, std::less<>> actions;
+    Behaviour onSubmit; // a text input's (NodeDescription::onSubmit)
     bool isApp = false;
     bool isWindow = false;
     bool removed = false;
@@ -182,6 +183,8 @@ struct Desktop::State {
     // application is hidden.
     bool coveredLocked(const Node& window) const;
     NodeId buildLocked(const NodeDescription& description, App& app, NodeId parent, int depth);
+    // Builds a window of the application, in front of its others and focused; 0 when it cannot.
+    NodeId openWindowLocked(App& app, const NodeDescription& description);
     void resolveRefsLocked(NodeId root);
     App& launchLocked(AppDescription description, bool running);
     void setFocusLocked(App& app, NodeId id);
@@ -194,6 +197,13 @@ struct Desktop::State {
     void storeLocked(Node& n, const std::string& name, Stored value);
     // Semantic attribute changes; Error::success when applied.
     ax::Error applySetLocked(Node& n, const std::string& name, const Stored& value, bool fromCall);
+    // The elements a node is selected among (selectLocked): the strip or parent that holds
+    // them, and the members in tree order, the node included.
+    struct SelectionGroup {
+        NodeId root = 0;
+        std::vector<NodeId> members;
+    };
+    SelectionGroup selectionGroup(const Node& n) const;
     void selectLocked(Node& n);
     void scrollLocked(Node& area, int offset);
 };

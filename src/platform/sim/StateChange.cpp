@@ -161,10 +161,10 @@ void Desktop::State::storeLocked(Node& n, const std::string& name, Stored value)
         notify(n.id, "AXSelectedChildrenChanged");
 }
 
-void Desktop::State::selectLocked(Node& n) {
+Desktop::State::SelectionGroup Desktop::State::selectionGroup(const Node& n) const {
     auto myRole = role(n);
-    // The group: the elements of the same role in the nearest tab strip around
-    // the element (tabs may sit in groups inside it), else its siblings.
+    // The elements of the same role in the nearest tab strip around the
+    // element (tabs may sit in groups inside it), else its siblings.
     NodeId groupRoot = n.parent;
     for (NodeId up = n.parent, level = 0; up && level < 3; ++level) {
         const Node* a = node(up);
@@ -175,7 +175,7 @@ void Desktop::State::selectLocked(Node& n) {
         }
         up = a->parent;
     }
-    Node* parent = node(groupRoot);
+    const Node* parent = node(groupRoot);
     std::vector<NodeId> group;
     if (parent) {
         std::vector<std::pair<NodeId, int>> stack;
@@ -198,6 +198,13 @@ void Desktop::State::selectLocked(Node& n) {
         }
     }
     if (std::find(group.begin(), group.end(), n.id) == group.end()) group.push_back(n.id);
+    return {groupRoot, std::move(group)};
+}
+
+void Desktop::State::selectLocked(Node& n) {
+    auto myRole = role(n);
+    const auto [root, group] = selectionGroup(n);
+    const Node* parent = node(root);
 
     // The group's own selection marks decide which attributes change.
     bool byValue = false, bySelected = false, byCurrent = false;

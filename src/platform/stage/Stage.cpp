@@ -228,7 +228,7 @@ bool bringForward(std::string_view application) {
 bool closeTitled(std::string_view title) {
     auto found = shell().elementTitled(title, true);
     if (!found) return false;
-    shell().desktop().remove(found->first);
+    shell().desktop().close(found->first);
     return true;
 }
 

@@ -60,10 +60,12 @@ gfx::Point pointer();
 // there is none.
 bool bringForward(std::string_view application);
 // Closes the window or tab whose title is `title` (or begins with it) as its close button
-// would; false when there is none.
+// would: a tab closes alone (its window shows the tab beside it) unless it was the window's
+// last; false when there is none.
 bool closeTitled(std::string_view title);
 // The centre of the element titled `title` (or whose title begins with it) on screen: a
-// tab, a row, a button; none when no visible element has it.
+// tab, a row, a button, a window only when nothing in it has that title; none when no
+// visible element has it.
 std::optional<gfx::Point> elementTitled(std::string_view title);
 // The centre of this application's status item on screen.
 std::optional<gfx::Point> statusItemCentre();
