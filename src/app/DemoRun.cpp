@@ -38,10 +38,14 @@ constexpr const char* markText =
     "ToviraTile wrote this folder (a tour's pictures and the run's home); its next run with this output "
     "folder replaces it as a whole.\n";
 
+// The path made absolute against the folder the run started in, without "." or ".." parts or
+// a trailing separator ("out/" and "out" name the same folder).
 fs::path absolutePath(const std::string& path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error);
-    return error ? fs::path(path) : absolute.lexically_normal();
+    if (error) return fs::path(path);
+    absolute = absolute.lexically_normal();
+    return absolute.has_filename() ? absolute : absolute.parent_path();
 }
 
 fs::path defaultOut(const CommandLine::Options& options) {
@@ -67,6 +71,12 @@ bool ownEntry(const std::string& name) {
            name == ".claude" || (name.size() > 4 && name.ends_with(".png"));
 }
 
+// Whether `path` lies outside `folder` (both absolute and normal).
+bool isOutside(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return relative.empty() || *relative.begin() == "..";
+}
+
 // The nearest entry at or above `path` that exists.
 fs::path existingAbove(fs::path path) {
     while (!path.empty() && path != path.root_path() && files::kindOf(path) == files::Kind::none)
@@ -79,6 +89,10 @@ fs::path existingAbove(fs::path path) {
 // folder cannot, nor one that cannot be written.
 std::optional<std::string> outProblem(const fs::path& out) {
     const std::string name = "output " + out.string() + ": ";
+    if (!out.has_filename() || out == out.root_path()) return name + "give a folder of its own";
+    // The folder is replaced as a whole: never the one the run was started in, nor one above it.
+    if (!isOutside(absolutePath("."), out))
+        return name + "holds the folder ToviraTile was started in; give a new folder";
     switch (files::kindOf(out)) {
     case files::Kind::none: {
         const fs::path above = existingAbove(out.parent_path());
@@ -168,8 +182,7 @@ std::optional<std::string> takeHome(const fs::path& home, FolderLock& lock) {
 
 // A given home inside the output folder would go with it when the folder is replaced.
 std::optional<std::string> homeInsideOut(const fs::path& home, const fs::path& out) {
-    const fs::path relative = home.lexically_relative(out);
-    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    if (isOutside(home, out)) return std::nullopt;
     return "home " + home.string() + ": is inside the output folder " + out.string() +
            ", which each run replaces; give a home elsewhere";
 }

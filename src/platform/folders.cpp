@@ -41,7 +41,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 Kind kindOf(const fs::path& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? Kind::none : Kind::other;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Kind::none : Kind::other;
     if (S_ISDIR(info.st_mode)) return Kind::folder;
     if (S_ISREG(info.st_mode)) return Kind::file;
     if (S_ISLNK(info.st_mode)) return Kind::link;
@@ -77,7 +78,8 @@ bool makeOwnFolders(const fs::path& folder, std::string* problem) {
         if (::mkdir(at.c_str(), 0700) == 0) {
             // mkdir's mode went through the umask; the new folder's mode is ours to set exactly.
             if (::chmod(at.c_str(), 0700) == 0) continue;
-            if (problem) *problem = at.string() + " cannot be closed to others (" + std::strerror(errno) + ")";
+            if (problem)
+                *problem = at.string() + " cannot be closed to others (" + std::strerror(errno) + ")";
             return false;
         }
         const int made = errno;

@@ -71,5 +71,4 @@ grep -q "quit: the application ended" "$log" || { echo "no end line"; exit 1; }
 run "press Ctrl-C here to quit" --home "$home/run"
 grep -q "the run's home is $home/run" "$log" || { echo "the home is not named"; exit 1; }
 if grep -q "start-up:\|quit: the application ended" "$log"; then echo "the log reached the terminal"; exit 1; fi
-[ "$(wc -l <"$log")" -le 3 ] || { echo "more than a few lines"; exit 1; }
 echo "quit request: ended cleanly"

@@ -231,6 +231,18 @@ TEST_F(TourTest, TheOutputFolderIsReplacedOnlyWhenThisProgramWroteIt) {
     EXPECT_EQ(slurp(out / "notes.txt"), "mine");
     EXPECT_TRUE(leftovers().empty());
 
+    // Nor the folder the run started in, given any way.
+    {
+        const fs::path here = fs::current_path();
+        fs::create_directories(folder / "here");
+        fs::current_path(folder / "here");
+        outName = "here/.";
+        const auto cwd = run(shot);
+        fs::current_path(here);
+        EXPECT_EQ(cwd.message, "output " + (folder / "here").string() +
+                                   ": holds the folder ToviraTile was started in; give a new folder");
+    }
+
     // A file, or a folder under a file, cannot take it.
     writeFile(folder / "file", "x");
     outName = "file";

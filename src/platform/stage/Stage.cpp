@@ -333,11 +333,15 @@ std::vector<std::string> openMenuItems() {
 
 namespace {
 
-void drawnTexts(const gfx::Node& node, std::vector<std::string>& out) {
+// The texts a view draws, and how many pictures (symbols and images).
+void drawnTexts(const gfx::Node& node, std::vector<std::string>& out, std::size_t& pictures) {
     if (const auto* text = std::get_if<gfx::TextContent>(&node.content))
         if (!text->run.text.empty()) out.push_back(text->run.text);
+    if (std::holds_alternative<gfx::SymbolContent>(node.content) ||
+        std::holds_alternative<gfx::ImageContent>(node.content))
+        ++pictures;
     for (const auto& child : node.children)
-        drawnTexts(child, out);
+        drawnTexts(child, out, pictures);
 }
 
 } // namespace
@@ -354,11 +358,14 @@ std::vector<std::string> openMenuRows() {
                 continue;
             }
             std::vector<std::string> texts;
-            drawnTexts(item->view()->draw(frame.size), texts);
+            std::size_t pictures = 0;
+            drawnTexts(item->view()->draw(frame.size), texts, pictures);
             std::string row;
             for (const auto& text : texts)
                 row += (row.empty() ? "" : " · ") + text;
-            rows.push_back(row.empty() ? "(a row of pictures)" : row);
+            if (row.empty())
+                row = "(" + std::to_string(pictures) + (pictures == 1 ? " picture)" : " pictures)");
+            rows.push_back(row);
         }
     }
     return rows;
