@@ -16,6 +16,7 @@
 #include "ax/Tabs.h"
 #include "platform/defaults.h"
 #include "platform/sim/Desktop.h"
+#include "support/BenchScratch.h"
 #include "support/MainLoop.h"
 #include "support/PinnedBrowserTiles.h"
 #include "support/QuietLog.h"
@@ -66,6 +67,7 @@ struct Idle {
         desktop->activate(browserInFront ? browserPid : editorPid);
 
         delegate = TileAppDelegate::make(defaults, recorder.get());
+        delegate->store.noteFolder = BenchScratch::folder("idle");
         delegate->applicationDidFinishLaunching();
         delegate->store.tiles.set(std::move(pinned.tiles));
         delegate->store.changed();

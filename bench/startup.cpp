@@ -8,6 +8,7 @@
 #include "platform/defaults.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/Shell.h"
+#include "support/BenchScratch.h"
 #include "support/MainLoop.h"
 #include "support/QuietLog.h"
 
@@ -37,6 +38,7 @@ struct Ground {
         if (tiles > 0) {
             // The saved list of a previous run with this many tiles.
             auto previous = TileAppDelegate::make(defaults, recorder.get());
+            previous->store.noteFolder = BenchScratch::folder("startup");
             for (int i = 1; i < tiles; ++i)
                 previous->store.add();
             previous.reset();
@@ -59,6 +61,7 @@ void startupToFirstPanel(benchmark::State& state) {
             Ground ground(0);
             state.ResumeTiming();
             auto delegate = TileAppDelegate::make(ground.defaults, ground.recorder.get());
+            delegate->store.noteFolder = BenchScratch::folder("startup");
             delegate->applicationDidFinishLaunching();
             const bool shown = !ground.desktop->shell().visiblePanels().empty();
             state.PauseTiming();
@@ -80,6 +83,7 @@ void memoryWithTenTiles(benchmark::State& state) {
             const std::size_t before = heapInUse();
             state.ResumeTiming();
             auto delegate = TileAppDelegate::make(ground.defaults, ground.recorder.get());
+            delegate->store.noteFolder = BenchScratch::folder("startup");
             delegate->applicationDidFinishLaunching();
             platform::RunLoop::main().advance(0.5);
             state.PauseTiming();

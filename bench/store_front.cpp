@@ -60,6 +60,7 @@ void followUnchanged(benchmark::State& state) {
     platform::files::setTemporaryForTesting(folder);
     platform::Defaults memory;
     TileStore tiles(memory);
+    tiles.noteFolder = folder;
     std::vector<Tile> list;
     for (int i = 0; i < applications; ++i) {
         std::vector<Place> places;

@@ -39,6 +39,7 @@ struct Demo {
         recorder = std::make_unique<Analytics::Recorder>(Analytics::Settings{}, &defaults,
                                                          HangWatch::Ticks::byCaller);
         app = TileAppDelegate::make(defaults, recorder.get());
+        app->store.noteFolder = BenchScratch::folder("tour");
         app->applicationDidFinishLaunching();
     }
     ~Demo() {

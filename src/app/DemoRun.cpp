@@ -52,6 +52,14 @@ fs::path defaultOut(const CommandLine::Options& options) {
     return absolutePath(options.out.value_or("tovira-tour"));
 }
 
+// The live run keeps the dictation note where the product does (/tmp); $TOVIRA_NOTE_FOLDER, an
+// absolute path, moves it, so that a test of this program never touches the note of a real run.
+fs::path liveNoteFolder() {
+    const char* folder = std::getenv("TOVIRA_NOTE_FOLDER");
+    if (folder && *folder == '/') return folder;
+    return std::string(TileStore::sharedNoteFolder);
+}
+
 fs::path defaultsFile(const fs::path& home) {
     return home / ".config" / "tovira" / "defaults.json";
 }
@@ -64,11 +72,11 @@ bool isMarked(const fs::path& folder) {
     return files::kindOf(folder / markName) == files::Kind::file;
 }
 
-// What a run writes at the top of its folder: the mark, the index, the log, the pictures and
-// the home's own folders. Anything else there is someone else's.
+// What a run writes at the top of its folder: the mark, the index, the log, the pictures, the
+// home's own folders and the tour's dictation note. Anything else there is someone else's.
 bool ownEntry(const std::string& name) {
     return name == markName || name == "index.html" || name == "tour.log" || name == ".config" ||
-           name == ".claude" || (name.size() > 4 && name.ends_with(".png"));
+           name == ".claude" || name == TileStore::noteName || (name.size() > 4 && name.ends_with(".png"));
 }
 
 // Whether `path` lies outside `folder` (both absolute and normal).
@@ -360,6 +368,8 @@ Outcome tour(const CommandLine::Options& options) {
         // The words of a scenario are its own and shown in index.html; their marks in the log
         // come out the same at every run.
         app->redirect.repeats = RepeatFilter(RepeatFilter::Key{});
+        // The tour's simulated processes are nobody's: its note stays in its own folder.
+        app->store.noteFolder = partial;
         {
             TourPlayer player(*app, partial, prepared.scenarioName);
             app->applicationDidFinishLaunching();
@@ -426,6 +436,7 @@ std::optional<int> live(const CommandLine::Options& options) {
     platform::Defaults defaults(defaultsFile(home));
     Analytics::Recorder recorder(Analytics::Settings{}, &defaults);
     Application app(TileAppDelegate::make(defaults, &recorder));
+    app.delegate()->store.noteFolder = liveNoteFolder();
     app.quitOnSignals();
     std::string why;
     auto window = platform::stage::LiveWindow::open("Tovira — simulated desktop", &why);

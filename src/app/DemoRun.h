@@ -19,6 +19,10 @@
 // into a folder beside the output folder and puts it in place only at the end;
 // such folders left by runs that were killed are swept by the next run.
 //
+// The live window keeps the dictation-target note in /tmp, as the product
+// does, unless $TOVIRA_NOTE_FOLDER names another folder (an absolute path; the
+// tests of this program use it); a tour keeps it in its own output folder.
+//
 // Bad input (a scenario or desktop that cannot be read, a step that cannot be
 // played, an output folder or home that cannot be used) ends the run with exit
 // status 2 and one line naming the fault, and leaves no output behind.

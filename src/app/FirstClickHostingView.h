@@ -101,6 +101,8 @@ class FirstClickHostingView : public platform::ui::HostContent,
     bool acceptsFirstMouse(const Event&) override { return true; }
     void mouseDown(const Event& event) override;
     void movedToPanel(platform::ui::Panel* panel) override;
+    // A resized panel renews its tracking area at once, as AppKit does on a geometry change.
+    void resized(Size) override { updateTrackingAreas(); }
     void mouseMoved(const Event& event) override;
     void mouseEntered(const Event& event) override;
     void mouseExited(const Event& event) override;
@@ -114,7 +116,8 @@ class FirstClickHostingView : public platform::ui::HostContent,
     std::optional<Position> onBubbleRow(const Tile& tile, Point point) const;
     // Starts or prolongs the hold of the pointing hand.
     void keepHand();
-    // Rebuilds the tracking area when the tile's hit width changed (the 0.5 s refresh).
+    // Rebuilds the tracking area when the tile's hit width changed (the 0.5 s refresh; a
+    // resize of the panel rebuilds it at once).
     void refreshTracking();
     // Replaces the tracking area over the tile's clickable strip.
     void updateTrackingAreas();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/JsonNumbers.h"
 #include "platform/stage/Stage.h"
 #include "platform/text/Text.h"
 #include "platform/text/TextPosition.h"
@@ -88,20 +89,6 @@ std::optional<int> numberAfter(std::string_view text, std::string_view word) {
     }
     if (digits == 0 || n < 1) return std::nullopt;
     return n;
-}
-
-// A whole number of a step within [low, high], checked before it is narrowed.
-std::optional<int> wholeIn(const json& j, int low, int high) {
-    if (j.is_number_unsigned()) {
-        const auto n = j.get<std::uint64_t>();
-        if (low >= 0 && n >= static_cast<std::uint64_t>(low) && n <= static_cast<std::uint64_t>(high))
-            return static_cast<int>(n);
-        return std::nullopt;
-    }
-    if (!j.is_number_integer()) return std::nullopt;
-    const auto n = j.get<std::int64_t>();
-    if (n < low || n > high) return std::nullopt;
-    return static_cast<int>(n);
 }
 
 // Line breaks and other control characters (C0, DEL, C1).
@@ -227,8 +214,8 @@ Result step(const json& j) {
             s.to = *end;
         }
         if (auto count = j.find("count"); count != j.end()) {
-            auto n = wholeIn(*count, 1, 3);
-            if (!n) return Fault{"\"count\" is 1, 2 or 3"};
+            auto n = platform::jsonInteger<int>(*count);
+            if (!n || *n < 1 || *n > 3) return Fault{"\"count\" is 1, 2 or 3"};
             s.count = *n;
         }
         break;

@@ -69,6 +69,10 @@ void TileAppDelegate::applicationDidFinishLaunching() {
     store.onChange.set([weak] {
         if (auto self = weak.lock()) self->syncPanels();
     });
+    // Pictures queued or taken and the pin hint going change only the width a panel needs.
+    store.onRoomChanged.set([weak] {
+        if (auto self = weak.lock()) self->fitPanels();
+    });
     step("store changes");
 
     // The end of an inline rename: the panel gives the keyboard back.
@@ -98,6 +102,9 @@ void TileAppDelegate::applicationDidFinishLaunching() {
 
     syncPanels();
     step("panels");
+
+    store.refreshContexts();
+    step("context bars");
 
     watchQuits();
     step("quit notifications");
@@ -146,6 +153,8 @@ void TileAppDelegate::applicationWillTerminate() {
         analytics_->appQuit();
     else
         Analytics::appQuit();
+    // The dictation note would name this process after it is gone.
+    store.endNote();
 }
 
 void TileAppDelegate::reportOnce(const std::string& event) {

@@ -80,7 +80,8 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
 
     // The start-up wiring, once; a second call does nothing.
     void applicationDidFinishLaunching();
-    // Records the quit event (sent by the next launch) and nothing else.
+    // Records the quit event (sent by the next launch) and removes the dictation note this
+    // run wrote.
     void applicationWillTerminate();
     // Sends the usage event `event` at most once per installation ("reported.<event>").
     void reportOnce(const std::string& event);
@@ -92,6 +93,10 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // Makes a panel for each new tile, resizes panels whose width changed and removes the
     // panels (and stored origins) of tiles that are gone; then shows and hides them.
     void syncPanels();
+    // Gives every panel (but the carried one) the width its tile needs now, the left edge
+    // kept, and pulls one that reaches past its screen's right edge back onto the screen.
+    // Run by `syncPanels` and whenever the room a tile needs changes on its own.
+    void fitPanels();
     // The clickable strip of every visible tile, in screen coordinates.
     std::map<TileID, platform::gfx::Rect> tileRects() const;
     // The screens changed: every panel is brought back onto them.

@@ -58,16 +58,24 @@ void TileAppDelegate::syncPanels() {
         panel->setFrameOrigin(origin(tile.id, panel->frame().size));
     }
 
-    for (const Tile& tile : tiles) {
+    fitPanels();
+    showAndHide();
+}
+
+void TileAppDelegate::fitPanels() {
+    std::optional<std::vector<Rect>> frames;
+    for (const Tile& tile : store.tiles.get()) {
         auto it = panels.find(tile.id);
         if (it == panels.end() || carried == tile.id) continue;
         const double width = panelWidthFor(tile);
         const Rect frame = it->second->frame();
-        if (std::abs(frame.width() - width) > 0.5)
-            it->second->setFrame(Rect(frame.minX(), frame.minY(), width, frame.height()), true);
+        if (std::abs(frame.width() - width) <= 0.5) continue;
+        // The left edge stays; a panel that now reaches past its screen's right edge is
+        // pulled back onto it, as a new panel is placed.
+        if (!frames) frames = visibleFrames();
+        const Rect fitted(frame.minX(), frame.minY(), width, frame.height());
+        it->second->setFrame(Rect(TilePlacement::pulledIn(fitted, *frames), fitted.size), true);
     }
-
-    showAndHide();
 }
 
 std::shared_ptr<TilePanel> TileAppDelegate::makePanel(const TileID& id) {

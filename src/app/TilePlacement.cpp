@@ -32,6 +32,21 @@ bool closedContains(const Rect& r, Point p) {
     return p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY();
 }
 
+// The screen overlapping `g` most; on equal areas the one whose centre is nearer to the
+// grip's, and on equal distances too the earlier one.
+Rect mostOverlapping(const Rect& g, const std::vector<Rect>& screens) {
+    Rect best = screens.front();
+    for (std::size_t i = 1; i < screens.size(); ++i) {
+        const Rect& candidate = screens[i];
+        const double bestArea = overlap(best, g);
+        const double area = overlap(candidate, g);
+        if (area > bestArea || (area == bestArea && distance(candidate.center(), g.center()) <
+                                                        distance(best.center(), g.center())))
+            best = candidate;
+    }
+    return best;
+}
+
 } // namespace
 
 Rect grip(Point origin, Size size) {
@@ -53,22 +68,21 @@ Point inside(Point origin, Size size, const std::vector<Rect>& screens, std::opt
                 break;
             }
     }
-    if (!chosen) {
-        Rect best = screens.front();
-        for (std::size_t i = 1; i < screens.size(); ++i) {
-            const Rect& candidate = screens[i];
-            const double bestArea = overlap(best, g);
-            const double area = overlap(candidate, g);
-            if (area > bestArea || (area == bestArea && distance(candidate.center(), g.center()) <
-                                                            distance(best.center(), g.center())))
-                best = candidate;
-        }
-        chosen = best;
-    }
+    if (!chosen) chosen = mostOverlapping(g, screens);
     const Rect& s = *chosen;
     const double gx = std::min(std::max(g.minX(), s.minX()), s.maxX() - g.width());
     const double gy = std::min(std::max(g.minY(), s.minY()), s.maxY() - g.height());
     return {origin.x + (gx - g.minX()), origin.y + (gy - g.minY())};
+}
+
+Point pulledIn(Rect frame, const std::vector<Rect>& screens) {
+    if (screens.empty()) return frame.origin;
+    const Rect g = grip(frame.origin, frame.size);
+    const auto holding =
+        std::find_if(screens.begin(), screens.end(), [&](const Rect& s) { return holds(s, g); });
+    const Rect s = holding != screens.end() ? *holding : mostOverlapping(g, screens);
+    if (frame.maxX() <= s.maxX()) return frame.origin;
+    return {std::max(s.maxX() - frame.width(), std::min(frame.minX(), s.minX())), frame.minY()};
 }
 
 bool checksRun(std::uint32_t pressedButtons, bool asleep) {

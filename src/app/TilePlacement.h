@@ -33,6 +33,12 @@ Rect grip(Point origin, Size size);
 // earlier screen). Unchanged when a screen holds the whole grip or there are
 // no screens.
 Point inside(Point origin, Size size, const std::vector<Rect>& screens, std::optional<Point> toward);
+// The origin of a panel with `frame` moved left the least so that its right edge comes back
+// onto the screen of its grip (the first screen holding the grip, else the one overlapping it
+// most), but never past that screen's left edge: a panel wider than the screen keeps its tile
+// on it. Unchanged when the right edge is on that screen or there are no screens. A panel
+// grows to the right; this keeps what it grew by reachable.
+Point pulledIn(Rect frame, const std::vector<Rect>& screens);
 
 // Whether the periodic checks may run: the left button is up and the display
 // is awake.

@@ -101,6 +101,11 @@ struct Place {
     // The lasting form of the place, or none without a bundle identifier. The address is
     // saved without any user name or password in it. Main thread.
     std::optional<SavedPlace> saved() const;
+    // The log line telling what the saved form leaves out of the address (its user name and
+    // password, or the whole address when it cannot be kept without them); none when the
+    // address is saved whole or there is none. The address is named by its scheme, host and
+    // path only: its query and fragment may carry secrets too.
+    std::optional<std::string> savedAddressNote() const;
 
     // --- capture (places/PlaceCapture.cpp) --------------------------------------------
     // Main thread.

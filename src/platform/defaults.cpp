@@ -1,6 +1,7 @@
 #include "platform/defaults.h"
 
 #include "platform/files.h"
+#include "platform/JsonNumbers.h"
 #include "platform/log.h"
 
 #include <nlohmann/json.hpp>
@@ -227,12 +228,9 @@ std::optional<DefaultsValue> decodeValue(const json& j) {
     case json::value_t::boolean:
         return DefaultsValue::boolean(j.get<bool>());
     case json::value_t::number_integer:
-        return DefaultsValue::integer(j.get<std::int64_t>());
-    case json::value_t::number_unsigned: {
-        const auto u = j.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return DefaultsValue::integer(static_cast<std::int64_t>(u));
-    }
+    case json::value_t::number_unsigned:
+        if (auto number = jsonInteger<std::int64_t>(j)) return DefaultsValue::integer(*number);
+        return std::nullopt;
     case json::value_t::number_float:
         return DefaultsValue::real(j.get<double>());
     case json::value_t::string:

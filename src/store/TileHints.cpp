@@ -65,7 +65,8 @@ void TileStore::notePin(const TileID& tileID) {
 }
 
 void TileStore::noteUnpin(const TileID& tileID) {
-    pinHintDone.set(true);
+    // The panel that carried the pin hint narrows.
+    if (pinHintDone.set(true)) roomChanged();
     if (menuHintDone.get()) return;
     const auto& all = tiles.get();
     if (std::any_of(all.begin(), all.end(), [&](const Tile& tile) { return showsMenuHint(tile); })) return;

@@ -43,12 +43,18 @@ double tileHitWidth(const Tile& tile, bool hint) {
     return !hint && tile.queuedImages.empty() ? width - thumbRoom : width;
 }
 
-double panelWidth(const Tile& tile, bool hint) {
-    return tileSize + 2 * rowPadding + trailingRoom(tile, hint);
-}
-
 double bubbleRowEnd(const Tile& tile) {
     return tileLeft + chatBubbleLeft + bubbleSize + bubblesRoom(tile);
+}
+
+double rowDrawnEnd(const Tile& tile, bool hint) {
+    const auto pictures = static_cast<double>(tile.queuedImages.size());
+    return bubbleRowEnd(tile) + (hint ? pinHintRoom : 0) +
+           pictures * (TilePictures::gap + TilePictures::side);
+}
+
+double panelWidth(const Tile& tile, bool hint) {
+    return rowDrawnEnd(tile, hint) + rowPadding;
 }
 
 std::optional<PanelPoint> bubbleCentre(const Tile& tile, Tile::Position hit) {

@@ -101,10 +101,17 @@ double bubblesRoom(const Tile& tile);
 double trailingRoom(const Tile& tile, bool hint);
 // The width of the tile's clickable strip, measured from `tileLeft`.
 double tileHitWidth(const Tile& tile, bool hint);
-// The width of the tile's panel: `tileSize` + 2 × `rowPadding` + `trailingRoom`.
-double panelWidth(const Tile& tile, bool hint);
 // The right end of the bubble row (142 + `bubblesRoom`).
 double bubbleRowEnd(const Tile& tile);
+// The right end of what the row draws: the bubble row, then the pin hint's room when `hint`,
+// then the thumbnails (each `TilePictures::gap` after what comes before it).
+double rowDrawnEnd(const Tile& tile, bool hint);
+// The width of the tile's panel: what the row draws, padded on the right by `rowPadding` as
+// the content is on every side. With bubbles alone that is `tileSize` + 2 × `rowPadding` +
+// `trailingRoom`; with thumbnails or the pin hint, a panel sized by `trailingRoom` alone would
+// cut the last thumbnail by 4 pt and leave the end of the clickable strip outside it. The
+// strip (from `tileLeft`, `tileHitWidth` wide) always ends inside the panel.
+double panelWidth(const Tile& tile, bool hint);
 
 // A point of the panel.
 struct PanelPoint {

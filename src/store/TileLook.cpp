@@ -17,17 +17,19 @@ void queueChanged(Tile& tile) {
 } // namespace
 
 void TileStore::attached(const TileID& tileID, const platform::gfx::Image& image) {
-    changeTile(tileID, [&](Tile& tile) {
+    const bool found = changeTile(tileID, [&](Tile& tile) {
         tile.queuedImages.push_back(image);
         queueChanged(tile);
     });
+    if (found) roomChanged();
 }
 
 void TileStore::sent(const TileID& toChatOf) {
-    changeTile(toChatOf, [](Tile& tile) {
+    const bool found = changeTile(toChatOf, [](Tile& tile) {
         tile.queuedImages.clear();
         queueChanged(tile);
     });
+    if (found) roomChanged();
 }
 
 void TileStore::removeImage(std::int64_t at, const TileID& from) {
@@ -37,6 +39,7 @@ void TileStore::removeImage(std::int64_t at, const TileID& from) {
         tile.queuedImages.erase(tile.queuedImages.begin() + at);
         queueChanged(tile);
     });
+    roomChanged();
 }
 
 std::vector<platform::gfx::Image> TileStore::images(const TileID& of) const {

@@ -1,21 +1,15 @@
 // The dictation-target note: which process an outside dictation tool should hand dictated
 // text to. The chat of the tile under the pointer, else the chat of the tile whose result is in
-// front; its process identifier in decimal, no line break, in a file of the user's private
-// temporary folder that exists only while there is a target.
+// front; its process identifier in decimal, no line break, in "/tmp/tovira-tile-target", a file
+// that exists only while there is a target and is removed when the application ends.
 
 #include "store/TileStore.h"
 
 #include "platform/ax/Value.h"
 #include "platform/log.h"
-#include "platform/privatefiles.h"
+#include "platform/ownfiles.h"
 
 #include <string>
-
-std::optional<std::filesystem::path> TileStore::notePath() {
-    const auto folder = platform::files::privateTemporary();
-    if (!folder.path) return std::nullopt;
-    return *folder.path / std::string(noteName);
-}
 
 bool TileStore::fullFrontDue(std::int64_t count) {
     return count % 4 == 0;
@@ -58,21 +52,14 @@ void TileStore::noteProblem(const std::string& problem) {
 }
 
 void TileStore::writeNote(const std::string& text) {
-    const auto path = notePath();
-    if (!path) {
-        noteProblem("no private temporary folder");
-        return;
-    }
     std::string problem;
-    platform::files::replaceOwnFile(*path, text, &problem);
+    platform::files::replaceOwnFile(notePath(), text, &problem);
     noteProblem(problem);
 }
 
 void TileStore::removeNote() {
-    const auto path = notePath();
-    if (!path) return;
     std::string problem;
-    platform::files::removeOwnFile(*path, &problem);
+    platform::files::removeOwnFile(notePath(), &problem);
     noteProblem(problem);
 }
 
@@ -98,10 +85,9 @@ void TileStore::noteDictationTarget(const std::optional<Place>& here, Tabs::Memo
     }
 
     if (!target) {
-        if (!notedChat.get() && !writtenNote.get()) {
-            const auto path = notePath();
-            if (!path || platform::files::ownEntry(*path) == platform::files::OwnEntry::absent) return;
-        }
+        if (!notedChat.get() && !writtenNote.get() &&
+            platform::files::ownEntry(notePath()) == platform::files::OwnEntry::absent)
+            return;
         removeNote();
         if (notedChat.get()) notedChat.set(std::nullopt);
         writtenNote.set(std::nullopt);
@@ -130,4 +116,11 @@ void TileStore::renewNote() {
     if (now - written->at < noteRenewAge) return;
     writeNote(written->text);
     writtenNote.set(NoteWrite{written->text, now});
+}
+
+void TileStore::endNote() {
+    if (!writtenNote.get()) return;
+    removeNote();
+    writtenNote.set(std::nullopt);
+    if (notedChat.get()) notedChat.set(std::nullopt);
 }

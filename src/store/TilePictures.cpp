@@ -10,4 +10,5 @@ void TileStore::putBack(const TileID& id, std::vector<platform::gfx::Image> pict
         tile.queuedImages = std::move(pictures);
         tile.attachedImages = static_cast<std::int64_t>(tile.queuedImages.size());
     });
+    roomChanged();
 }

@@ -132,8 +132,9 @@ void TileStore::pinFromHotkey() {
         if (tile.holds(*front)) return;
         took = tile.id;
         if (tile.pendingResult) {
-            // The waiting result keeps its slot; the window goes where `put` puts it.
-            put(std::move(*front), i);
+            // The waiting result keeps its slot and the chat stays, closed or not: the window
+            // joins the further places (`put` would replace a closed chat).
+            tiles.modify([&](std::vector<Tile>& list) { list[i].more.push_back(std::move(*front)); });
         } else {
             tiles.modify([&](std::vector<Tile>& list) { takeResult(list[i], std::move(*front)); });
         }

@@ -59,7 +59,27 @@ Tile TileStore::restoredForm(const SavedTile& saved) {
     return tile;
 }
 
+void TileStore::noteShortenedAddresses() {
+    std::set<std::string> now;
+    auto note = [&](const Place& place) {
+        if (!place.url) return;
+        const auto line = place.savedAddressNote();
+        if (!line) return;
+        const std::string& key = place.url->absoluteString();
+        if (!notedAddresses_.contains(key)) tileLog.log("%{public}s", *line);
+        now.insert(key);
+    };
+    for (const auto& tile : tiles.get()) {
+        if (tile.chat) note(*tile.chat);
+        if (tile.result) note(*tile.result);
+        for (const auto& place : tile.more)
+            note(place);
+    }
+    notedAddresses_ = std::move(now);
+}
+
 void TileStore::save() {
+    noteShortenedAddresses();
     std::vector<SavedTile> list;
     for (const auto& tile : tiles.get())
         list.push_back(savedForm(tile));

@@ -65,6 +65,7 @@ TileStore::TileStore(platform::Defaults& defaults)
     sendAutomatically.initialize(readBool(defaults_, "sendAutomatically", true));
     showTitles.initialize(readBool(defaults_, "showTitles", true));
     onChange.initialize([] {});
+    onRoomChanged.initialize([] {});
     onEditingEnded.initialize([](const TileID&) {});
     lastResolve.initialize(distantPast);
     pinHintTile.initialize(readID(defaults_, "pinHintTile"));
@@ -95,6 +96,11 @@ std::optional<Tile> TileStore::tile(const TileID& id) const {
 void TileStore::changed() {
     // A copy: the callback may assign `onChange` itself.
     const auto run = onChange.get();
+    if (run) run();
+}
+
+void TileStore::roomChanged() {
+    const auto run = onRoomChanged.get();
     if (run) run();
 }
 

@@ -145,6 +145,10 @@ class TileStore {
     // always. Run after every structural change of the tile list (a tile added, removed,
     // hidden or shown; places bound, replaced or dropped); the shell syncs its panels.
     Always<std::function<void()>> onChange;
+    // always. Run after a change of the room a tile's panel needs that is no structural
+    // change: a picture queued, removed, sent or handed back, the pin hint gone. The shell
+    // fits its panels to it; nothing is saved and `onChange` does not run.
+    Always<std::function<void()>> onRoomChanged;
     // changed. The tile whose title is being renamed inline.
     Changed<std::optional<TileID>> editing;
     // changed. The text typed into the inline rename field.
@@ -225,6 +229,8 @@ class TileStore {
     }
     // Runs `onChange`.
     void changed();
+    // Runs `onRoomChanged`.
+    void roomChanged();
 
     // --- selection, hover and focus (store/TileStore.cpp) ----------------------------------
 
@@ -375,14 +381,21 @@ class TileStore {
                                              const std::optional<TileID>& front);
 
     // The dictation-target note: the file an outside dictation tool reads to learn which
-    // process should get dictated text. It lives in the user's private temporary folder.
+    // process should get dictated text, "/tmp/tovira-tile-target". The tool looks there, so
+    // the folder is the shared /tmp (not the user's $TMPDIR); only a regular file of this
+    // user's is ever replaced or removed there.
     static constexpr std::string_view noteName = "tovira-tile-target";
+    static constexpr std::string_view sharedNoteFolder = "/tmp";
+    // The folder the note is kept in: /tmp; test runs point it at a folder of their own.
+    std::filesystem::path noteFolder{sharedNoteFolder};
     // How old the note must be before a pass or a renewal writes the same text again.
     static constexpr double noteRenewAge = 0.9;
-    // The note's path; none when no private folder can be had.
-    static std::optional<std::filesystem::path> notePath();
+    std::filesystem::path notePath() const { return noteFolder / std::string(noteName); }
     // Rewrites the note when it is 0.9 s old or older (the front timer's ticks between passes).
     void renewNote();
+    // The application ends: the note this run wrote is removed, so that no reader takes a
+    // process identifier that may be given to another process later.
+    void endNote();
     // Whether the front timer's tick `count` is a full pass (a multiple of 4).
     static bool fullFrontDue(std::int64_t count);
     // The tile under the pointer, after dropping a stale hover.
@@ -424,8 +437,9 @@ class TileStore {
     // --- renaming, removing and unpinning, the picture queue, glyph and outline ------------
     // (store/TileRename.cpp, store/TileRemove.cpp, store/TileLook.cpp)
     // Removing and unpinning run `onChange` and save; the picture queue lives in memory only
-    // and neither saves nor runs `onChange`; the glyph and outline setters save. An id that
-    // names no tile, or a position or index out of range, changes nothing.
+    // and neither saves nor runs `onChange` (a change to it runs `onRoomChanged`); the glyph
+    // and outline setters save. An id that names no tile, or a position or index out of
+    // range, changes nothing.
 
     // Ends the inline rename of the tile `editing` names; any other id does nothing at all.
     // `name` is the typed text when the edit is confirmed, none when it is abandoned. A
@@ -774,4 +788,9 @@ class TileStore {
     std::optional<platform::DefaultsValue> unreadable_;
     // A save failed and was logged; quiet until a save succeeds again.
     bool saveFailing_ = false;
+    // Logs, once per address, what the saved form leaves out of the live places' addresses:
+    // when a place is pinned or its address changes, not on every save.
+    void noteShortenedAddresses();
+    // The addresses of live places whose shortening was logged (those still pinned).
+    std::set<std::string> notedAddresses_;
 };

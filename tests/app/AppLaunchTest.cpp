@@ -18,7 +18,7 @@ TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTil
     auto& app = launch();
     EXPECT_THAT(app.launchSteps,
                 ElementsAre("shared", "background cursor", "trust prompt", "store changes", "rename ended",
-                            "login item", "analytics", "updater", "access report", "panels",
+                            "login item", "analytics", "updater", "access report", "panels", "context bars",
                             "quit notifications", "hot key", "status item", "monitors", "activation",
                             "key tap", "pointer test", "key tap started", "screen changes", "timers"));
     EXPECT_EQ(TileAppDelegate::shared(), delegate);
@@ -55,6 +55,27 @@ TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTil
     // A change of the store reaches the panels.
     addTile();
     EXPECT_EQ(app.panels.size(), 2u);
+}
+
+TEST_F(AppLaunchTest, LaunchFillsTheContextBarsAtOnce) {
+    make();
+    const auto pid = addApp(platform::sim::node("AXTextArea").id("Codex.input"), "Codex");
+    desktop->activate(pid);
+    auto chat = Place::current(false);
+    ASSERT_TRUE(chat);
+    chat->bundleID = "com.openai.codex";
+    chat->tab = "Fix login";
+    delegate->store.changeTile(firstTile(), [&](Tile& tile) { tile.chat = *chat; });
+    delegate->store.readAgent = [](AgentContext::Source, std::string,
+                                   std::string) -> TileStore::ContextReading {
+        co_return ChatContext(9000, 272000, std::nullopt, false, false);
+    };
+
+    // Well before the first 20 s refresh.
+    delegate->applicationDidFinishLaunching();
+    loop().advance(1);
+    ASSERT_EQ(delegate->store.contexts->count(firstTile()), 1u);
+    EXPECT_EQ(delegate->store.contexts->at(firstTile()).tokens, 9000);
 }
 
 TEST_F(AppLaunchTest, WithoutTheWindowServerCallsTheCursorSwitchIsSkippedWithOneLine) {
@@ -156,4 +177,31 @@ TEST_F(AppLaunchTest, QuitRequestEndsTheRunWithOnlyTheQuitEventQueued) {
     application.requestQuit();
     loop().advance(0.1);
     EXPECT_EQ(queued("app_quit"), 1);
+}
+
+TEST_F(AppLaunchTest, QuittingRemovesTheDictationNoteThisRunWrote) {
+    make();
+    Application application(delegate);
+    application.finishLaunching();
+    loop().advance(0.1);
+    // The result window in front: the tile's chat is the dictation target.
+    const auto chatPid = addApp(platform::sim::node("AXTextArea").id("Chat.input"), "Chat");
+    const auto resultPid = addApp(platform::sim::node("AXTextArea").id("Docs.input"), "Docs");
+    desktop->activate(chatPid);
+    const auto chat = Place::current(false);
+    desktop->activate(resultPid);
+    const auto result = Place::current(false);
+    ASSERT_TRUE(chat && result);
+    delegate->store.changeTile(firstTile(), [&](Tile& tile) {
+        tile.chat = *chat;
+        tile.result = *result;
+    });
+    delegate->store.followFront();
+    const auto note = delegate->store.notePath();
+    EXPECT_EQ(slurp(note), std::to_string(chatPid));
+
+    application.requestQuit();
+    loop().advance(0.1);
+    EXPECT_TRUE(application.isTerminated());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(note)));
 }

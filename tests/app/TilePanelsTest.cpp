@@ -4,6 +4,7 @@
 #include "app/TilePlacement.h"
 #include "store/TileLayout.h"
 #include "support/AppDelegateTest.h"
+#include "support/TilePanelMouseTest.h"
 
 using platform::gfx::Point;
 using platform::gfx::Rect;
@@ -159,6 +160,161 @@ TEST_F(TilePanelsTest, TileRectsLeaveOutHiddenTilesAndCarriedPanelsKeepTheirWidt
     EXPECT_EQ(panelOf(shown).frame().width(), panelWidth(measured, app.store.showsPinHint(measured)));
     EXPECT_NE(panelOf(shown).frame().width(), before);
     EXPECT_EQ(panelOf(shown).frame().origin, origin); // grows to the right
+}
+
+// A panel whose tile's room changes: pictures queued and taken, places pinned, near the edge of
+// the screen, with the pointer over what the panel grew by.
+class TilePanelRoomTest : public TilePanelMouseTest {
+  protected:
+    // A pasted picture: 8 × 8 pixels of one colour.
+    static platform::gfx::Image shot(std::uint8_t red = 220, std::uint8_t green = 90,
+                                     std::uint8_t blue = 60) {
+        auto image = *platform::gfx::Image::bitmap(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                image.setPixel(x, y, {red, green, blue, 255});
+        return image;
+    }
+    double expectedWidth() { return panelWidth(tileNow(), delegate->store.showsPinHint(tileNow())); }
+    // The centre of picture thumbnail k in the view.
+    Point thumbnail(std::int64_t k) {
+        const bool hint = delegate->store.showsPinHint(tileNow());
+        const double start = bubbleRowEnd(tileNow()) + (hint ? pinHintRoom : 0) + TilePictures::gap;
+        return {start + 28 * static_cast<double>(k) + TilePictures::side / 2, bubbleCentreY};
+    }
+    // Pins one more application into the tile, as the user adds a place (Command held).
+    void pinAnother(const std::string& name) {
+        const platform::Pid pid = app(name);
+        desktop->activate(pid);
+        loop().advance(0.1);
+        desktop->setHeldFlags(platform::events::commandFlag);
+        delegate->store.pin(tile());
+        desktop->setHeldFlags(0);
+    }
+    std::optional<Tile::Position> hoveredPosition() const {
+        const auto bubble = delegate->store.hoveredBubble.get();
+        if (!bubble || bubble->tile != firstTile()) return std::nullopt;
+        return bubble->position;
+    }
+};
+
+TEST_F(TilePanelRoomTest, PicturesResizeThePanelAtOnceWithoutASaveAndTheirThumbnailsTakeThePointer) {
+    launchWithPins({"Notes"});
+    auto& store = delegate->store;
+    const auto saved = store.lastSaved.get();
+    const Point origin = panel().frame().origin;
+    ASSERT_EQ(panel().frame().width(), 166);
+
+    // Three pasted pictures: the panel grows to the right at once, and each thumbnail (the last
+    // one whole) is under the pointer right away, with no refresh in between.
+    for (int i = 0; i < 3; ++i)
+        store.attached(tile(), shot());
+    EXPECT_EQ(panel().frame().width(), expectedWidth());
+    EXPECT_EQ(panel().frame().origin, origin);
+    for (std::int64_t k = 0; k < 3; ++k) {
+        moveTo(thumbnail(k));
+        EXPECT_EQ(hoveredPosition(), ~k) << "thumbnail " << k;
+    }
+    moveTo({thumbnail(2).x + TilePictures::side / 2 - 0.5, bubbleCentreY});
+    EXPECT_EQ(hoveredPosition(), -3);
+
+    // A Command-click drops the last picture; the panel narrows at once.
+    command(true);
+    clickAt(thumbnail(2));
+    command(false);
+    ASSERT_EQ(tileNow().queuedImages.size(), 2u);
+    EXPECT_EQ(panel().frame().width(), expectedWidth());
+    EXPECT_EQ(view().trackedWidth(), tileHitWidth(tileNow(), false));
+
+    // Sent with a message: back to the bubble alone; handed back: wide again.
+    store.sent(tile());
+    EXPECT_EQ(panel().frame().width(), 166);
+    store.putBack(tile(), {shot(), shot()});
+    EXPECT_EQ(panel().frame().width(), expectedWidth());
+    EXPECT_GT(panel().frame().width(), 166);
+
+    EXPECT_EQ(panel().frame().origin, origin);
+    EXPECT_EQ(store.lastSaved.get(), saved);
+}
+
+TEST_F(TilePanelRoomTest, ANewBubbleTakesThePointerAsSoonAsThePanelWidens) {
+    launchWithPins({"Notes"});
+    moveTo(body());
+    // The pin widens the panel; the pointer moves on to the new bubble before any refresh.
+    pinAnother("Mail");
+    ASSERT_EQ(tileNow().liveCount(), 2u);
+    moveTo(bubble(1));
+    EXPECT_EQ(hoveredPosition(), 1);
+    EXPECT_EQ(view().trackedWidth(), tileHitWidth(tileNow(), delegate->store.showsPinHint(tileNow())));
+}
+
+TEST_F(TilePanelRoomTest, APanelThatGrowsPastTheScreenEdgeIsPulledBackWhole) {
+    launchWithPins({"Notes"});
+    const Rect bound = platform::ui::Screens::all().front().visibleFrame;
+    // The panel stands 10 pt from the right edge of the screen.
+    panel().setFrameOrigin({bound.maxX() - 166 - 10, 300});
+    loop().drain();
+
+    delegate->store.attached(tile(), shot(220, 90, 60));
+    delegate->store.attached(tile(), shot(80, 190, 100));
+    delegate->store.attached(tile(), shot(70, 110, 230));
+    EXPECT_EQ(panel().frame().width(), expectedWidth());
+    EXPECT_EQ(panel().frame().maxX(), bound.maxX());
+    EXPECT_EQ(panel().frame().minY(), 300);
+    // The last thumbnail lies on the screen and takes the pointer.
+    moveTo(thumbnail(2));
+    EXPECT_EQ(hoveredPosition(), -3);
+    // The screen's right end at 2x, around the panel.
+    const auto screen = shell().picture(2);
+    ASSERT_TRUE(screen);
+    const double top = platform::ui::Screens::all().front().frame.maxY();
+    const Rect f = panel().frame();
+    const auto around = screen->cropped(static_cast<int>(2 * (bound.maxX() - 400)),
+                                        static_cast<int>(2 * (top - f.maxY() - 40)), 2 * 400, 2 * 250);
+    ASSERT_TRUE(around);
+    ASSERT_TRUE(around->writePNG((folder / "pictures_at_the_right_edge.png").string()));
+    // The pulled-back place is kept like any move.
+    loop().drain();
+    EXPECT_EQ(defaults.getString(TilePlacement::originKey(tile())),
+              TilePlacement::pointText(panel().frame().origin));
+
+    // A pin grows it further: pulled back again.
+    pinAnother("Mail");
+    ASSERT_EQ(tileNow().liveCount(), 2u);
+    EXPECT_EQ(panel().frame().width(), expectedWidth());
+    EXPECT_EQ(panel().frame().maxX(), bound.maxX());
+    moveTo(bubble(1));
+    EXPECT_EQ(hoveredPosition(), 1);
+
+    // Shrinking leaves it where it is.
+    const Point origin = panel().frame().origin;
+    delegate->store.sent(tile());
+    EXPECT_EQ(panel().frame().origin, origin);
+}
+
+TEST(TilePlacementTest, PulledInBringsAGrownPanelsRightEdgeBackOntoItsScreen) {
+    const std::vector<Rect> one{Rect(0, 0, 1440, 876)};
+    const std::vector<Rect> two{Rect(0, 0, 1440, 876), Rect(1440, 0, 1280, 800)};
+    struct Case {
+        const char* what;
+        Rect frame;
+        const std::vector<Rect>& screens;
+        Point expected;
+    };
+    const std::vector<Rect> none;
+    for (const Case& c : {
+             Case{"fits", Rect(1000, 300, 250, 167), one, {1000, 300}},
+             Case{"touches the edge", Rect(1190, 300, 250, 167), one, {1190, 300}},
+             Case{"overhangs by 30", Rect(1220, 300, 250, 167), one, {1190, 300}},
+             Case{"wider than the screen", Rect(200, 300, 1600, 167), one, {0, 300}},
+             Case{"grip at the left edge, too wide", Rect(-24, 300, 1600, 167), one, {-24, 300}},
+             Case{"reaches onto the next screen", Rect(1300, 300, 250, 167), two, {1190, 300}},
+             Case{"on the second screen", Rect(2600, 300, 250, 167), two, {2470, 300}},
+             Case{"no screens", Rect(5000, 300, 250, 167), none, {5000, 300}},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TilePlacement::pulledIn(c.frame, c.screens), c.expected);
+    }
 }
 
 TEST(TilePlacementTest, InsideMovesTheGripOntoAScreenByTheLeastShift) {

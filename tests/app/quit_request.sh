@@ -29,14 +29,17 @@ done
 printf 'leak:libfontconfig.so\nleak:libX11.so\nleak:libSDL2\nleak:libdbus-1.so\n' >"$home/lsan.supp"
 export LSAN_OPTIONS="suppressions=$home/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+# The dictation note goes to the test's folder, never over the note of a real run in /tmp.
+mkdir -p "$home/note"
+
 # Starts the program with its arguments, waits for the line `ready` on its standard error, asks
 # it to quit and checks that it ended with status 0; the standard error is left in $log.
 run() {
     local ready="$1"
     shift
     log="$home/stderr.txt"
-    DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" "$program" "$@" \
-        >"$home/stdout.txt" 2>"$log" &
+    DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" TOVIRA_NOTE_FOLDER="$home/note" \
+        "$program" "$@" >"$home/stdout.txt" 2>"$log" &
     pid=$!
     started=""
     for _ in $(seq 1 300); do

@@ -43,21 +43,25 @@ TEST(SavedPlace, EverySavedFieldComesFromThePlace) {
 }
 
 TEST(SavedPlace, AddressesAreSavedWithoutUserNameOrPassword) {
+    // `note` is the log line's address: scheme, host and path only.
     struct Case {
         std::string live;
         std::optional<std::string> saved;
+        std::optional<std::string> note;
     };
     const std::vector<Case> cases = {
-        {"https://user:secret@example.com/a/b?q=1#f", "https://example.com/a/b?q=1#f"},
-        {"https://user@example.com:8443/", "https://example.com:8443/"},
-        {"https://u:secret@example.com/a@b?c=@d#@e", "https://example.com/a@b?c=@d#@e"},
-        {"https://u:secret@example.com?to=a@b", "https://example.com?to=a@b"},
-        {"https://:secret@example.com", "https://example.com"},
-        {"https://us%40er:pa@ss@example.com/x", "https://example.com/x"},
-        {"http://user:secret@[::1]:99/x", "http://[::1]:99/x"},
-        {"https://example.com/people/@ana", "https://example.com/people/@ana"},
-        {"mailto:ana@example.com", "mailto:ana@example.com"},
-        {"file:///tmp/a@b", "file:///tmp/a@b"},
+        {"https://user:secret@example.com/a/b?q=1#f", "https://example.com/a/b?q=1#f",
+         "https://example.com/a/b"},
+        {"https://user@example.com:8443/", "https://example.com:8443/", "https://example.com/"},
+        {"https://u:secret@example.com/a@b?c=@d#@e", "https://example.com/a@b?c=@d#@e",
+         "https://example.com/a@b"},
+        {"https://u:secret@example.com?to=a@b", "https://example.com?to=a@b", "https://example.com"},
+        {"https://:secret@example.com", "https://example.com", "https://example.com"},
+        {"https://us%40er:pa@ss@example.com/x", "https://example.com/x", "https://example.com/x"},
+        {"http://user:secret@[::1]:99/x", "http://[::1]:99/x", "http://[::1]/x"},
+        {"https://example.com/people/@ana", "https://example.com/people/@ana", std::nullopt},
+        {"mailto:ana@example.com", "mailto:ana@example.com", std::nullopt},
+        {"file:///tmp/a@b", "file:///tmp/a@b", std::nullopt},
     };
     for (const auto& c : cases) {
         auto url = platform::Url::parse(c.live);
@@ -70,8 +74,12 @@ TEST(SavedPlace, AddressesAreSavedWithoutUserNameOrPassword) {
         const auto saved = place.saved();
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->url, c.saved) << c.live;
-        for (const auto& line : log.lines())
-            EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+        EXPECT_TRUE(log.lines().empty()) << "the store logs it, once per place";
+        const auto note = place.savedAddressNote();
+        EXPECT_EQ(note, c.note ? std::optional<std::string>(
+                                     "saved place: left the user name and password out of " + *c.note)
+                               : std::nullopt)
+            << c.live;
     }
 }
 

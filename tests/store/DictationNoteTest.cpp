@@ -1,9 +1,9 @@
 // The dictation-target note: the target (the hovered tile's chat, else the chat of the tile whose
 // result is in front), the file's content and renewal on the front timer's ticks, the one log
-// line per change, the field focused once, and the note's private folder that never follows a
-// link or replaces a file that is not ours.
+// line per change, the field focused once, and the note's place in the shared /tmp, where it is
+// replaced by a fresh file and never follows a link or replaces a file that is not ours.
 
-#include "platform/privatefiles.h"
+#include "platform/ownfiles.h"
 #include "support/StoreDesktopTest.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +27,7 @@ class DictationNoteTest : public StoreDesktopTest {
         web = app("Web", false);
         makeStore();
         store->pointerTile = [](const TileStore::TileID&) { return true; };
-        auto path = TileStore::notePath();
-        ASSERT_TRUE(path);
-        note = *path;
+        note = store->notePath();
     }
     bool noted() const { return fs::exists(fs::symlink_status(note)); }
     std::size_t focusSets(const std::string& key) const {
@@ -55,29 +53,32 @@ class DictationNoteTest : public StoreDesktopTest {
     std::int64_t ticks = 0;
 };
 
-TEST_F(DictationNoteTest, TheNoteLivesInThePrivateTemporaryFolder) {
-    EXPECT_EQ(note, folder / "tmp" / ("tovira-" + std::to_string(::geteuid())) / "tovira-tile-target");
-    struct stat info {};
-    ASSERT_EQ(::lstat(note.parent_path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+TEST_F(DictationNoteTest, TheNoteIsAFreshFileReadableByAllInTheSharedTmpFolder) {
+    // The outside tool reads /tmp/tovira-tile-target; this test's store keeps it in its own folder.
+    EXPECT_EQ(TileStore(defaults).notePath(), fs::path("/tmp/tovira-tile-target"));
+    EXPECT_EQ(note, folder / "tmp" / "tovira-tile-target");
 
-    // A runtime folder of the user's own, closed to others, is used; one open to others is not.
-    const fs::path runtime = folder / "runtime";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    {
-        ScopedEnv set("XDG_RUNTIME_DIR", runtime.c_str());
-        EXPECT_EQ(TileStore::notePath(), runtime / "tovira-tile-target");
-        fs::permissions(runtime, fs::perms::all, fs::perm_options::replace);
-        EXPECT_EQ(TileStore::notePath(), note);
-    }
-    // A link planted in place of the private folder is not used.
-    const fs::path base = folder / "tmp2";
-    fs::create_directories(base / "elsewhere");
-    fs::create_directory_symlink(base / "elsewhere", base / ("tovira-" + std::to_string(::geteuid())));
-    platform::files::setTemporaryForTesting(base);
-    EXPECT_FALSE(TileStore::notePath());
-    platform::files::setTemporaryForTesting(folder / "tmp");
+    store->tiles.set({tileWith(placeOf(mail))});
+    store->hovered.set(store->tiles->at(0).id);
+    desktop->activate(notes);
+    // A renewal puts a new file in place (a reader never sees a half-written one), with its
+    // mode whatever the umask, and leaves nothing else in the folder.
+    struct stat first {
+    }, second{};
+    const mode_t umask = ::umask(077);
+    store->followFront();
+    const int firstRead = ::lstat(note.c_str(), &first);
+    loop().advance(1);
+    store->renewNote();
+    ::umask(umask);
+    ASSERT_EQ(firstRead, 0);
+    ASSERT_EQ(::lstat(note.c_str(), &second), 0);
+    EXPECT_TRUE(S_ISREG(first.st_mode));
+    EXPECT_EQ(first.st_mode & 07777, 0644u);
+    EXPECT_EQ(second.st_mode & 07777, 0644u);
+    EXPECT_NE(second.st_ino, first.st_ino);
+    EXPECT_EQ(slurp(note), std::to_string(mail));
+    EXPECT_EQ(std::distance(fs::directory_iterator(note.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(DictationNoteTest, TheHoveredTilesChatIsTheTargetAndTheNoteIsRenewedOnTicks) {
@@ -189,17 +190,27 @@ TEST_F(DictationNoteTest, ALinkOrAForeignFileAtTheNotesPathIsNeitherFollowedNorR
     EXPECT_EQ(slurp(target), "keep");
     fs::remove(note);
 
-    // A file others may write to.
-    writeFile(note, "1");
-    fs::permissions(note, fs::perms::all, fs::perm_options::replace);
+    // A folder.
+    fs::create_directory(note);
     store->hovered.set(store->tiles->at(0).id);
     desktop->activate(notes);
     store->followFront();
-    EXPECT_EQ(slurp(note), "1");
     store->hovered.set(std::nullopt);
     store->followFront();
-    EXPECT_EQ(slurp(note), "1");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(note)));
     fs::remove(note);
+
+    // A file of ours that others may write to is replaced by one they may not.
+    writeFile(note, "1");
+    fs::permissions(note, fs::perms::all, fs::perm_options::replace);
+    store->hovered.set(store->tiles->at(0).id);
+    store->followFront();
+    EXPECT_EQ(slurp(note), std::to_string(mail));
+    EXPECT_EQ(fs::status(note).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+    store->hovered.set(std::nullopt);
+    store->followFront();
+    EXPECT_FALSE(noted());
 
     // Another user's file.
     if (::geteuid() == 0) {
@@ -211,6 +222,9 @@ TEST_F(DictationNoteTest, ALinkOrAForeignFileAtTheNotesPathIsNeitherFollowedNorR
         store->renewNote();
         loop().advance(1);
         store->renewNote();
+        EXPECT_EQ(slurp(note), "2");
+        store->hovered.set(std::nullopt);
+        store->followFront();
         EXPECT_EQ(slurp(note), "2");
     }
 }

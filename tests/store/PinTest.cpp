@@ -228,6 +228,39 @@ TEST_F(PinTest, AHotKeyPinNeverDropsAWaitingChatOrResult) {
     EXPECT_EQ(pins(), (std::vector<std::string>{"hotkey", "hotkey"}));
 }
 
+TEST_F(PinTest, TheHotKeysScanKeepsAClosedChatBesideAWaitingResult) {
+    // A live chat that is closed (grey) and a result that waits; the pointer is on no tile.
+    Tile tile = tileWith(placeOf(mail));
+    tile.closed = {0};
+    tile.pendingResult = SavedPlace("com.example.Away", "Away", "Away window");
+    store->tiles.set({tile});
+    const auto id = tileAt(0).id;
+
+    desktop->activate(notes);
+    store->pinFromHotkey();
+    EXPECT_EQ(tileAt(0).chat->appName, "Mail");
+    EXPECT_EQ(tileAt(0).closed, (std::set<Tile::Position>{0}));
+    EXPECT_EQ(tileAt(0).pendingResult->appName, "Away");
+    ASSERT_EQ(tileAt(0).more.size(), 1u);
+    EXPECT_EQ(tileAt(0).more[0].appName, "Notes");
+    EXPECT_EQ(pins(), std::vector<std::string>{"hotkey"});
+
+    // All three are saved, and are there again after a restart.
+    const auto saved = SavedTile::decodeList(**store->lastSaved).tiles.at(0);
+    EXPECT_EQ(saved.chat->appName, "Mail");
+    EXPECT_EQ(saved.result->appName, "Away");
+    ASSERT_EQ(saved.more->size(), 1u);
+    EXPECT_EQ(saved.more->at(0).appName, "Notes");
+    makeStore();
+    const auto back = store->tile(id);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->chat);
+    EXPECT_EQ(back->chat->appName, "Mail");
+    EXPECT_EQ(back->pendingResult->appName, "Away");
+    ASSERT_EQ(back->more.size(), 1u);
+    EXPECT_EQ(back->more[0].appName, "Notes");
+}
+
 TEST_F(PinTest, AddMakesAnEmptyTileWithoutReadingTheFrontWindow) {
     desktop->activate(web);
     desktop->resetCalls();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Positions = std::set<Tile::Position>;
@@ -267,6 +269,39 @@ TEST_F(RemoveTest, ThePictureQueueFollowsItsPictures) {
     const auto stranger = platform::UUID::make();
     store->attached(stranger, first);
     EXPECT_TRUE(store->images(stranger).empty());
+    EXPECT_EQ(syncs, 0);
+    EXPECT_FALSE(store->lastSaved.get());
+}
+
+TEST_F(RemoveTest, ChangesOfTheRoomATileNeedsAreToldWithoutASyncOrASave) {
+    Tile tile = tileWith(a());
+    store->tiles.set({tile});
+    store->pinHintDone.set(false);
+    store->pinHintTile.set(tile.id);
+    int rooms = 0;
+    store->onRoomChanged.set([&] { ++rooms; });
+    const auto picture = *platform::gfx::Image::bitmap(2, 2);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int told;
+    };
+    const Case cases[] = {
+        {"a picture queued", [&] { store->attached(tile.id, picture); }, 1},
+        {"a picture for no tile", [&] { store->attached(platform::UUID::make(), picture); }, 0},
+        {"a picture removed out of range", [&] { store->removeImage(5, tile.id); }, 0},
+        {"a second picture queued", [&] { store->attached(tile.id, picture); }, 1},
+        {"a picture removed", [&] { store->removeImage(0, tile.id); }, 1},
+        {"the pictures sent", [&] { store->sent(tile.id); }, 1},
+        {"the pin hint done by an unpin", [&] { store->noteUnpin(tile.id); }, 1},
+        {"another unpin", [&] { store->noteUnpin(tile.id); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rooms = 0;
+        c.change();
+        EXPECT_EQ(rooms, c.told);
+    }
     EXPECT_EQ(syncs, 0);
     EXPECT_FALSE(store->lastSaved.get());
 }

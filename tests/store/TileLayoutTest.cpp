@@ -90,10 +90,10 @@ TEST_F(TileLayoutTest, RoomsAndWidthsByTile) {
         {"empty", empty, false, 0, 0, 0, 30, 96, 166},
         {"one live chat", oneChat, false, 1, 0, 0, 30, 96, 166},
         {"lead bubble and two places", waitingChat, false, 3, 1, 52, 82, 148, 218},
-        {"three pictures", pictured, false, 1, 0, 0, 86, 182, 222},
-        {"hint and two pictures", hintTwo, true, 3, 1, 52, 158 + 52, 210 + 96, 346},
-        {"hint alone", oneChat, true, 1, 0, 0, 100, 196, 236},
-        {"hint, three bubbles", waitingChat, true, 3, 1, 52, 152, 248, 288},
+        {"three pictures", pictured, false, 1, 0, 0, 86, 182, 250},
+        {"hint and two pictures", hintTwo, true, 3, 1, 52, 158 + 52, 210 + 96, 374},
+        {"hint alone", oneChat, true, 1, 0, 0, 100, 196, 266},
+        {"hint, three bubbles", waitingChat, true, 3, 1, 52, 152, 248, 318},
         {"waiting chat beside a live chat", waitingBeside, false, 2, 0, 26, 56, 122, 192},
     };
     for (const auto& c : cases) {
@@ -104,6 +104,8 @@ TEST_F(TileLayoutTest, RoomsAndWidthsByTile) {
         EXPECT_EQ(trailingRoom(c.tile, c.hint), c.trailing);
         EXPECT_EQ(tileHitWidth(c.tile, c.hint), c.hitWidth);
         EXPECT_EQ(panelWidth(c.tile, c.hint), c.panel);
+        // The clickable strip ends inside the panel.
+        EXPECT_LE(tileLeft + tileHitWidth(c.tile, c.hint), panelWidth(c.tile, c.hint));
     }
 }
 

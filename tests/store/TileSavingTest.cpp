@@ -74,6 +74,41 @@ TEST_F(TileSavingTest, ASaveWritesOnlyWhenTheBytesChange) {
     EXPECT_EQ(SavedTile::decodeList(stored()).tiles.at(0).hidden, true);
 }
 
+TEST_F(TileSavingTest, AnAddressSavedWithoutItsPasswordIsLoggedOncePerPlace) {
+    TileStore tiles(defaults);
+    app("Browser");
+    Place page = liveOf("Browser");
+    page.url = platform::Url::parse("https://ann:secret@example.com/docs/a?token=abc#frag");
+    const UUID id = tiles.tiles->front().id;
+    platform::CapturedLog log;
+    auto shortened = [&] {
+        std::vector<std::string> lines;
+        for (const auto& line : log.lines())
+            if (line.rfind("saved place:", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+
+    // Pinned, then saved again and again (the title refresh saves every 4 s).
+    tiles.changeTile(id, [&](Tile& tile) { tile.chat = page; });
+    for (int i = 0; i < 3; ++i)
+        TileStoreAccess::save(tiles);
+    tiles.changeTile(id, [](Tile& tile) { tile.chat->title = "Renamed"; });
+    TileStoreAccess::save(tiles);
+    EXPECT_EQ(shortened(),
+              std::vector<std::string>{
+                  "saved place: left the user name and password out of https://example.com/docs/a"});
+
+    // Its address changes: told once more.
+    tiles.changeTile(id, [](Tile& tile) {
+        tile.chat->url = platform::Url::parse("https://ann:secret@example.com/docs/b?token=xyz");
+    });
+    TileStoreAccess::save(tiles);
+    TileStoreAccess::save(tiles);
+    EXPECT_EQ(shortened().size(), 2u);
+    EXPECT_EQ(shortened().back(),
+              "saved place: left the user name and password out of https://example.com/docs/b");
+}
+
 TEST_F(TileSavingTest, TextThatIsNotUTF8IsSavedReplacedNotLost) {
     TileStore tiles(defaults);
     const UUID id = tiles.tiles->front().id;

@@ -42,6 +42,8 @@ class AppDelegateTest : public PlaceDesktopTest {
         recorder = std::make_unique<Analytics::Recorder>(Analytics::Settings{}, &defaults,
                                                          HangWatch::Ticks::byCaller);
         delegate = TileAppDelegate::make(defaults, recorder.get());
+        // The dictation note goes to the test's folder, never to a real run's in /tmp.
+        delegate->store.noteFolder = folder / "tmp";
         return *delegate;
     }
     // A new delegate that has finished launching.
@@ -92,7 +94,6 @@ class AppDelegateTest : public PlaceDesktopTest {
     }
 
     std::filesystem::path folder;
-    ScopedEnv runtime{"XDG_RUNTIME_DIR", nullptr};
     platform::Defaults defaults;
     std::unique_ptr<Analytics::Recorder> recorder;
     std::shared_ptr<TileAppDelegate> delegate;

@@ -1,7 +1,7 @@
 #pragma once
 // A tile-store test on a fresh simulated desktop: a store over in-memory user defaults, its own
-// started analytics recorder, a private temporary folder, applications with one window each,
-// and the log captured.
+// started analytics recorder, a private temporary folder (which also holds the dictation note),
+// applications with one window each, and the log captured.
 
 #include "analytics/Analytics.h"
 #include "platform/defaults.h"
@@ -44,6 +44,8 @@ class StoreDesktopTest : public PlaceDesktopTest {
         store.reset();
         store = std::make_unique<TileStore>(defaults);
         store->analytics = recorder.get();
+        // The dictation note goes to the test's folder, never to a real run's in /tmp.
+        store->noteFolder = folder / "tmp";
         return *store;
     }
 
@@ -142,7 +144,6 @@ class StoreDesktopTest : public PlaceDesktopTest {
     }
 
     std::filesystem::path folder;
-    ScopedEnv runtime{"XDG_RUNTIME_DIR", nullptr};
     platform::Defaults defaults;
     platform::Defaults analyticsDefaults;
     std::unique_ptr<Analytics::Recorder> recorder;

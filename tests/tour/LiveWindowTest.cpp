@@ -50,6 +50,7 @@ class LiveWindowTest : public ::testing::Test {
         recorder = std::make_unique<Analytics::Recorder>(Analytics::Settings{}, &defaults,
                                                          HangWatch::Ticks::byCaller);
         app = TileAppDelegate::make(defaults, recorder.get());
+        app->store.noteFolder = folder;
         app->applicationDidFinishLaunching();
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include "platform/defaults.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/Shell.h"
+#include "support/TestFolder.h"
 #include "support/VirtualLoopTest.h"
 
 class SceneWatchTest : public VirtualLoopTest {};
@@ -20,6 +21,7 @@ TEST_F(SceneWatchTest, ChangesWithWhatTheScreenShowsAndOnlyThen) {
     platform::Defaults defaults;
     Analytics::Recorder recorder(Analytics::Settings{}, &defaults, HangWatch::Ticks::byCaller);
     auto app = TileAppDelegate::make(defaults, &recorder);
+    app->store.noteFolder = freshTestFolder("scene");
     app->applicationDidFinishLaunching();
     loop().advance(1);
 

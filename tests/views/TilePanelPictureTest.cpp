@@ -43,8 +43,9 @@ class TilePanelPicture : public StoreDesktopTest {
     }
 
     void shoot(const std::string& name) {
+        // At the size the shell gives the panel, so what it cuts off shows.
         const Tile tile = *store->tile(id);
-        const Size size{132 + 2 * rowPadding + trailingRoom(tile, store->showsPinHint(tile)), panelHeight};
+        const Size size{panelWidth(tile, store->showsPinHint(tile)), panelHeight};
         ui::Host host(
             [this](ui::Locals& l) {
                 return TileWindowContent{*store, id, {}}.body(l);

@@ -96,6 +96,8 @@ TEST_F(TilePanelTest, ThumbnailsLieWhereTheHintAwareHitTestFindsThem) {
             ASSERT_TRUE(frame);
             EXPECT_EQ(frame->width(), TilePictures::side);
             EXPECT_EQ(frame->minY(), bubbleCentreY - TilePictures::side / 2);
+            // Whole inside the panel the shell gives the tile.
+            EXPECT_LE(frame->maxX(), panelWidth(tile, hint));
             // Every point of the thumbnail's drawing hits that thumbnail, both edges included.
             for (const double x : {frame->minX() + 0.01, frame->minX() + 12, frame->maxX() - 0.01})
                 EXPECT_EQ(bubbleRowHit(tile, x, bubbleCentreY, hint), ~k) << "x " << x;

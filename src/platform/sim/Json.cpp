@@ -39,6 +39,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/JsonNumbers.h"
 #include "platform/log.h"
 #include "platform/sim/State.h"
 
@@ -70,11 +71,11 @@ std::optional<bool> flagAt(const json& j, const char* key) {
     return it->get<bool>();
 }
 
-// A whole number that fits; none otherwise.
+// A whole number that fits (written as 3 or 3.0); none otherwise.
 std::optional<std::int64_t> wholeAt(const json& j, const char* key) {
-    auto d = numberAt(j, key);
-    if (!d || *d != std::floor(*d) || std::fabs(*d) > 9.0e15) return std::nullopt;
-    return static_cast<std::int64_t>(*d);
+    auto it = j.find(key);
+    if (it == j.end()) return std::nullopt;
+    return jsonWholeNumber<std::int64_t>(*it);
 }
 
 std::optional<std::vector<double>> numbers(const json& j, std::size_t count) {

@@ -54,7 +54,9 @@ bool Panel::canBecomeKey() const {
 void Panel::setFrame(gfx::Rect frame, bool) {
     frame = frame.standardized();
     bool moved = frame.origin != frame_.origin;
+    bool resized = frame.size != frame_.size;
     frame_ = frame;
+    if (resized && content_) content_->resized(frame.size);
     if (moved) server().notifyPanel(number_, sim::PanelObserver::Kind::didMove);
 }
 

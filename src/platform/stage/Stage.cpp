@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/gfx/DisplayList.h"
+#include "platform/JsonNumbers.h"
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
@@ -40,22 +41,6 @@ struct Read {
 };
 
 constexpr std::int64_t maxPid = std::numeric_limits<std::int32_t>::max();
-
-// A pid as a description gives it: a whole number from 1 on, checked before it is narrowed.
-std::optional<std::int32_t> wholePid(const json& value) {
-    std::int64_t n = 0;
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(maxPid)) return std::nullopt;
-        n = static_cast<std::int64_t>(u);
-    } else if (value.is_number_integer()) {
-        n = value.get<std::int64_t>();
-    } else {
-        return std::nullopt;
-    }
-    if (n < 1 || n > maxPid) return std::nullopt;
-    return static_cast<std::int32_t>(n);
-}
 
 Read readDescription(const std::filesystem::path& file) {
     Read read;
@@ -103,8 +88,10 @@ Read readDescription(const std::filesystem::path& file) {
         // The loader would give an application a pid of its own in place of one it cannot use;
         // steps that name it by pid would then miss it.
         if (auto it = app.find("pid"); it != app.end()) {
-            auto pid = wholePid(*it);
-            if (!pid) {
+            // A pid as a description gives it: a whole number from 1 on, checked before it is narrowed
+            // (as the loader reads it: 501 or 501.0).
+            auto pid = jsonWholeNumber<std::int32_t>(*it);
+            if (!pid || *pid < 1) {
                 read.fault = "desktop " + name + ": " + named + ": \"pid\" is not a whole number from 1 to " +
                              std::to_string(maxPid);
                 return read;

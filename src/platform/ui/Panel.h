@@ -73,6 +73,9 @@ class PanelContent {
     virtual void keyDown(const Event& event) {}
     // The panel the content is shown in changed (none: taken off it).
     virtual void movedToPanel(Panel* panel) {}
+    // The panel's size changed (its content's geometry, on which AppKit rebuilds a view's
+    // tracking areas).
+    virtual void resized(gfx::Size size) {}
 };
 
 class Panel : public std::enable_shared_from_this<Panel> {
@@ -93,7 +96,8 @@ class Panel : public std::enable_shared_from_this<Panel> {
     StyleMask styleMask() const { return style_; }
 
     gfx::Rect frame() const { return frame_; }
-    // Moves and resizes; posts the move notification when the origin changed.
+    // Moves and resizes; posts the move notification when the origin changed and tells the
+    // content at once when the size changed.
     void setFrame(gfx::Rect frame, bool display = true);
     void setFrameOrigin(gfx::Point origin);
 
