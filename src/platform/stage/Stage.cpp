@@ -320,15 +320,12 @@ std::vector<std::string> openMenuItems() {
 
 namespace {
 
-// The texts a view draws, and how many pictures (symbols and images).
-void drawnTexts(const gfx::Node& node, std::vector<std::string>& out, std::size_t& pictures) {
+// The texts a view draws, in drawing order.
+void drawnTexts(const gfx::Node& node, std::vector<std::string>& out) {
     if (const auto* text = std::get_if<gfx::TextContent>(&node.content))
         if (!text->run.text.empty()) out.push_back(text->run.text);
-    if (std::holds_alternative<gfx::SymbolContent>(node.content) ||
-        std::holds_alternative<gfx::ImageContent>(node.content))
-        ++pictures;
     for (const auto& child : node.children)
-        drawnTexts(child, out, pictures);
+        drawnTexts(child, out);
 }
 
 } // namespace
@@ -345,14 +342,11 @@ std::vector<std::string> openMenuRows() {
                 continue;
             }
             std::vector<std::string> texts;
-            std::size_t pictures = 0;
-            drawnTexts(item->view()->draw(frame.size), texts, pictures);
+            drawnTexts(item->view()->draw(frame.size), texts);
             std::string row;
             for (const auto& text : texts)
                 row += (row.empty() ? "" : " · ") + text;
-            if (row.empty())
-                row = "(" + std::to_string(pictures) + (pictures == 1 ? " picture)" : " pictures)");
-            rows.push_back(row);
+            rows.push_back(row.empty() ? "(a row drawn without words)" : row);
         }
     }
     return rows;

@@ -78,8 +78,8 @@ std::optional<gfx::Point> menuItemCentre(std::string_view title);
 // The titles of the items of the open menus, innermost menu first; empty when none is open.
 std::vector<std::string> openMenuItems();
 // Every row of the open menus as a person reads it, innermost menu first: an item's title, or
-// the texts a row's own view draws joined by " · " (or, when it draws none, how many pictures
-// it shows: "(43 pictures)").
+// the texts a row's own view draws joined by " · " ("(a row drawn without words)" when it
+// draws none: pictures, colours).
 std::vector<std::string> openMenuRows();
 
 // Called each time a menu opens, inside the loop that tracks it, so that a script can go
