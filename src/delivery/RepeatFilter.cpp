@@ -18,6 +18,8 @@ RepeatFilter::RepeatFilter() {
     }
 }
 
+RepeatFilter::RepeatFilter(const Key& key) : key_(key) {}
+
 std::string RepeatFilter::mark(const std::string& words) const {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

@@ -37,8 +37,13 @@ struct RepeatFilter {
         platform::Date at = 0;
     };
 
+    using Key = std::array<unsigned char, 32>;
+
     // A filter with a fresh random key and nothing let through yet.
     RepeatFilter();
+    // A filter whose marks are made with `key`: the same words give the same mark in every
+    // run (a scripted tour, whose words are its own and shown with it, logs the same each time).
+    explicit RepeatFilter(const Key& key);
 
     // The mark of the words: "5:-123..." for five characters.
     std::string mark(const std::string& words) const;
@@ -52,5 +57,5 @@ struct RepeatFilter {
     std::optional<Last> last;
 
   private:
-    std::array<unsigned char, 32> key_{};
+    Key key_{};
 };
