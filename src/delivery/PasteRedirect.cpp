@@ -205,18 +205,30 @@ platform::Task<Forward> typeInFront(const std::string& text, Place& place,
     co_return Forward::typed;
 }
 
-// The plain path up to the submit step; false when the tab is gone.
+// The plain path up to the submit step; false when the tab is gone. A browser's words go only
+// into an input of its page, which takes the keyboard focus first: typed to the process, the
+// words and the Return after them would land where its focus is, perhaps its address bar,
+// and leave as a search.
 platform::Task<bool> typePlain(const std::string& text, Place& place) {
     const bool shown = co_await place.showTab(false);
     if (!shown) {
         tileLog.log("deliver: pinned tab is gone");
         co_return false;
     }
+    const bool browser = BrandIcons::isBrowser(place.bundleID);
+    if (browser && !place.field) {
+        tileLog.log("deliver: no input found in the page, nothing typed");
+        co_return false;
+    }
+    if (browser && !focusField(*place.field)) {
+        tileLog.log("deliver: the page's input does not take the focus, nothing typed");
+        co_return false;
+    }
     if (place.field) {
         const Element field = *place.field;
         const bool inserted = co_await PasteRedirect::insert(text, field);
         if (inserted) co_return true;
-        focusField(field);
+        if (!browser) focusField(field);
     }
     co_await PasteRedirect::type(text, place.pid);
     co_return true;
@@ -258,6 +270,9 @@ platform::Task<Delivered> PasteRedirect::deliver(std::string text, Place place, 
         tileLog.log("deliver: %{public}s pin names no chat, nothing typed", place.appName);
         co_return Delivered{false, images};
     }
+    // A Chromium browser may keep its page closed to accessibility: it is asked to open it, and
+    // the input is looked for once it shows (or not at all, when it stays closed).
+    co_await place.openPage();
     const bool quiet = images.empty() && quietApp(place.bundleID, extraQuiet());
     bool behind = false;
     if (quiet && !onlyIfEmpty) {
@@ -265,8 +280,8 @@ platform::Task<Delivered> PasteRedirect::deliver(std::string text, Place place, 
         if (attempt == Attempt::gone) co_return Delivered{false, images};
         behind = attempt == Attempt::behind;
     }
-    const bool accepted = Element::application(place.pid).setAttribute(
-                              "AXManualAccessibility", Value::boolean(true)) == platform::ax::Error::success;
+    const bool accepted = Place::openAccessibility(Element::application(place.pid), place.bundleID) ==
+                          platform::ax::Error::success;
     const bool forward = !behind && (accepted || quiet || !images.empty());
     if (!forward && onlyIfEmpty) {
         tileLog.log("deliver: this input cannot be checked, nothing typed");

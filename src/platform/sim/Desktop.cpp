@@ -245,20 +245,63 @@ void Desktop::setAssistiveTechnology(bool on) {
     flush();
 }
 
+void Desktop::openBasic(std::uint64_t launch) {
+    {
+        std::lock_guard lock(state_->mutex);
+        auto it = state_->apps.find(launch);
+        if (it == state_->apps.end() || it->second.terminated) return;
+        state_->openBasicLocked(it->second);
+    }
+    flush();
+}
+
 void Desktop::restartRenderer(Pid pid) {
     {
         std::lock_guard lock(state_->mutex);
         App* app = state_->liveApp(pid);
         if (!app || !app->description.manualAccessibilityGate) return;
-        ++app->gateWait;
-        if (Node* appNode = state_->node(app->node)) appNode->attributes.erase("AXManualAccessibility");
-        if (app->gateOpen) {
-            app->gateOpen = false;
+        // The new renderer gets the process's mode: what was open is built again.
+        if (state_->gateShows(*app))
             for (NodeId w : app->windows)
                 state_->notify(w, "AXLayoutChanged");
-        }
     }
     flush();
+}
+
+void Desktop::windowManagerMove(NodeId window, Point to) {
+    {
+        std::lock_guard lock(state_->mutex);
+        auto& st = *state_;
+        Node* w = st.node(window);
+        if (!w || w->removed || !w->isWindow) return;
+        App* app = st.appOf(*w);
+        Node* appNode = app ? st.node(app->node) : nullptr;
+        if (!appNode) return;
+        bool enhanced = false;
+        if (auto it = appNode->attributes.find("AXEnhancedUserInterface"); it != appNode->attributes.end())
+            holdsBool(it->second, enhanced);
+        if (enhanced) st.applySetLocked(*appNode, "AXEnhancedUserInterface", Stored(false), false);
+        if (const auto from = st.position(*w)) {
+            const double dx = to.x - from->x, dy = to.y - from->y;
+            std::vector<NodeId> stack{window};
+            while (!stack.empty()) {
+                Node* n = st.node(stack.back());
+                stack.pop_back();
+                if (!n) continue;
+                if (auto it = n->attributes.find("AXPosition"); it != n->attributes.end())
+                    if (auto* p = std::get_if<Point>(&it->second)) *p = Point{p->x + dx, p->y + dy};
+                stack.insert(stack.end(), n->children.begin(), n->children.end());
+            }
+            st.notify(window, "AXWindowMoved");
+        }
+        if (enhanced) st.applySetLocked(*appNode, "AXEnhancedUserInterface", Stored(true), false);
+    }
+    flush();
+}
+
+void Desktop::setRoleReadOpens(Pid pid, bool opens) {
+    std::lock_guard lock(state_->mutex);
+    if (App* app = state_->liveApp(pid)) app->description.roleReadOpens = opens;
 }
 
 void Desktop::setCurrentSpace(int space) {

@@ -260,23 +260,35 @@ struct AppDescription {
     // Electron-style: nodes marked `gated` appear only after
     // "AXManualAccessibility" is set true on the application element, at once
     // or after `gateDelay`; the set answers `gateSetError` (success when none).
-    // A real Electron application builds its tree about 1 to 3 s after the set
-    // (its renderer builds the tree on request); a second set restarts the
-    // wait; a set while it has no window yet does nothing; a renderer restart
-    // closes the tree again (electron/electron, shell/browser/mac
-    // electron_application.mm "AXManualAccessibility" and
-    // docs/tutorial/accessibility.md).
+    // A real Electron application (37 and later) waits for 2 quiet seconds
+    // after the set before it builds its whole tree; a second set restarts the
+    // wait. The mode belongs to the process: a set before the first window
+    // shows counts, and a renderer restart keeps it. "AXManualAccessibility"
+    // reads true once the whole tree is there, false before
+    // (electron/electron, shell/browser/mac electron_application.mm and its
+    // history, docs/tutorial/accessibility.md).
     bool manualAccessibilityGate = false;
     double gateDelay = 0;
     std::optional<ax::Error> gateSetError;
     // Chrome-style: the gated nodes (the web content) open to accessibility
     // when "AXEnhancedUserInterface" is set true on the application element
-    // (after `gateDelay`) or while an assistive application runs. Chrome does
-    // not know "AXManualAccessibility": setting it answers
+    // (after `gateDelay`: Chrome waits for 2 quiet seconds, and a new set
+    // restarts the wait; false cancels a pending set, and with nothing
+    // pending closes the content at once) or while an assistive application
+    // runs. Chrome does not know "AXManualAccessibility": setting it answers
     // Error::attributeUnsupported and changes nothing (chromium/chromium,
-    // chrome/browser/chrome_browser_application_mac.mm: only
-    // AXEnhancedUserInterface and the VoiceOver state enable web accessibility).
+    // chrome/browser/chrome_browser_application_mac.mm).
     bool enhancedInterfaceGate = false;
+    // A read of the application element's "AXRole" opens the gated nodes in
+    // basic mode, for good: an Electron-style application at once, a
+    // Chrome-style one after `roleReadDelay` (chromium/chromium
+    // chrome_browser_application_mac.mm and ui/accessibility/ax_mode.h;
+    // electron/electron PR 37122). Basic mode is not the whole tree: it does
+    // not make "AXManualAccessibility" read true, and turning the enhanced
+    // switch off leaves it [assumed]. False: a read opens nothing, as
+    // Chrome's field trial of that refinement does.
+    bool roleReadOpens = true;
+    double roleReadDelay = 0.2;
     // Return in a focused text input submits the message (else a line break).
     bool submitOnReturn = true;
     // Key of the element focused at start.
@@ -392,9 +404,21 @@ class Desktop final : public ax::Backend,
     // An assistive application (VoiceOver) starts or stops: Chrome-style
     // applications open their web content while one runs.
     void setAssistiveTechnology(bool on);
-    // An Electron-style application's renderer restarts: its web tree is gone
-    // until "AXManualAccessibility" is set again.
+    // An Electron-style application's renderer restarts. The accessibility
+    // mode belongs to the process: the tree that was open is built again at
+    // once ("AXLayoutChanged"), a pending wait goes on.
     void restartRenderer(Pid pid);
+    // A window manager moves a window the way yabai and Rectangle do: when
+    // the application's "AXEnhancedUserInterface" reads true it is set false,
+    // the window (and everything in it) moves to `to`, and it is set true
+    // again; otherwise the window just moves. A Chrome-style application
+    // closes its page at the false and opens it 2 s after the true
+    // (koekeishiya/yabai src/misc/helpers.h; rxhanson/Rectangle
+    // AccessibilityElement.swift). Its sets are not Tovira's requests.
+    void windowManagerMove(NodeId window, Point to);
+    // Whether a read of the application's "AXRole" opens its web content
+    // (AppDescription::roleReadOpens).
+    void setRoleReadOpens(Pid pid, bool opens);
     // Spaces: "AXWindows", the focused and main window, the on-screen window
     // list and hit-testing see only the windows of the current Space (and
     // those shown on every Space).
@@ -520,6 +544,8 @@ class Desktop final : public ax::Backend,
     // Shows an Electron-style application's tree.
     // `wait` tells the set that scheduled it: a later set or a restart makes it stale.
     void openGate(std::uint64_t launch, std::uint64_t wait);
+    // Shows a Chrome-style application's web content in basic mode, after a read of its role.
+    void openBasic(std::uint64_t launch);
 
     std::unique_ptr<State> state_;
 };

@@ -10,6 +10,7 @@
 // "hidden", "activation": "immediate" | "refused" | {"delay": s}, "refuses": [names] | "all",
 // "accessible", "responseDelay", "callCost", "launching",
 // "manualAccessibility": {"delay": s, "setError": code}, "enhancedUserInterface": true | {"delay": s},
+// "roleRead": false | {"delay": s} (what a read of the application's role opens; see AppDescription),
 // "submitOnReturn", "focused": key, "slowAttributes": {name: s}, "busySpans": [[from, until]] (seconds since
 // it started), "failEvery": n, "quiet": [names or "name:role"], "hitTestLag": s, "windowDelay": s,
 // "pausesCoveredWindows",
@@ -383,6 +384,14 @@ std::optional<AppDescription> parseApp(const json& j) {
         } else if (it->is_object()) {
             a.enhancedInterfaceGate = true;
             a.gateDelay = std::max(0.0, numberAt(*it, "delay").value_or(0.0));
+        }
+    }
+    if (auto it = j.find("roleRead"); it != j.end()) {
+        if (it->is_boolean()) {
+            a.roleReadOpens = it->get<bool>();
+        } else if (it->is_object()) {
+            a.roleReadOpens = true;
+            a.roleReadDelay = std::max(0.0, numberAt(*it, "delay").value_or(a.roleReadDelay));
         }
     }
     if (auto it = j.find("slowAttributes"); it != j.end() && it->is_object())

@@ -56,6 +56,9 @@ struct App {
     bool terminated = false;
     bool launching = false;
     bool gateOpen = true;
+    // Basic web content opened by a read of the application's role, and a read's opening to come.
+    bool basicOpen = false;
+    bool basicPending = false;
     std::uint64_t gateWait = 0; // counts the sets and restarts that start or end a wait for the tree
     std::uint64_t calls = 0;
     double startedAt = 0;      // the continuous clock when it started running (busySpans count from here)
@@ -164,10 +167,15 @@ struct Desktop::State {
     }
     // Whether an application's gated nodes show now.
     bool gateShows(const App& app) const {
-        return app.gateOpen || (app.description.enhancedInterfaceGate && assistiveTechnology);
+        return app.gateOpen || app.basicOpen ||
+               (app.description.enhancedInterfaceGate && assistiveTechnology);
     }
     // Starts the wait for an application's gated tree (at once when it has no delay).
     void startGateWaitLocked(App& app);
+    // A read of the application element's "AXRole": opens basic web content (AppDescription::roleReadOpens).
+    void roleReadLocked(App& app);
+    // Opens basic web content now.
+    void openBasicLocked(App& app);
     NodeId hitTest(NodeId root, Point p, int depth) const;
     NodeId hitTestApp(const App& app, Point p) const;
     NodeId hitTestGlobal(Point p) const;

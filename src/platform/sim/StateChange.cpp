@@ -290,12 +290,9 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
             if (app->description.enhancedInterfaceGate) return ax::Error::attributeUnsupported;
             if (needFlag()) return ax::Error::illegalArgument;
             n.attributes[name] = value;
-            if (isFlag && flag && app->description.manualAccessibilityGate && !app->gateOpen) {
-                if (app->windows.empty())
-                    n.attributes.erase(name); // no renderer to ask yet: the set is lost
-                else
-                    startGateWaitLocked(*app); // a second set restarts the wait
-            }
+            // The mode belongs to the process: a set before its first window counts too.
+            if (isFlag && flag && app->description.manualAccessibilityGate && !app->gateOpen)
+                startGateWaitLocked(*app); // a second set restarts the wait
             if (app->description.gateSetError) return *app->description.gateSetError;
             return ax::Error::success;
         }
@@ -384,6 +381,28 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
     if (isTextInput(n) && name == "AXValue") n.attributes.erase("AXSelectedTextRange");
     storeLocked(n, name, value);
     return ax::Error::success;
+}
+
+void Desktop::State::roleReadLocked(App& app) {
+    const auto& knobs = app.description;
+    if (!knobs.roleReadOpens || app.basicOpen || app.basicPending) return;
+    if (knobs.manualAccessibilityGate) {
+        openBasicLocked(app);
+    } else if (knobs.enhancedInterfaceGate) {
+        app.basicPending = true;
+        const std::uint64_t launch = app.launch;
+        later.push_back({knobs.roleReadDelay, [launch](Desktop& d) { d.openBasic(launch); }});
+    }
+}
+
+void Desktop::State::openBasicLocked(App& app) {
+    app.basicPending = false;
+    if (app.basicOpen) return;
+    const bool showing = gateShows(app);
+    app.basicOpen = true;
+    if (!showing)
+        for (NodeId w : app.windows)
+            notify(w, "AXLayoutChanged");
 }
 
 void Desktop::State::startGateWaitLocked(App& app) {
