@@ -65,7 +65,7 @@ class TourPlayer {
     bool writeIndex(const Result& result, const std::string& title,
                     const std::vector<std::string>& tiles) const;
 
-    // "40 steps in 66.1 s of simulated time, 12 pictures, 1 tile".
+    // "43 steps in 65.2 s of simulated time, 12 pictures, 1 tile".
     static std::string summary(const Result& result, std::size_t tiles);
 
     // The point of a target on the stage now (global points); none when there is no such thing.

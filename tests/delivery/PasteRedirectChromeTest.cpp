@@ -36,13 +36,13 @@ class PasteRedirectChromeTest : public PlaceDesktopTest {
     }
 
     // Runs a delivery to its end; the virtual seconds it took.
-    double run(platform::Task<bool> task, bool expected) {
+    double run(platform::Task<Delivered> task, bool expected) {
         const double start = elapsed();
         while (!task.isDone() && elapsed() - start < 30)
             loop().advance(0.01);
         loop().drain();
         EXPECT_TRUE(task.isDone());
-        EXPECT_EQ(task.isDone() && task.result(), expected);
+        EXPECT_EQ(task.isDone() && task.result().reached, expected);
         return elapsed() - start;
     }
 

@@ -98,10 +98,10 @@ TEST_F(TourTest, BuiltInTourEndsWithItsTilesPlacesLogLinesSavedTilesPicturesAndI
     // open menus show every row, their own views' included; log lines fold away.
     EXPECT_THAT(index, HasSubstr("Tovira is a menu-bar utility for macOS"));
     EXPECT_THAT(index,
-                HasSubstr("<p>40 steps in 66.1 s of simulated time, 12 pictures, 1 tile:</p>\n<ul>\n"
+                HasSubstr("<p>43 steps in 65.2 s of simulated time, 12 pictures, 1 tile:</p>\n<ul>\n"
                           "<li>Login fix: Fix the login flow, Tovira design notes - Google Docs</li>"));
     EXPECT_THAT(index, HasSubstr("<li>keys ctrl+opt+p</li>"));
-    EXPECT_THAT(index, HasSubstr("<li>keys delete \u00d718</li>"));
+    EXPECT_THAT(index, HasSubstr("<li>keys cmd+r</li>"));
     EXPECT_THAT(index,
                 HasSubstr("<li>Login fix</li>\n<li>New pin group</li>\n<li>Rate Tovira \u00b7 Quit</li>"));
     EXPECT_THAT(index, HasSubstr("<details>\n<summary>6 log lines</summary>\n<pre>background cursor"));
