@@ -8,7 +8,7 @@
 #include "store/TileLayout.h"
 #include "support/AppDelegateTest.h"
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
