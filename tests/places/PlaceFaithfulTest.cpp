@@ -208,10 +208,8 @@ TEST_F(PlaceFaithfulTest, ShowOnTheFaithfulDesktops) {
         // Slack: the row is pressed at once and the chat opens 0.2 s later, but at 4 ms a call
         // the show's repeated walks keep it going for about 7 s: the tile's field comes late.
         {"messenger-real.json", "slack.window", "random", true, true, true, 7.5},
-        // VS Code: the tab is named "Place.h, preview", so a place saved as "Place.h" (the
-        // name it has once kept) is taken for a closed chat and not shown: nothing happens
-        // for the user.
-        {"editor-real.json", "code.window", "Place.h", false, false, true, 0.5},
+        // VS Code: the preview tab "Place.h, preview" is found by the name "Place.h" and shown.
+        {"editor-real.json", "code.window", "Place.h", false, true, true, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -297,11 +295,9 @@ namespace {
 
 TEST_F(PlaceFaithfulTest, ChromeTabNamesThatChangeWithoutARename) {
     // Chrome adds the tab's state to its accessible name while the page stays the same
-    // (chromium/chromium browser_view.cc GetAccessibleTabLabel). Only the tab group's suffix is
-    // cleaned off: with " - Pinned", " - Audio playing", " - Network error" or " - Crashed" the
-    // pinned Gmail tab is no longer found by its name, the show ends at once without pressing
-    // anything and answers false. A user clicks the tile of a tab that is playing music, or
-    // was pinned in Chrome, and nothing happens.
+    // (chromium/chromium browser_view.cc GetAccessibleTabLabel): the group, " - Pinned" and the
+    // crash, network error or audio state are cleaned off, so the pinned Gmail tab is found by
+    // its name and pressed whatever its state.
     const std::string gmail = "Inbox (3) - alice@example.com - Gmail";
     struct Case {
         std::string suffix;
@@ -310,10 +306,10 @@ TEST_F(PlaceFaithfulTest, ChromeTabNamesThatChangeWithoutARename) {
     const std::vector<Case> cases = {
         {" - Part of group Work", true},
         {" - Part of group Work - Pinned", true},
-        {" - Pinned", false},
-        {" - Audio playing", false},
-        {" - Network error", false},
-        {" - Crashed", false},
+        {" - Pinned", true},
+        {" - Pinned - Audio playing", true},
+        {" - Network error", true},
+        {" - Crashed", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suffix);

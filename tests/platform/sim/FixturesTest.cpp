@@ -60,6 +60,8 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
         {"warp-real.json", "dev.warp.Warp-Stable"},
         {"assistant-empty.json", "com.anthropic.claudefordesktop"},
         {"terminal-windows.json", "com.apple.Terminal"},
+        {"chromium-names.json", "com.google.Chrome"},
+        {"chromium-names-de.json", "com.google.Chrome"},
     };
     // Every desktop in the fixtures folder is in the table.
     std::set<std::string> listed;
