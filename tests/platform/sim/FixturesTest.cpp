@@ -60,6 +60,8 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
         {"warp-real.json", "dev.warp.Warp-Stable"},
         {"assistant-empty.json", "com.anthropic.claudefordesktop"},
         {"terminal-windows.json", "com.apple.Terminal"},
+        {"terminal-windows-front.json", "com.apple.Terminal"},
+        {"terminal-windows-untabbed.json", "com.apple.Terminal"},
         {"chromium-names.json", "com.google.Chrome"},
         {"chromium-names-de.json", "com.google.Chrome"},
     };
