@@ -150,34 +150,17 @@ TEST_F(PlaceFaithfulTest, CaptureOnTheFaithfulDesktops) {
 }
 
 TEST_F(PlaceFaithfulTest, TerminalTabsAsWindows) {
+    // (The zsh tab's binding and show: PlaceTabWindowsTest.)
     loadDesktop("terminal-windows.json");
     constexpr platform::Pid terminal = 503;
-
-    // Found again, the zsh tab's place binds to the first window that holds the tab in its
-    // bar: the claude tab's window, whose bar lists every tab. Its field is the claude
-    // session: a user's tile for the zsh tab types into the other tab's session.
-    SavedPlace zsh("com.apple.Terminal", "Terminal", "alice — -zsh — 120×40", std::nullopt,
-                   std::string("~ — -zsh"));
-    auto found = Place::find(zsh, true);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(keyOf(found->window), "term.window");
-    EXPECT_EQ(keyOf(found->field), "term.text.claude");
-
-    // Showing it presses the tab in that window's bar: Terminal raises the zsh tab's window,
-    // but the bar the show watches never marks zsh, so it clicks, waits 2.5 s and ends
-    // unproven. The user does see the zsh tab in front.
-    Place place = placeOn("term.window", "~ — -zsh");
-    auto outcome = show(place);
-    EXPECT_TRUE(outcome.result);
-    EXPECT_FALSE(place.shownVerified);
-    EXPECT_NEAR(outcome.seconds, 2.5, 0.011);
-    EXPECT_EQ(focusedWindow(terminal), "term.window.zsh");
+    element("term.tab.zsh").performAction("AXPress");
+    loop().advance(0.1);
+    ASSERT_EQ(focusedWindow(terminal), "term.window.zsh");
 
     // The claude tab's place while zsh is in front: its own window's bar marks claude, so the
     // show counts it shown at once and raises nothing; the caller's focus raises the window.
-    log.clear();
     Place claude = placeOn("term.window", "Fix the login flow — claude");
-    outcome = show(claude);
+    auto outcome = show(claude);
     EXPECT_TRUE(outcome.result);
     EXPECT_TRUE(claude.shownVerified);
     EXPECT_EQ(outcome.seconds, 0);
@@ -277,8 +260,8 @@ TEST_F(PlaceFaithfulTest, FindBeforeElectronBuiltItsTree) {
     EXPECT_EQ(keyOf(late->field), "slack.field");
     EXPECT_TRUE(late->tabElement);
 
-    // Chrome: the grouped tab is found by its name with " - Part of group Work" cleaned off;
-    // the field is the address bar (the page stays closed to accessibility).
+    // Chrome: the grouped tab is found by its name with " - Part of group Work" cleaned off. It
+    // is behind the selected tab, so the window's input is not its own: no field.
     loadDesktop("chromium-real.json");
     SavedPlace docs("com.google.Chrome", "Google Chrome", "Roadmap - Google Docs - Google Chrome",
                     "docs.google.com", std::string("Roadmap - Google Docs"),
@@ -286,7 +269,7 @@ TEST_F(PlaceFaithfulTest, FindBeforeElectronBuiltItsTree) {
     auto tab = Place::find(docs, true);
     ASSERT_TRUE(tab);
     EXPECT_EQ(keyOf(tab->tabElement), "chrome.tab.docs");
-    EXPECT_EQ(keyOf(tab->field), "chrome.omnibox");
+    EXPECT_EQ(keyOf(tab->field), "");
 }
 
 } // namespace
