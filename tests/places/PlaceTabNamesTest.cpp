@@ -26,8 +26,9 @@ class PlaceTabNamesTest : public PlaceDesktopTest {
   protected:
     Place placeOn(const std::string& window, std::string tab) {
         const auto front = platform::Workspace::frontmostApplication();
-        Place place(front->processIdentifier(), front->localizedName().value_or(""), front->bundleIdentifier(),
-                    {}, element(window), desktop->text(desktop->find(window), "AXTitle").value_or(""));
+        Place place(front->processIdentifier(), front->localizedName().value_or(""),
+                    front->bundleIdentifier(), {}, element(window),
+                    desktop->text(desktop->find(window), "AXTitle").value_or(""));
         place.tab = std::move(tab);
         return place;
     }
@@ -52,13 +53,15 @@ TEST_F(PlaceTabNamesTest, ATabIsFoundAndShownWhateverStateItsNameCarries) {
     struct Case {
         std::string fixture, window, tab, key;
     };
+    // Pinned and playing; en dashes and recording; crashed; a network error; an unread count
+    // first; VS Code's "Place.h, preview".
     const std::vector<Case> cases = {
-        {"chromium-names.json", "chrome.window", "Radio Paradise", "chrome.tab.radio"}, // pinned, playing
-        {"chromium-names.json", "chrome.window", "Standup", "chrome.tab.meet"},         // en dashes, recording
-        {"chromium-names.json", "chrome.window", "Roadmap - Google Docs", "chrome.tab.docs"}, // crashed
-        {"chromium-names.json", "chrome.window", "News", "chrome.tab.news"},                  // network error
+        {"chromium-names.json", "chrome.window", "Radio Paradise", "chrome.tab.radio"},
+        {"chromium-names.json", "chrome.window", "Standup", "chrome.tab.meet"},
+        {"chromium-names.json", "chrome.window", "Roadmap - Google Docs", "chrome.tab.docs"},
+        {"chromium-names.json", "chrome.window", "News", "chrome.tab.news"},
         {"chromium-names.json", "chrome.window", "(3) Inbox", "chrome.tab.fastmail"},
-        {"editor-real.json", "code.window", "Place.h", "code.tab.place"}, // "Place.h, preview"
+        {"editor-real.json", "code.window", "Place.h", "code.tab.place"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);

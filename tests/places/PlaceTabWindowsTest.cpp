@@ -29,9 +29,8 @@ class PlaceTabWindowsTest : public PlaceDesktopTest {
   protected:
     std::string keyOf(const std::optional<Element>& e) const {
         static const std::vector<std::string> keys = {
-            "term.window",      "term.window.zsh",   "term.text.claude", "term.text.zsh",
-            "term.tab.claude",  "term.tab.zsh",      "term.zsh.tab.zsh", "term.zsh.tab.claude",
-            "term.window.new",  "term.new.tab.zsh",  "term.text.new"};
+            "term.window",  "term.window.zsh",  "term.text.claude",    "term.text.zsh",   "term.tab.claude",
+            "term.tab.zsh", "term.zsh.tab.zsh", "term.zsh.tab.claude", "term.window.new", "term.text.new"};
         return PlaceDesktopTest::keyOf(e, keys);
     }
 
@@ -76,8 +75,8 @@ TEST_F(PlaceTabWindowsTest, FindingBindsTheWindowThatShowsTheTabAndOnlyItsInput)
         {"terminal-windows-front.json", zsh, "term.window", "term.tab.zsh", ""},
         {"terminal-windows-front.json", claude, "term.window", "term.tab.claude", "term.text.claude"},
         // No tab bar: each tab is a window found by its title.
-        {"terminal-windows-untabbed.json", saved("alice — -zsh — 120×40", std::nullopt), "term.window.zsh", "",
-         "term.text.zsh"},
+        {"terminal-windows-untabbed.json", saved("alice — -zsh — 120×40", std::nullopt), "term.window.zsh",
+         "", "term.text.zsh"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture + " " + c.saved.title);
@@ -161,12 +160,13 @@ TEST_F(PlaceTabWindowsTest, AWindowWhoseSizeInTheTitleChangesWhenTheTabBarAppear
     };
     desktop->addChild(zshWindow, bar("term.zsh.tabs", true));
     desktop->rename(zshWindow, "alice — -zsh — 80×23");
-    desktop->addWindow(terminal, sim::node("AXWindow")
-                                     .id("term.window.new")
-                                     .title("alice — ✳ Fix the login flow — claude — 80×23")
-                                     .frame(200, 120, 1000, 700)
-                                     .child(bar("term.new.tabs", false))
-                                     .child(sim::node("AXTextArea").id("term.text.new").frame(200, 174, 985, 646)));
+    desktop->addWindow(terminal,
+                       sim::node("AXWindow")
+                           .id("term.window.new")
+                           .title("alice — ✳ Fix the login flow — claude — 80×23")
+                           .frame(200, 120, 1000, 700)
+                           .child(bar("term.new.tabs", false))
+                           .child(sim::node("AXTextArea").id("term.text.new").frame(200, 174, 985, 646)));
     loop().drain();
 
     // The live place keeps its window and input, and takes the new title.
