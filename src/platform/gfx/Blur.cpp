@@ -8,6 +8,10 @@ namespace platform::gfx {
 
 namespace {
 
+constexpr int kernelOne = 1 << 14;
+// Up to this deviation the kernel is applied tap by tap; beyond it, three box passes.
+constexpr double largestKernelSigma = 4;
+
 // Box radii of three passes whose sum of variances matches sigma² (the usual "boxes for Gauss").
 void boxRadii(double sigma, int radii[3]) {
     double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
@@ -69,12 +73,72 @@ void boxColumns(std::uint8_t* data, int width, int height, int stride, int r, st
     }
 }
 
+// The sampled Gaussian of deviation sigma, out to 3.5 deviations, in 1/16384ths that sum to 16384.
+std::vector<int> gaussKernel(double sigma) {
+    int r = int(std::ceil(3.5 * sigma));
+    std::vector<double> w(static_cast<std::size_t>(2 * r + 1));
+    double sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += w[i + r] = std::exp(-double(i) * i / (2 * sigma * sigma));
+    std::vector<int> k(w.size());
+    int total = 0;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        total += k[i] = int(std::lround(w[i] / sum * kernelOne));
+    k[r] += kernelOne - total; // rounding left over goes to the centre
+    // Trailing weights that rounded to nothing need no taps.
+    int used = r;
+    while (used > 0 && k[r - used] == 0 && k[r + used] == 0)
+        --used;
+    return std::vector<int>(k.begin() + (r - used), k.begin() + (r + used + 1));
+}
+
+// The kernel applied along rows, then along columns. Rows go into 16-bit values (the alpha × 256),
+// so the second pass rounds only once.
+void gaussPasses(std::uint8_t* data, int width, int height, int stride, const std::vector<int>& k) {
+    const int r = int(k.size() / 2);
+    std::vector<std::uint16_t> rows(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(width + 2 * r), 0);
+    std::vector<std::int32_t> acc(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = data + static_cast<std::size_t>(y) * stride;
+        std::copy(in, in + width, line.begin() + r);
+        std::fill(acc.begin(), acc.end(), 32);
+        for (int t = 0; t <= 2 * r; ++t) {
+            const std::int32_t w = k[t];
+            const std::uint8_t* src = line.data() + t;
+            for (int x = 0; x < width; ++x)
+                acc[x] += w * src[x];
+        }
+        std::uint16_t* out = rows.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint16_t>(acc[x] >> 6);
+    }
+    for (int y = 0; y < height; ++y) {
+        std::fill(acc.begin(), acc.end(), 1 << 21);
+        for (int t = std::max(0, r - y); t <= 2 * r && y + t - r < height; ++t) {
+            const std::int32_t w = k[t];
+            const std::uint16_t* src = rows.data() + static_cast<std::size_t>(y + t - r) * width;
+            for (int x = 0; x < width; ++x)
+                acc[x] += w * src[x];
+        }
+        std::uint8_t* out = data + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>(acc[x] >> 22);
+    }
+}
+
 } // namespace
 
 void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sigma) {
-    if (!data || width <= 0 || height <= 0 || !(sigma >= 0.5)) return;
+    if (!data || width <= 0 || height <= 0 || !(sigma > 0)) return;
+    sigma = std::min(sigma, 200.0);
+    if (sigma <= largestKernelSigma) {
+        std::vector<int> k = gaussKernel(sigma);
+        if (k.size() > 1) gaussPasses(data, width, height, stride, k);
+        return;
+    }
     int radii[3];
-    boxRadii(std::min(sigma, 200.0), radii);
+    boxRadii(sigma, radii);
     std::vector<std::uint8_t> line, copy;
     std::vector<int> sums;
     for (int pass = 0; pass < 3; ++pass) {
@@ -82,6 +146,20 @@ void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sig
         boxRows(data, width, height, stride, radii[pass], line);
         boxColumns(data, width, height, stride, radii[pass], copy, sums);
     }
+}
+
+int blurReduction(double sigma) {
+    int f = 1;
+    while (f < 8 && sigma / (2 * f) >= 2)
+        f *= 2;
+    return f;
+}
+
+double reducedSigma(double sigma, int f) {
+    if (f <= 1) return sigma;
+    // Block averages add the variance of a box f wide, the linear stretch that of a tent f to a side.
+    double added = (double(f) * f - 1) / 12 + double(f) * f / 6;
+    return std::sqrt(std::max(sigma * sigma - added, 0.0)) / f;
 }
 
 void upscaleAlpha(const std::uint8_t* data, int width, int height, int stride, int f, std::uint8_t* out,

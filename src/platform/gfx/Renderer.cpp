@@ -280,7 +280,7 @@ struct Renderer {
             // A wide blur is computed on a plane reduced by `f` on each side and stretched back when
             // drawn: the picture is soft anyway, and the work shrinks by f².
             double sigma = std::abs(s.radius) / 2 * deviceScale;
-            int f = sigma >= 12 ? 4 : sigma >= 3 ? 2 : 1;
+            int f = blurReduction(sigma);
             int aw = (w + f - 1) / f, ah = (h + f - 1) / f;
             cairo::SurfacePtr alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, aw, ah));
             if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS) continue;
@@ -315,7 +315,7 @@ struct Renderer {
                     }
             }
             blurAlpha(cairo_image_surface_get_data(alpha.get()), aw, ah,
-                      cairo_image_surface_get_stride(alpha.get()), sigma / f);
+                      cairo_image_surface_get_stride(alpha.get()), reducedSigma(sigma, f));
             cairo_surface_mark_dirty(alpha.get());
             if (f > 1) { // back to full size, so the mask composites on the fast path
                 cairo::SurfacePtr full(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
