@@ -1,5 +1,6 @@
 // Costs of the view layer on a tile-panel-sized tree of about 60 views: building it, laying it out,
-// drawing it into a display list and rendering that at 2x; and the text measurer's cost per call.
+// drawing it into a display list and rendering that at 2x (a first frame, and later frames through a
+// render cache); and the text measurer's cost per call.
 
 #include "platform/gfx/Renderer.h"
 #include "platform/ui/Layout.h"
@@ -123,6 +124,17 @@ void renderPanel2x(benchmark::State& state) {
         benchmark::DoNotOptimize(platform::gfx::render(list, 2));
 }
 BENCHMARK(renderPanel2x)->Unit(benchmark::kMicrosecond);
+
+// Frame after frame of the same panel, through a cache the benchmark keeps as a panel's host does:
+// the shadow-casting parts are composited from it.
+void renderPanel2xCached(benchmark::State& state) {
+    auto list = Layout::make(panel(), panelSize, measurer()).draw(0);
+    platform::gfx::RenderCache cache;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::gfx::render(list, 2, std::nullopt, &cache));
+    state.counters["cachedKB"] = double(cache.counts().bytes) / 1024;
+}
+BENCHMARK(renderPanel2xCached)->Unit(benchmark::kMicrosecond);
 
 void renderPanel1x(benchmark::State& state) {
     auto list = Layout::make(panel(), panelSize, measurer()).draw(0);

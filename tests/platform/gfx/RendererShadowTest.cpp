@@ -74,7 +74,8 @@ double largestHaloError(const Node& body, Size size, const std::vector<Cast>& ca
     Node shadowed = body;
     for (const auto& c : casts) {
         Node group = Node::group({0, 0, size.width, size.height}, {shadowed});
-        group.shadows.push_back(Shadow{Color::black().withAlpha(c.opacity), c.radius, {0, c.dy}, std::nullopt});
+        group.shadows.push_back(
+            Shadow{Color::black().withAlpha(c.opacity), c.radius, {0, c.dy}, std::nullopt});
         shadowed = group;
     }
     DisplayList list;
@@ -119,8 +120,9 @@ double largestHaloError(const Node& body, Size size, const std::vector<Cast>& ca
 }
 
 Node title() {
-    TextRun run{"Refactor the parser", Font::system(10, FontWeight::medium), Color::white(1), 13,
-                TextAlign::center, false};
+    TextRun run{"Refactor the parser", Font::system(10, FontWeight::medium),
+                Color::white(1),       13,
+                TextAlign::center,     false};
     return Node::text({20, 14, 120, 13}, run);
 }
 
