@@ -1,11 +1,14 @@
 // Costs of the view layer on a tile-panel-sized tree of about 60 views: building it, laying it out,
 // drawing it into a display list and rendering that at 2x (a first frame, and later frames through a
-// render cache); and the text measurer's cost per call.
+// render cache); the glyph picker's first sizing of its glyphs; and the text measurer's cost per call.
 
+#include "brands/GlyphMass.h"
 #include "platform/gfx/Renderer.h"
+#include "platform/gfx/Symbols.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
+#include "store/Glyphs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,6 +163,24 @@ void buildLayoutRenderPanel2x(benchmark::State& state) {
     }
 }
 BENCHMARK(buildLayoutRenderPanel2x)->Unit(benchmark::kMicrosecond);
+
+// --- glyph sizes
+
+// The glyph picker's first opening: the size factor of every glyph it shows, in a process that has
+// sized none yet (no weighing kept, no symbol document read).
+void glyphFactorsFirstUse(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        GlyphMass::resetForTesting();
+        platform::gfx::Symbols::forgetDocuments();
+        state.ResumeTiming();
+        double sum = 0;
+        for (auto name : Glyphs::names)
+            sum += GlyphMass::factor(name);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(glyphFactorsFirstUse)->Unit(benchmark::kMicrosecond);
 
 // --- the text measurer, per call
 
