@@ -441,10 +441,12 @@ struct RenderCache::Store {
         return n;
     }
 
-    // Drops the least recently used drawings until the rest fit the budget.
+    // Drops the least recently used drawings until the rest fit the budget (and are few enough that
+    // looking one up stays cheap).
     void trim() {
+        constexpr std::size_t mostDrawings = 256;
         std::size_t total = bytes();
-        while (total > budget && !drawings.empty()) {
+        while ((total > budget || drawings.size() > mostDrawings) && !drawings.empty()) {
             auto oldest =
                 std::min_element(drawings.begin(), drawings.end(),
                                  [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });

@@ -10,8 +10,8 @@ using namespace platform::gfx;
 namespace {
 
 Node titled(std::string text, Point at) {
-    TextRun run{std::move(text), Font::system(10, FontWeight::medium), Color::white(1), 13, TextAlign::center,
-                false};
+    TextRun run{
+        std::move(text), Font::system(10, FontWeight::medium), Color::white(1), 13, TextAlign::center, false};
     Node inner = Node::group({0, 0, 132, 20}, {Node::text({6, 2, 120, 13}, run)});
     inner.shadows.push_back(Shadow{Color::black().withAlpha(0.75), 1, {0, 0.5}, std::nullopt});
     Node outer = Node::group({at.x, at.y, 132, 20}, {inner}, "title");
@@ -20,7 +20,8 @@ Node titled(std::string text, Point at) {
 }
 
 Node tile(Color glow) {
-    Node face = Node::roundedRect({20, 10, 88, 88}, 30, Paint{Color::rgb(0.16, 0.16, 0.18), Stroke{glow, 2, true}});
+    Node face =
+        Node::roundedRect({20, 10, 88, 88}, 30, Paint{Color::rgb(0.16, 0.16, 0.18), Stroke{glow, 2, true}});
     face.shadows.push_back(Shadow{glow.withAlpha(0.45), 7, {}, std::nullopt});
     face.shadows.push_back(Shadow{Color::black().withAlpha(0.35), 5, {0, 2}, std::nullopt});
     return face;
@@ -61,8 +62,8 @@ TEST(RenderCache, UnchangedNodesAreReusedWithTheSamePixels) {
         {"the title moved by whole pixels", panel("Refactor the parser", 1, {31.5, 105}, teal), true, false},
         {"the title moved within a pixel", panel("Refactor the parser", 1, {31.75, 105}, teal), true, true},
         {"the title's words changed", panel("Refactor the lexer", 1, {30, 104}, teal), true, true},
-        {"the glow's colour changed", panel("Refactor the parser", 1, {30, 104}, Color::rgb(0.9, 0.5, 0.3)), true,
-         true},
+        {"the glow's colour changed", panel("Refactor the parser", 1, {30, 104}, Color::rgb(0.9, 0.5, 0.3)),
+         true, true},
     };
     for (const auto& step : steps) {
         const auto before = cache.counts();
