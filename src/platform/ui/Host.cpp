@@ -115,7 +115,33 @@ void Host::afterLayout() {
     }
     for (auto& [call, m] : calls)
         call(m);
+    drawsByClock_ = false;
+    for (const auto& el : layout_->elements())
+        if (el.level == 0 && el.placed && std::holds_alternative<CustomNode>(el.view->node)) {
+            drawsByClock_ = true;
+            break;
+        }
+    displayChanged();
+}
+
+void Host::displayChanged() {
+    ++generation_;
     if (onNeedsDisplay) onNeedsDisplay();
+}
+
+std::uint64_t Host::generation() {
+    update();
+    const bool moving = drawsByClock_ || animating();
+    // The last frame of an animation differs from the one before it.
+    if (moving || moving_) ++generation_;
+    moving_ = moving;
+    return generation_;
+}
+
+void Host::resignFocus() {
+    if (!focused_) return;
+    focused_ = 0;
+    ++generation_;
 }
 
 gfx::DisplayList Host::displayList(std::optional<double> time) {
@@ -220,7 +246,7 @@ bool Host::tap(Point point) {
         const auto& el = els[e];
         if (el.level == 0 && std::holds_alternative<FieldNode>(el.view->node)) {
             focused_ = el.identity;
-            if (onNeedsDisplay) onNeedsDisplay();
+            displayChanged();
             return true;
         }
         if (el.level > 0)
@@ -275,7 +301,7 @@ bool Host::focus(const std::string& id) {
     for (int i = e; i < els[e].end; ++i)
         if (els[i].level == 0 && std::holds_alternative<FieldNode>(els[i].view->node)) {
             focused_ = els[i].identity;
-            if (onNeedsDisplay) onNeedsDisplay();
+            displayChanged();
             return true;
         }
     return false;

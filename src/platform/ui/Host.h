@@ -121,6 +121,11 @@ class Host {
     // Whether a view animation or a layer animation is still running at `time` (a layer animation
     // repeated for ever always is).
     bool animating(std::optional<double> time = std::nullopt) const;
+    // A number that moves whenever `displayList()` may give something else: after each rebuild or
+    // relayout and each change of the focused field, at every call while an animation runs or a
+    // custom view draws by the clock, and once more when that stops. Equal numbers from one host
+    // mean an equal display list. Runs a pending rebuild first, as drawing would.
+    std::uint64_t generation();
 
     // --- pointer
     // The pointer moved to `point` (panel coordinates), or left the panel (none). Views with a hover
@@ -142,7 +147,7 @@ class Host {
     // --- keyboard
     // Gives the keyboard focus to the text field marked `.id(id)`; false when there is none.
     bool focus(const std::string& id);
-    void resignFocus() { focused_ = 0; }
+    void resignFocus();
     bool hasFocus() const { return focused_ != 0; }
     // Typing into the focused field: text is appended, Backspace removes the last character, Return
     // submits and Escape cancels. False when no field has the focus.
@@ -157,6 +162,8 @@ class Host {
     void relayout();
     void afterLayout();
     const FieldNode* focusedField() const;
+    // What is drawn changed: the generation moves and the display is asked for.
+    void displayChanged();
     std::vector<int> hoverTargets(std::optional<Point> point) const;
 
     Builder build_;
@@ -174,6 +181,11 @@ class Host {
     std::unordered_set<std::uint64_t> hovered_;
     std::optional<Point> pointer_;
     std::uint64_t focused_ = 0;
+    std::uint64_t generation_ = 0;
+    // Whether the last generation asked for moved with the clock, and whether a custom view of
+    // the layout draws by it.
+    bool moving_ = false;
+    bool drawsByClock_ = false;
 
     struct Running {
         Tween tween;
