@@ -47,8 +47,9 @@ class LiveWindowTest : public ::testing::Test {
     void SetUp() override {
         if (VirtualDisplay::program().empty())
             GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-        display = std::make_unique<VirtualDisplay>();
+        display = &sharedDisplay();
         ASSERT_TRUE(display->ready()) << "Xvfb did not start";
+        display->enter();
         folder = freshTestFolder("live");
         useRealMainLoop();
         ASSERT_EQ(platform::stage::installDesktop(desktopFile()), std::nullopt);
@@ -66,10 +67,17 @@ class LiveWindowTest : public ::testing::Test {
         app.reset();
         recorder.reset();
         platform::RunLoop::main().reset();
-        display.reset();
+        if (display) display->leave();
     }
 
-    std::unique_ptr<VirtualDisplay> display;
+    // One server for every test of the process: SDL keeps its connection to the display it
+    // first opened until the process ends.
+    static VirtualDisplay& sharedDisplay() {
+        static VirtualDisplay shared;
+        return shared;
+    }
+
+    VirtualDisplay* display = nullptr;
     std::filesystem::path folder;
     ScopedEnv home{"HOME", nullptr};
     platform::Defaults defaults;
@@ -134,6 +142,24 @@ TEST_F(LiveWindowTest, AClickAtATileReachesTheSimulatedDesktopAndTheNextFrameCha
     const int resting = window->framesDrawn();
     runUntil([] { return false; }, 1.5);
     EXPECT_LE(window->framesDrawn() - resting, 1);
+
+    // The window shows the stage's picture.
+    auto shown = platform::gfx::Image::fromRGBA(static_cast<int>(place->width),
+                                                static_cast<int>(place->height), x->capture(*place));
+    ASSERT_TRUE(shown);
+    shown->writePNG((folder / "live-window.png").string());
+    auto stage = platform::stage::picture(scale);
+    ASSERT_TRUE(stage);
+    auto expected = stage->scaled(shown->pixelWidth(), shown->pixelHeight());
+    ASSERT_TRUE(expected);
+    double difference = 0;
+    for (int row = 0; row < shown->pixelHeight(); row += 3)
+        for (int column = 0; column < shown->pixelWidth(); column += 3) {
+            const auto a = shown->pixel(column, row), b = expected->pixel(column, row);
+            difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        }
+    const double samples = std::ceil(shown->pixelHeight() / 3.0) * std::ceil(shown->pixelWidth() / 3.0) * 3;
+    EXPECT_LT(difference / samples, 3) << "levels per channel, on average";
 }
 
 // A terminal whose chat records what is sent in it.

@@ -3,6 +3,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <chrono>
@@ -127,6 +128,24 @@ bool XDisplay::holdClipboard(const std::string& text) {
 
 std::optional<XDisplay::Place> XDisplay::window(const std::string& name) {
     return find(x(display_), DefaultRootWindow(x(display_)), name, 0);
+}
+
+std::vector<unsigned char> XDisplay::capture(const Place& place) {
+    std::vector<unsigned char> rgba;
+    XImage* image = XGetImage(x(display_), DefaultRootWindow(x(display_)), place.x, place.y, place.width,
+                              place.height, AllPlanes, ZPixmap);
+    if (!image) return rgba;
+    rgba.reserve(static_cast<std::size_t>(place.width) * place.height * 4);
+    for (unsigned row = 0; row < place.height; ++row)
+        for (unsigned column = 0; column < place.width; ++column) {
+            const unsigned long pixel = XGetPixel(image, static_cast<int>(column), static_cast<int>(row));
+            rgba.push_back(static_cast<unsigned char>((pixel & image->red_mask) >> 16));
+            rgba.push_back(static_cast<unsigned char>((pixel & image->green_mask) >> 8));
+            rgba.push_back(static_cast<unsigned char>(pixel & image->blue_mask));
+            rgba.push_back(255);
+        }
+    XDestroyImage(image);
+    return rgba;
 }
 
 void XDisplay::move(int px, int py) {

@@ -22,6 +22,8 @@ class XDisplay {
 
     // The top-level window with this name: where it is on the screen and its size.
     std::optional<Place> window(const std::string& name);
+    // What the screen shows in a rectangle, as RGBA bytes row by row; empty when it cannot be read.
+    std::vector<unsigned char> capture(const Place& place);
     // Moves the pointer to a screen point and clicks the left button there.
     void click(int x, int y);
     void move(int x, int y);

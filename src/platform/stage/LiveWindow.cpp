@@ -248,8 +248,11 @@ void windowThread(std::shared_ptr<LiveWindow::State> state, std::string title, g
                   std::promise<std::string> opened) {
     // The application's own thread answers the termination signals (Application::quitOnSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A hint of the environment ($SDL_RENDER_DRIVER) takes precedence.
+    // The software renderer draws into the window's own framebuffer, not into a texture of a
+    // 3D renderer made for it. Hints of the environment ($SDL_RENDER_DRIVER,
+    // $SDL_FRAMEBUFFER_ACCELERATION) take precedence.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         opened.set_value(std::string("the display cannot be used: ") + SDL_GetError());
         return;
