@@ -3,10 +3,12 @@
 # each program runs on the demo desktop with 10 tiles (a home made by a short scenario), and
 # for each the table gives how long its window took to come up (from the start of the process
 # to its line saying the desktop is in its window), then, after 5 s of rest, its resident
-# memory, its threads, whether it loaded a 3D driver's rasteriser (libLLVM), and the CPU it
-# used over the next 30 s in per cent of one core. The programs take turns, `rounds` times
-# (default 3), so a loaded machine weighs on each alike; the last lines give the median of
-# each figure per program and its ratio to the first program's.
+# memory, its threads, whether it loaded a 3D driver's rasteriser (libLLVM), and the CPU time
+# of its threads in per cent of one core: over 30 s between two turns of the menu bar's clock
+# (from 2 s past a minute), and over the whole minute from there (one turn of the clock, which
+# draws the screen again). The programs take turns, `rounds` times (default 3), so a loaded
+# machine weighs on each alike; the last lines give the median of each figure per program and
+# its ratio to the first program's.
 #
 #   bash bench/live_window.sh before=/path/to/old/ToviraTile after=build/default/ToviraTile [rounds]
 set -euo pipefail
@@ -66,10 +68,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/realhome" TOVIRA_NOTE_FOLDER="$wor
   { cat "$work/tour.txt" >&2; exit 1; }
 grep -q "10 tiles" "$work/tour.txt" || { echo "the scenario did not make 10 tiles" >&2; cat "$work/tour.txt" >&2; exit 1; }
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Nanoseconds its threads have run (as the scheduler counts them).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
+percent() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.3f", 100 * (b - a) / (s * 1e9) }'; }
 
-printf '%-10s %5s %9s %8s %8s %6s %8s\n' program round "start ms" "RSS MB" threads llvm "cpu %"
+printf '%-10s %5s %9s %8s %8s %6s %10s %12s\n' program round "start ms" "RSS MB" threads llvm "cpu % 30s" "cpu % minute"
 results="$work/results"
 : >"$results"
 for round in $(seq 1 "$rounds"); do
@@ -98,20 +101,27 @@ for round in $(seq 1 "$rounds"); do
     threads=$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status")
     llvm=no
     grep -q libLLVM "/proc/$pid/maps" && llvm=yes
-    before=$(cpu_ticks "$pid")
+    # From 2 s past the next minute: 30 s without a turn of the clock, then the rest of the minute.
+    while [ "$(date +%S)" != 02 ]; do sleep 0.2; done
+    a=$(cpu_ns "$pid")
     sleep 30
-    after=$(cpu_ticks "$pid")
-    cpu=$(awk -v t="$((after - before))" -v hz="$ticks" 'BEGIN { printf "%.2f", 100 * t / hz / 30 }')
+    b=$(cpu_ns "$pid")
+    sleep 30
+    c=$(cpu_ns "$pid")
+    quiet=$(percent "$a" "$b" 30)
+    minute=$(percent "$a" "$c" 60)
     kill -TERM "$pid"
     wait "$pid" || true
     pid=""
-    printf '%-10s %5s %9s %8s %8s %6s %8s\n' "${labels[$i]}" "$round" "$up" "$rss" "$threads" "$llvm" "$cpu"
-    echo "$i $up $rss $threads $cpu" >>"$results"
+    printf '%-10s %5s %9s %8s %8s %6s %10s %12s\n' "${labels[$i]}" "$round" "$up" "$rss" "$threads" "$llvm" \
+      "$quiet" "$minute"
+    echo "$i $up $rss $threads $quiet $minute" >>"$results"
   done
 done
 
 echo
-printf '%-10s %9s %8s %8s %8s   (median of %s rounds; ratio to %s)\n' program "start ms" "RSS MB" threads "cpu %" \
+printf '%-10s %16s %16s %16s %16s %16s\n(median of %s rounds; ratio to %s)\n' program "start ms" "RSS MB" threads \
+  "cpu % 30s" "cpu % minute" \
   "$rounds" "${labels[0]}"
 python3 - "$results" "${labels[@]}" <<'EOF'
 import statistics, sys

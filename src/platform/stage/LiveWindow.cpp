@@ -144,7 +144,6 @@ void noteDensity(const std::shared_ptr<LiveWindow::State>& state) {
 // simulated pasteboard's text, as a copy on the simulated desktop would (window thread). Text
 // copied there since keeps its place while the display's clipboard stays the same.
 void takeClipboard(const std::shared_ptr<LiveWindow::State>& state) {
-    if (!SDL_HasClipboardText()) return;
     char* raw = SDL_GetClipboardText();
     if (!raw) return;
     std::string text(raw);
@@ -334,9 +333,6 @@ bool LiveWindow::displayAvailable() {
 }
 
 std::unique_ptr<LiveWindow> LiveWindow::open(const std::string& title, std::string* why) {
-    // Where a 3D driver is asked for all the same, its software rasteriser keeps to two threads
-    // (it starts one per core otherwise) unless the environment says how many.
-    ::setenv("LP_NUM_THREADS", "2", 0);
     auto state = std::make_shared<State>();
     std::promise<std::string> opened;
     auto answer = opened.get_future();
