@@ -129,12 +129,19 @@ void Recorder::flush() {
     request.timeout = uploadTimeout;
     // The answer is small ({"status":1}); a huge one is a broken server, not an acceptance.
     request.maxBodyBytes = 64 * 1024;
+    // The batch and the project key go to the endpoint and nowhere else: a redirect
+    // (to any host, with any status) is an answer that keeps the batch.
+    request.followRedirects = false;
     std::weak_ptr<State> weak = state_;
     platform::net::HttpClient::shared().start(std::move(request), [weak](platform::net::Result result) {
         auto state = weak.lock();
         if (!state) return;
         state->sending = false;
         std::size_t sent = std::exchange(state->inFlight, 0);
+        if (result.response && result.response->status >= 300 && result.response->status < 400)
+            tileLog.log("analytics: the service answered %{public}d (a redirect, not followed), %{public}llu "
+                        "events stay queued",
+                        result.response->status, static_cast<unsigned long long>(state->queue.size()));
         if (!result.response || result.response->status != 200) return;
         std::size_t remove = std::min(sent, state->queue.size());
         if (remove == 0) return;

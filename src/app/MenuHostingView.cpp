@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/events.h"
-
 using platform::gfx::Point;
 
 MenuHostingView::MenuHostingView(platform::ui::Host::Builder build, platform::gfx::Size size,
@@ -42,14 +40,7 @@ void MenuHostingView::mouseExited(const platform::ui::Event&) {
 }
 
 void MenuHostingView::keyDown(const platform::ui::Event& event) {
-    if (!host_.hasFocus()) return;
-    namespace key = platform::events::key;
-    if (event.keyCode == key::escape)
-        host_.key(platform::ui::Key::escape);
-    else if (event.keyCode == key::returnKey || event.keyCode == key::enter)
-        host_.key(platform::ui::Key::returnKey);
-    else if (event.keyCode == key::deleteKey)
-        host_.key(platform::ui::Key::backspace);
-    else if (!event.characters.empty())
-        host_.type(event.characters);
+    // The view's first build is its appearance in the menu: a field that asks for the focus then has it.
+    host_.update();
+    host_.keyDown(event);
 }

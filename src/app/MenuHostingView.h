@@ -4,7 +4,8 @@
 // hands it the pointer relative to the item's bottom-left corner (y up); the
 // view turns that into the host's own coordinates (origin top-left, y down):
 // moves become hover changes, a left mouse-up inside the view becomes a tap,
-// and keys without Command type into the focused field. Main thread only.
+// and the keys an open menu hands on go to the focused field (`Host::keyDown`).
+// Main thread only.
 
 #include <memory>
 #include <optional>

@@ -36,6 +36,10 @@ platform::Task<void> fetchIcon(std::weak_ptr<Favicons::State> weak, std::string 
     net::Request request = net::Request::get(std::move(address));
     request.timeout = Favicons::timeout;
     request.maxBodyBytes = Favicons::maxIconBytes;
+    // Sites often keep their icon on another host (www., a CDN). The request
+    // carries nothing of the user's (no cookie, no key, no header of ours), and
+    // the client follows "https" redirects only, so following them is safe.
+    request.followRedirects = true;
     auto fetch = net::HttpClient::shared().fetch(std::move(request));
     net::Result result = co_await fetch;
     // Any failure is silent: the bubble keeps the application's icon.

@@ -2,6 +2,7 @@
 
 #include "chat/ContextFiles.h"
 #include "platform/files.h"
+#include "platform/JsonNumbers.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
 
@@ -188,6 +189,26 @@ std::string cursorDatabase(const std::string& home) {
     return home + "/Library/Application Support/Cursor/User/globalStorage/state.vscdb";
 }
 
+namespace {
+
+// One figure of the query's row. A missing field (NULL) reads as 0; a number is
+// read only when it is whole and fits 64 bits (SQLite would clamp 1e300 and cut
+// off a fraction), and a text or any other value is no figure.
+std::optional<std::int64_t> figure(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT:
+        return platform::wholeNumber<std::int64_t>(sqlite3_column_double(statement, column));
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 std::optional<ChatContext> cursor(const std::string& database, const std::string& name) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -206,8 +227,11 @@ std::optional<ChatContext> cursor(const std::string& database, const std::string
     if (name.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
         sqlite3_bind_text(statement, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT) ==
             SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        found = reading(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
+        sqlite3_step(statement) == SQLITE_ROW) {
+        auto tokens = figure(statement, 0);
+        auto window = figure(statement, 1);
+        if (tokens && window) found = reading(*tokens, *window);
+    }
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return found;

@@ -86,6 +86,8 @@ std::string cursorDatabase(const std::string& home);
 // The usage of the most recently updated conversation named `name`. The
 // database is opened read-only, on its own connection, and closed again.
 // Every call queries; `CursorReadings` keeps readings of an unchanged database.
+// A figure that is not a whole number within 64 bits (a fraction, 1e300, a
+// text) gives no reading.
 std::optional<ChatContext> cursor(const std::string& database, const std::string& name);
 
 // --- Kimi ------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "chat/ContextFiles.h"
 
+#include "platform/JsonNumbers.h"
 #include "platform/text/Text.h"
 
 #include <algorithm>
@@ -237,14 +238,7 @@ const Json* object(const Json& parent, std::string_view key) {
 }
 
 std::optional<std::int64_t> integer(const Json* value) {
-    if (!value) return std::nullopt;
-    if (value->is_number_unsigned()) {
-        const auto u = value->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    return std::nullopt;
+    return value ? platform::jsonInteger<std::int64_t>(*value) : std::nullopt;
 }
 
 } // namespace ContextFiles

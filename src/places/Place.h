@@ -139,6 +139,27 @@ struct Place {
     static std::optional<platform::Url> documentURL(const platform::ax::Element& window);
     static std::optional<platform::Url> documentURL(const platform::ax::Element& window, Tabs::Memo& memo);
 
+    // --- a browser's page (places/PlacePage.cpp) ----------------------------------------
+    // Main thread.
+
+    // Turns an application's accessibility on before its tree is read: sets
+    // "AXManualAccessibility" (Electron builds its tree then; the switch stays on) and gives
+    // that set's answer. A Chromium browser does not know that switch: for one, the
+    // application's "AXRole" is read too, which opens basic page content.
+    static platform::ax::Error openAccessibility(const platform::ax::Element& application,
+                                                 const std::optional<std::string>& bundleID);
+
+    // For a Chromium browser whose window shows no web area, where a field in the page is
+    // needed: sets "AXEnhancedUserInterface" to true, at most once per process and never while
+    // it already reads true (every set restarts the browser's wait of 2 s), and never to false.
+    static void openPageOf(const platform::ax::Element& application, platform::Pid pid,
+                           const std::optional<std::string>& bundleID, const platform::ax::Element& window);
+
+    // For a place in a Chromium browser whose window shows no web page: opens the page as
+    // above, then looks for it again every 0.5 s for up to 3 s. True when the window shows a
+    // page at the end; true at once for any other application.
+    platform::Task<bool> openPage() const;
+
     // --- identity, titles and liveness (places/PlaceIdentity.cpp) ----------------------
     // Main thread.
 
@@ -190,9 +211,11 @@ struct Place {
 
     // Binds a saved place to a window of the first running application with its bundle
     // identifier: the window showing the saved address (browsers), else the one holding
-    // the saved tab, else the one whose normalized title equals the saved one's, else
-    // one whose normalized title contains it, else an application's only window (not
-    // for browsers). With `needsField` the input field is looked for too (not for Kimi).
+    // the saved tab (first one that shows it, selected or named in its title), else the
+    // one whose normalized title equals the saved one's, else one whose normalized title
+    // contains it, else an application's only window (not for browsers). With `needsField`
+    // the input field is looked for too (not for Kimi; none in a window that holds the
+    // saved tab without showing it).
     // Nothing when the application does not run, lists no window or none fits.
     static std::optional<Place> find(const SavedPlace& saved, bool needsField);
 
@@ -200,9 +223,9 @@ struct Place {
     static bool hasWindow(std::string_view bundleID);
 
     // Finds the input field again after the application rebuilt its view: keeps a field
-    // that still is a text input, else looks under the tab, at the application's focus
-    // and at the window's lowest text input. A Kimi place takes the input of the page
-    // shown when it is the place's page.
+    // that still is a text input, else looks under the tab (none when the window does not
+    // show the tab), at the application's focus and at the window's lowest text input. A
+    // Kimi place takes the input of the page shown when it is the place's page.
     void reviveField();
 
     // --- (end of finding a saved place again) ---------------------------------------------
@@ -230,7 +253,9 @@ struct Place {
     // by paging a messenger's list when `userClick`, or by reopening a closed chat), presses
     // it and, when the window still does not show it, clicks it at its centre once the
     // application is in front and the mouse button is up. Then takes the input field below
-    // the tab, or the focused input of the place's window after a row opened.
+    // the tab, or the focused input of the place's window after a row opened. A pressed tab
+    // of a native tab group (Terminal's tabs are windows) takes the window that comes up
+    // showing it as the place's window; when none does, the place keeps no field.
     //
     // The answer says whether the caller may go on with this place; `shownVerified` says
     // whether the tab or chat was proven on screen. It may change `shownVerified`,
@@ -262,8 +287,11 @@ struct Place {
     // --- (end of Warp tabs and reopening) ----------------------------------------------
 
     // The lowest text area or text field below a root, breadth first, within 3000
-    // elements and the `Tabs::budget` in force; the first one met wins a tie.
-    static std::optional<platform::ax::Element> lowestTextArea(const platform::ax::Element& in);
+    // elements and the `Tabs::budget` in force; the first one met wins a tie. With
+    // `inPageOnly`, only one that belongs to a web page (`Tabs::inPage`): what a browser's
+    // place takes, never its address bar or find bar.
+    static std::optional<platform::ax::Element> lowestTextArea(const platform::ax::Element& in,
+                                                               bool inPageOnly = false);
 
     // The icon of a running application, from `Place::icons` or, the first time
     // its process is seen, from the application (an empty image when it has

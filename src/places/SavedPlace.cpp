@@ -2,6 +2,7 @@
 
 #include "brands/BrandIcons.h"
 #include "platform/log.h"
+#include "platform/text/Text.h"
 #include "platform/text/Url.h"
 
 #include <nlohmann/json.hpp>
@@ -235,10 +236,95 @@ std::string SavedTile::encodeList(const std::vector<SavedTile>& tiles) {
     return list.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+namespace {
+
+// Every tile our encoder writes starts with these bytes; inside a valid JSON string they
+// cannot occur (its quotes would be escaped), so past a syntax error they mark where the
+// next tile begins.
+constexpr std::string_view tileStart = R"({"id":")";
+
+// The end (one past the closing brace) of the object that starts at `start`, when it closes
+// before `limit`.
+std::optional<std::size_t> objectEnd(std::string_view text, std::size_t start, std::size_t limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (std::size_t i = start; i < limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0) return i + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads the tiles of a list that is not valid JSON: each tile start found is read up to
+// its closing brace, which must come before the next tile start.
+void readAroundDamage(std::string_view text, SavedTile::ListReading& reading) {
+    std::vector<std::size_t> starts;
+    for (auto at = text.find(tileStart); at != std::string_view::npos; at = text.find(tileStart, at + 1))
+        starts.push_back(at);
+    std::vector<std::string> reasons(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t limit = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        const auto end = objectEnd(text, starts[i], limit);
+        if (!end) {
+            reasons[i] = "it is damaged";
+            continue;
+        }
+        const auto object =
+            nlohmann::json::parse(text.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                                  text.begin() + static_cast<std::ptrdiff_t>(*end), nullptr, false);
+        if (object.is_discarded()) {
+            reasons[i] = "it is damaged";
+            continue;
+        }
+        if (auto tile = SavedTile::decode(object, &reasons[i])) reading.tiles.push_back(std::move(*tile));
+    }
+    if (reading.tiles.empty()) {
+        tileLog.log("saved tiles: the stored value is not a JSON array, no tile read");
+        reading.isList = false;
+        return;
+    }
+    reading.damaged = true;
+    reading.skipped = starts.size() - reading.tiles.size();
+    tileLog.log("saved tiles: the stored list is not valid JSON; %{public}ld of the %{public}ld tiles found "
+                "in it read whole",
+                static_cast<long>(reading.tiles.size()), static_cast<long>(starts.size()));
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        if (!reasons[i].empty())
+            tileLog.log("saved tiles: left out tile %{public}ld of %{public}ld: %{public}s",
+                        static_cast<long>(i + 1), static_cast<long>(starts.size()), reasons[i]);
+}
+
+} // namespace
+
 SavedTile::ListReading SavedTile::decodeList(std::string_view data) {
     ListReading reading;
+    std::string repaired;
+    if (!platform::text::isValidUtf8(data)) {
+        repaired = platform::text::validUtf8(data);
+        data = repaired;
+        reading.damaged = true;
+        tileLog.log("saved tiles: the stored list is not valid UTF-8; it is read with U+FFFD in place of "
+                    "the bad bytes");
+    }
     const nlohmann::json list = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-    if (list.is_discarded() || !list.is_array()) {
+    if (list.is_discarded()) {
+        readAroundDamage(data, reading);
+        return reading;
+    }
+    if (!list.is_array()) {
         tileLog.log("saved tiles: the stored value is not a JSON array, no tile read");
         reading.isList = false;
         return reading;

@@ -22,7 +22,10 @@
 // an absent field; other keys are ignored.
 //
 // Reading the stored list keeps every tile that reads and skips, with one log
-// line each, those that do not, so one damaged tile never costs the others.
+// line each, those that do not, so one damaged tile never costs the others:
+// bytes that are not UTF-8 read as U+FFFD, and in a list that is no longer
+// valid JSON every tile that still reads whole, before the damage and after it,
+// is found by the text our encoder starts each tile with and read on its own.
 
 #include "platform/UUID.h"
 
@@ -119,12 +122,16 @@ struct SavedTile {
     struct ListReading {
         // The tiles that read, in stored order.
         std::vector<SavedTile> tiles;
-        // How many array entries did not read as a tile and were left out.
+        // How many entries (or, past a syntax error, tiles found) did not read as a tile and
+        // were left out.
         std::size_t skipped = 0;
-        // False when the bytes are no JSON array at all (then `tiles` is empty).
+        // False when nothing in the bytes reads as a list of tiles (then `tiles` is empty).
         bool isList = true;
-        // Whether everything stored was read.
-        bool complete() const { return isList && skipped == 0; }
+        // The bytes were damaged: not UTF-8 (read with U+FFFD), or not valid JSON (read
+        // around the damage).
+        bool damaged = false;
+        // Whether everything stored was read as it was written.
+        bool complete() const { return isList && skipped == 0 && !damaged; }
     };
     // Reads a stored tile list, skipping (and logging) each entry that is not a valid tile.
     static ListReading decodeList(std::string_view data);

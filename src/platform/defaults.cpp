@@ -1,11 +1,19 @@
 #include "platform/defaults.h"
 
 #include "platform/files.h"
+#include "platform/JsonNumbers.h"
 #include "platform/log.h"
+#include "platform/text/Text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -227,12 +235,9 @@ std::optional<DefaultsValue> decodeValue(const json& j) {
     case json::value_t::boolean:
         return DefaultsValue::boolean(j.get<bool>());
     case json::value_t::number_integer:
-        return DefaultsValue::integer(j.get<std::int64_t>());
-    case json::value_t::number_unsigned: {
-        const auto u = j.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return DefaultsValue::integer(static_cast<std::int64_t>(u));
-    }
+    case json::value_t::number_unsigned:
+        if (auto number = jsonInteger<std::int64_t>(j)) return DefaultsValue::integer(*number);
+        return std::nullopt;
     case json::value_t::number_float:
         return DefaultsValue::real(j.get<double>());
     case json::value_t::string:
@@ -284,54 +289,304 @@ std::optional<DefaultsValue> decodeValue(const json& j) {
     }
 }
 
-// The deepest nesting of arrays and objects in a JSON text (strings skipped).
-int nestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
+// --- reading the file form -----------------------------------------------------------
 
-// A parsed file: the values understood, and the entries kept as they are.
-struct Parsed {
-    DefaultsValue::Dictionary values;
-    json unknown = json::object();
+// Entries kept as the file holds them: key → the JSON text of the value.
+using Kept = std::map<std::string, std::string, std::less<>>;
+
+// A file larger than the whole-file cap is read a chunk at a time; a value larger than
+// this in it is not read, and values stop being taken once they add up to the cap.
+constexpr std::uint64_t streamedValueCap = 16ull << 20;
+// A key longer than this is not read.
+constexpr std::uint64_t keyCap = 64ull << 10;
+constexpr std::uint64_t noCap = std::numeric_limits<std::uint64_t>::max();
+// Files up to this size are read whole.
+constexpr std::uint64_t readCap = files::defaultReadCap;
+
+// Where the reader takes its bytes from: a text in memory, or an open file read a chunk
+// at a time.
+class ByteSource {
+  public:
+    explicit ByteSource(std::string_view bytes) : view_(bytes) {}
+    explicit ByteSource(int fd) : fd_(fd) {}
+    // The next byte, or -1 at the end (also after a read that failed).
+    int peek() {
+        if (pos_ == view_.size() && !refill()) return -1;
+        return static_cast<unsigned char>(view_[pos_]);
+    }
+    void skip() { ++pos_; }
+    std::uint64_t offset() const { return consumed_ + pos_; }
+    // The errno of a read that failed, else 0.
+    int error() const { return error_; }
+
+  private:
+    bool refill() {
+        if (fd_ < 0 || error_ != 0) return false;
+        consumed_ += view_.size();
+        chunk_.resize(chunkSize);
+        ssize_t n = 0;
+        do {
+            n = ::read(fd_, chunk_.data(), chunk_.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) error_ = errno;
+        chunk_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        view_ = chunk_;
+        pos_ = 0;
+        return n > 0;
+    }
+    static constexpr std::size_t chunkSize = 1 << 20;
+    int fd_ = -1;
+    std::string chunk_;
+    std::string_view view_;
+    std::size_t pos_ = 0;
+    std::uint64_t consumed_ = 0;
+    int error_ = 0;
 };
 
-std::optional<Parsed> parseFile(std::string_view bytes) {
-    if (nestingDepth(bytes) > maxDepth) return std::nullopt;
-    json top = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-    if (!top.is_object()) return std::nullopt;
-    Parsed parsed;
-    for (auto& [key, item] : top.items()) {
-        if (auto value = decodeValue(item))
-            parsed.values.emplace(key, std::move(*value));
-        else
-            parsed.unknown[key] = item;
-    }
-    return parsed;
+// The text of one JSON value as the reader met it.
+struct Token {
+    std::string text;       // emptied when the value is longer than the cap it was read with
+    std::uint64_t size = 0; // its length in bytes
+    int depth = 0;          // the deepest nesting of arrays and objects in it
+};
+
+bool isSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-std::string encodeFile(const DefaultsValue::Dictionary& values, const json& unknown) {
-    json top = unknown.is_object() ? unknown : json::object();
-    for (const auto& [key, value] : values)
-        top[key] = encodeValue(value);
-    return top.dump(-1, ' ', false, json::error_handler_t::replace);
+void skipSpace(ByteSource& in) {
+    while (isSpace(in.peek()))
+        in.skip();
+}
+
+// Reads one value leniently: a string up to its closing quote, an array or object up to
+// its matching bracket (strings inside passed over), or a bare word (a number, true,
+// false, null or anything else) up to the next delimiter. Whether the text is valid JSON
+// is decided later, value by value. False when the bytes end first or no value begins.
+bool scanValue(ByteSource& in, std::uint64_t cap, Token& token) {
+    token = Token{};
+    auto take = [&](int c) {
+        if (token.size < cap) token.text += static_cast<char>(c);
+        ++token.size;
+        in.skip();
+    };
+    auto done = [&](bool ok) {
+        if (token.size > cap) std::string().swap(token.text);
+        return ok;
+    };
+    int c = in.peek();
+    if (c == '"' || c == '[' || c == '{') {
+        int depth = 0;
+        bool inString = false, escaped = false;
+        while ((c = in.peek()) >= 0) {
+            take(c);
+            if (inString) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+                if (!inString && depth == 0) return done(true); // the value was one string
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                token.depth = std::max(token.depth, ++depth);
+            } else if ((c == ']' || c == '}') && --depth == 0) {
+                return done(true);
+            }
+        }
+        return done(false);
+    }
+    while (c >= 0 && !isSpace(c) && c != ',' && c != ':' && c != '"' && c != '[' && c != ']' && c != '{' &&
+           c != '}') {
+        take(c);
+        c = in.peek();
+    }
+    return done(token.size > 0);
+}
+
+// What reading a file gave.
+struct Reading {
+    DefaultsValue::Dictionary values;
+    Kept kept;                          // entries not understood, as the file holds them
+    std::vector<std::string> oversized; // the keys of values too large to read
+    bool repaired = false;              // text that was not UTF-8 was read with U+FFFD
+    bool whole = false;                 // the bytes read to their end as one JSON object
+    std::uint64_t damageAt = 0;         // where reading stopped when not whole
+};
+
+std::string repairedText(std::string text, bool& repaired) {
+    if (text::isValidUtf8(text)) return text;
+    repaired = true;
+    return text::validUtf8(text);
+}
+
+// The key of a member; std::nullopt when its text is no JSON string.
+std::optional<std::string> keyOf(Token& token, bool& repaired) {
+    const json key = json::parse(repairedText(std::move(token.text), repaired), nullptr, false);
+    if (!key.is_string()) return std::nullopt;
+    return key.get<std::string>();
+}
+
+// Takes one member: understood, or kept as the file holds it (after UTF-8 repair) when its
+// value does not read, is nested too deep or is none of the forms of this store.
+void takeMember(std::string key, Token& value, Reading& reading) {
+    // A later duplicate wins, as in a JSON object.
+    reading.values.erase(key);
+    reading.kept.erase(key);
+    std::string text = repairedText(std::move(value.text), reading.repaired);
+    if (value.depth <= maxDepth) {
+        const json parsed = json::parse(text, nullptr, false);
+        if (!parsed.is_discarded()) {
+            if (auto decoded = decodeValue(parsed)) {
+                reading.values.emplace(std::move(key), std::move(*decoded));
+                return;
+            }
+        }
+    }
+    reading.kept.emplace(std::move(key), std::move(text));
+}
+
+// Reads the members of the top-level object one by one, so a value that does not read costs
+// only itself. A value longer than `valueCap`, or one that would take the values read past
+// `budget` bytes, is not read (its key is listed as oversized). Stops at the first break in
+// the object's own structure, keeping what was read before it.
+Reading readMembers(ByteSource& in, std::uint64_t valueCap, std::uint64_t budget) {
+    Reading reading;
+    std::uint64_t taken = 0;
+    Token key, value;
+    auto broken = [&] {
+        reading.damageAt = in.offset();
+        return std::move(reading);
+    };
+    skipSpace(in);
+    if (in.peek() != '{') return broken();
+    in.skip();
+    skipSpace(in);
+    if (in.peek() == '}') {
+        in.skip();
+    } else {
+        for (;;) {
+            skipSpace(in);
+            if (in.peek() != '"' || !scanValue(in, keyCap, key)) return broken();
+            skipSpace(in);
+            if (in.peek() != ':') return broken();
+            in.skip();
+            skipSpace(in);
+            if (!scanValue(in, valueCap, value)) return broken();
+            if (key.size > keyCap) {
+                reading.oversized.push_back("a key of " + std::to_string(key.size) + " bytes");
+            } else {
+                auto name = keyOf(key, reading.repaired);
+                if (!name) return broken();
+                if (value.size > valueCap || value.size > budget - taken) {
+                    reading.oversized.push_back(std::move(*name));
+                } else {
+                    taken += value.size;
+                    takeMember(std::move(*name), value, reading);
+                }
+            }
+            skipSpace(in);
+            const int c = in.peek();
+            if (c == ',') {
+                in.skip();
+                continue;
+            }
+            if (c != '}') return broken();
+            in.skip();
+            break;
+        }
+    }
+    skipSpace(in);
+    if (in.peek() >= 0) return broken(); // something after the object
+    reading.whole = true;
+    return reading;
+}
+
+Reading readText(std::string_view bytes) {
+    ByteSource in(bytes);
+    return readMembers(in, noCap, noCap);
+}
+
+std::string dumpValue(const DefaultsValue& value) {
+    return encodeValue(value).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The file: one JSON object, keys in byte order, the entries kept as they are spliced in.
+std::string encodeFile(const DefaultsValue::Dictionary& values, const Kept& kept) {
+    std::string out = "{";
+    auto put = [&](const std::string& key, const std::string& text) {
+        if (out.size() > 1) out += ',';
+        out += json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+        out += ':';
+        out += text;
+    };
+    auto value = values.begin();
+    auto entry = kept.begin();
+    while (value != values.end() || entry != kept.end()) {
+        if (entry == kept.end() || (value != values.end() && value->first < entry->first)) {
+            put(value->first, dumpValue(value->second));
+            ++value;
+        } else {
+            put(entry->first, entry->second);
+            ++entry;
+        }
+    }
+    out += '}';
+    return out;
+}
+
+// Reads a whole regular file of at most `cap` bytes; std::nullopt (with `error` 0) when it
+// holds more, and with `error` set when a read failed.
+std::optional<std::string> readAll(int fd, std::uint64_t cap, int& error) {
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        if (n == 0) return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > cap) return std::nullopt;
+    }
+}
+
+// Makes `folder` and each missing folder above it, readable by the user alone whatever
+// the umask; 0 or the errno of the failure.
+int makePrivateFolder(const fs::path& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder)
+        if (const int error = makePrivateFolder(parent)) return error;
+    if (::mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST ? 0 : errno;
+    // The umask may have taken bits away: the owner must be able to write here.
+    ::chmod(folder.c_str(), 0700);
+    return 0;
+}
+
+std::atomic<int>& injectedWriteFault() {
+    static std::atomic<int> error{0};
+    return error;
+}
+
+// Writes the file (0600, atomically), making its folder first; 0 or the errno of the failure.
+int writeFile(const fs::path& path, std::string_view bytes) {
+    if (const int injected = injectedWriteFault().load()) return injected;
+    if (path.has_parent_path())
+        if (const int error = makePrivateFolder(path.parent_path())) return error;
+    errno = 0;
+    if (files::writeAtomically(path, bytes, 0600)) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+std::string reason(int error) {
+    return std::error_code(error, std::generic_category()).message();
 }
 
 std::string utcStamp() {
@@ -374,15 +629,35 @@ StandardConfig& standardConfig() {
 
 struct Defaults::State {
     std::optional<fs::path> file;
-    // False when an unreadable file could not be moved aside: nothing is
-    // written then, so the file is never overwritten.
+    // False when the file could not be read (a permission or transient error) or, being
+    // unreadable, could not be moved aside: nothing is written then, so the file is never
+    // overwritten.
     bool writable = true;
     DefaultsValue::Dictionary values;
-    json unknown = json::object();
+    Kept unknown;                 // entries not understood, written back as they are
     std::uint64_t generation = 0; // bumped on every change (under lock_)
     std::uint64_t written = 0;    // the generation the file holds (under fileLock_)
     bool writeFailing = false;    // the last write failed (under fileLock_); logs once per failing run
+    int writeError = 0;           // the errno of the last failed write (under fileLock_)
 };
+
+// Notes the outcome of a write of `generation`. Called under fileLock_ (or before the object
+// is shared).
+void Defaults::noteWrite(const fs::path& path, int error, std::uint64_t generation) {
+    State& s = *state_;
+    if (error == 0) {
+        s.written = generation;
+        s.writeFailing = false;
+        s.writeError = 0;
+        return;
+    }
+    s.writeError = error;
+    if (s.writeFailing) return;
+    s.writeFailing = true;
+    tileLog.log("defaults: could not write %{public}s (%{public}s); changes stay in memory until a write "
+                "succeeds",
+                path.string(), reason(error));
+}
 
 Defaults::Defaults() : state_(std::make_unique<State>()) {}
 
@@ -394,13 +669,13 @@ Defaults::Defaults(fs::path file) : state_(std::make_unique<State>()) {
 Defaults::~Defaults() = default;
 
 std::string Defaults::encode(const DefaultsValue::Dictionary& values) {
-    return encodeFile(values, json::object());
+    return encodeFile(values, {});
 }
 
 std::optional<DefaultsValue::Dictionary> Defaults::decode(std::string_view bytes) {
-    auto parsed = parseFile(bytes);
-    if (!parsed) return std::nullopt;
-    return std::move(parsed->values);
+    auto reading = readText(bytes);
+    if (!reading.whole) return std::nullopt;
+    return std::move(reading.values);
 }
 
 // Reads the file into the state. Called with both locks held, or before the
@@ -408,32 +683,95 @@ std::optional<DefaultsValue::Dictionary> Defaults::decode(std::string_view bytes
 void Defaults::load() {
     State& s = *state_;
     s.values.clear();
-    s.unknown = json::object();
+    s.unknown.clear();
     s.writable = true;
     s.generation = 0;
     s.written = 0;
     s.writeFailing = false;
+    s.writeError = 0;
     if (!s.file) return;
     const fs::path& path = *s.file;
-    if (!files::exists(path)) return;
 
-    std::optional<Parsed> parsed;
-    if (auto bytes = files::read(path)) parsed = parseFile(*bytes);
-    if (!parsed) {
-        if (auto aside = moveAside(path)) {
-            tileLog.log("defaults: %{public}s could not be read; kept aside as %{public}s", path.string(),
-                        aside->string());
-        } else {
+    // A file that cannot be opened or read (no permission, too many open files, an I/O
+    // error) is not damaged: it stays where it is and nothing is written over it.
+    auto leaveAlone = [&](int error) {
+        s.values.clear();
+        s.unknown.clear();
+        s.writable = false;
+        tileLog.log("defaults: %{public}s could not be read (%{public}s); it stays as it is and changes "
+                    "stay in memory",
+                    path.string(), reason(error));
+    };
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) leaveAlone(errno);
+        return;
+    }
+    Reading reading;
+    int error = 0;
+    {
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st;
+        std::optional<std::string> bytes;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= readCap)
+            bytes = readAll(fd, readCap, error);
+        if (bytes) {
+            reading = readText(*bytes);
+        } else if (error == 0) {
+            // Larger than the whole-file cap: read as a stream, leaving its largest values unread.
+            if (::lseek(fd, 0, SEEK_SET) != 0) error = errno;
+            ByteSource in(fd);
+            if (error == 0) reading = readMembers(in, streamedValueCap, readCap);
+            if (error == 0) error = in.error();
+        }
+    }
+    if (error != 0) {
+        leaveAlone(error);
+        return;
+    }
+
+    if (reading.repaired)
+        tileLog.log("defaults: %{public}s holds text that is not UTF-8; it is read with U+FFFD in place of "
+                    "the bad bytes",
+                    path.string());
+    // A file whose structure breaks, or that holds values too large to read, is moved aside
+    // whole (a rename: nothing is copied or lost); what did read is kept and written anew.
+    std::optional<fs::path> aside;
+    if (!reading.whole || !reading.oversized.empty()) {
+        aside = moveAside(path);
+        if (!aside) {
             s.writable = false;
             tileLog.log("defaults: %{public}s could not be read nor moved aside; changes stay in memory",
                         path.string());
+        } else if (!reading.whole && reading.values.empty() && reading.kept.empty()) {
+            tileLog.log("defaults: %{public}s could not be read; kept aside as %{public}s", path.string(),
+                        aside->string());
+        } else if (!reading.whole) {
+            tileLog.log("defaults: %{public}s is damaged at byte %{public}llu; kept aside as %{public}s, the "
+                        "%{public}lu entries before the damage are read",
+                        path.string(), reading.damageAt, aside->string(),
+                        reading.values.size() + reading.kept.size());
         }
-        return;
+        for (const auto& key : reading.oversized)
+            tileLog.log("defaults: the value under %{public}s is too large to read; it is kept in %{public}s",
+                        key, aside ? aside->string() : path.string());
     }
-    for (const auto& [key, item] : parsed->unknown.items())
-        tileLog.log("defaults: the value under %{public}s is not understood; it is kept as it is", key);
-    s.values = std::move(parsed->values);
-    s.unknown = std::move(parsed->unknown);
+    for (const auto& entry : reading.kept)
+        tileLog.log("defaults: the value under %{public}s is not understood; it is kept as it is",
+                    entry.first);
+    s.values = std::move(reading.values);
+    s.unknown = std::move(reading.kept);
+    if (aside && (!s.values.empty() || !s.unknown.empty())) {
+        // Written at once, so a relaunch finds what was read even when nothing changes before.
+        s.generation = 1;
+        noteWrite(path, writeFile(path, encodeFile(s.values, s.unknown)), s.generation);
+    }
 }
 
 void Defaults::reopen(std::optional<fs::path> file) {
@@ -452,9 +790,9 @@ void Defaults::restart() {
         return;
     }
     // In memory: the values go through their file form, as they would on disk.
-    auto parsed = parseFile(encodeFile(s.values, s.unknown));
-    s.values = parsed ? std::move(parsed->values) : DefaultsValue::Dictionary{};
-    s.unknown = parsed ? std::move(parsed->unknown) : json::object();
+    auto reading = readText(encodeFile(s.values, s.unknown));
+    s.values = std::move(reading.values);
+    s.unknown = std::move(reading.kept);
 }
 
 std::optional<fs::path> Defaults::file() const {
@@ -476,40 +814,65 @@ void Defaults::persist(std::unique_lock<std::mutex>& held) {
     const fs::path path = *s.file;
     const std::string bytes = encodeFile(s.values, s.unknown);
     guard.unlock();
+    noteWrite(path, writeFile(path, bytes), generation);
+}
 
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    if (files::writeAtomically(path, bytes, 0600)) {
-        s.written = generation;
-        s.writeFailing = false;
-    } else if (!s.writeFailing) {
-        s.writeFailing = true;
-        tileLog.log("defaults: could not write %{public}s; changes stay in memory until a write succeeds",
-                    path.string());
+// Sets (or, with std::nullopt, removes) the value under `key`; true when that changed
+// anything. Called under lock_.
+bool Defaults::assign(std::string_view key, std::optional<DefaultsValue> value) {
+    State& s = *state_;
+    bool hadUnknown = false;
+    if (auto kept = s.unknown.find(key); kept != s.unknown.end()) {
+        s.unknown.erase(kept);
+        hadUnknown = true;
     }
+    auto it = s.values.find(key);
+    if (value) {
+        if (it == s.values.end()) {
+            s.values.emplace(std::string(key), std::move(*value));
+            return true;
+        }
+        if (it->second == *value) return hadUnknown; // the same value again: the file already holds it
+        it->second = std::move(*value);
+        return true;
+    }
+    if (it == s.values.end()) return hadUnknown; // removing what is not there changes nothing
+    s.values.erase(it);
+    return true;
 }
 
 void Defaults::store(std::string_view key, std::optional<DefaultsValue> value) {
     std::unique_lock guard(lock_);
-    State& s = *state_;
-    const bool hadUnknown = s.unknown.erase(std::string(key)) > 0;
-    auto it = s.values.find(key);
-    bool changed = true;
-    if (value) {
-        if (it == s.values.end())
-            s.values.emplace(std::string(key), std::move(*value));
-        else if (it->second == *value)
-            changed = hadUnknown; // the same value again: the file already holds it
-        else
-            it->second = std::move(*value);
-    } else if (it != s.values.end()) {
-        s.values.erase(it);
-    } else {
-        changed = hadUnknown; // removing what is not there changes nothing
-    }
-    if (changed) ++s.generation;
+    if (assign(key, std::move(value))) ++state_->generation;
     // Also without a change: a write that failed earlier is tried again.
     persist(guard);
+}
+
+std::optional<std::string> Defaults::entry(std::string_view key) const {
+    std::lock_guard guard(lock_);
+    const State& s = *state_;
+    if (auto it = s.values.find(key); it != s.values.end()) return dumpValue(it->second);
+    if (auto it = s.unknown.find(key); it != s.unknown.end()) return it->second;
+    return std::nullopt;
+}
+
+bool Defaults::copyEntry(std::string_view from, std::string_view to) {
+    std::unique_lock guard(lock_);
+    State& s = *state_;
+    if (auto it = s.values.find(from); it != s.values.end()) {
+        if (from != to && assign(to, DefaultsValue(it->second))) ++s.generation;
+    } else if (auto kept = s.unknown.find(from); kept != s.unknown.end()) {
+        if (from != to) {
+            std::string text = kept->second;
+            assign(to, std::nullopt);
+            s.unknown.insert_or_assign(std::string(to), std::move(text));
+            ++s.generation;
+        }
+    } else {
+        return false;
+    }
+    persist(guard);
+    return true;
 }
 
 bool Defaults::synchronize() {
@@ -531,6 +894,20 @@ bool Defaults::isWritten() {
     const State& s = *state_;
     if (!s.file) return true;
     return s.writable && s.written >= s.generation;
+}
+
+std::optional<std::string> Defaults::writeFault() {
+    std::lock_guard fileGuard(fileLock_);
+    std::lock_guard guard(lock_);
+    const State& s = *state_;
+    if (!s.file) return std::nullopt;
+    if (!s.writable) return std::string("the file could not be read, so nothing is written over it");
+    if (s.written >= s.generation) return std::nullopt;
+    return s.writeError != 0 ? reason(s.writeError) : std::string("not written yet");
+}
+
+void Defaults::failWritesForTesting(std::optional<int> error) {
+    injectedWriteFault().store(error.value_or(0));
 }
 
 // --- reading ---

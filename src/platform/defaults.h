@@ -16,22 +16,38 @@
 //
 // Persistence. The standard store lives in <configuration folder>/defaults.json,
 // where the configuration folder is $XDG_CONFIG_HOME/tovira (when that variable
-// holds an absolute path) or <home>/.config/tovira; the folder is made when the
-// file is first written, and the file is readable by the user alone (0600).
+// holds an absolute path) or <home>/.config/tovira; the folder (and any folder
+// above it that is missing) is made 0700 when the file is first written, and the
+// file is readable by the user alone (0600), whatever the umask.
 // Every change (setting a key to the value it already holds is none) rewrites
 // the whole file atomically (files::writeAtomically: temporary file, fsync,
 // rename, fsync of the folder) before the setter returns, so a crash leaves the
 // old file or the new one. A change that could not be written stays in memory
 // and is written with the next change or synchronize(); the failure is logged
-// once until a write succeeds again.
+// once until a write succeeds again, and writeFault() tells why.
 //
-// A file that exists but cannot be read or parsed is never overwritten: it is
-// renamed to "defaults.json.unreadable-<UTC time as YYYYMMDDTHHMMSSZ>" (with
-// "-2", "-3", ... added when that name is taken), one line is logged, and the
-// store starts empty. When even the rename fails, the store keeps its changes in
-// memory only, for the life of the object.
+// Reading is entry by entry, so damage costs as little as it can:
+//   - text that is not UTF-8 (in keys and values) is read with U+FFFD in its
+//     place, and one line is logged;
+//   - a value that does not read (a number out of range, broken JSON inside it,
+//     nesting deeper than 200) or is none of the forms below is kept under its
+//     key as the file holds it, logged once, reads as absent and is written back
+//     as it is until its key is set or removed; the rest is read;
+//   - a file larger than 64 MiB is read as a stream: a value larger than 16 MiB,
+//     or one that would take the values read past 64 MiB, is not read (nor, in
+//     any file, an entry whose key is longer than 64 KiB);
+//   - a file whose own structure breaks (not one JSON object) is read up to the
+//     damage.
+// A file that breaks, or holds values too large to read, is never overwritten:
+// it is renamed to "defaults.json.unreadable-<UTC time as YYYYMMDDTHHMMSSZ>"
+// (with "-2", "-3", ... added when that name is taken), one line is logged, and
+// what did read is written at once to a new file. When even the rename fails,
+// the store keeps its changes in memory only, for the life of the object.
+// A file that cannot be opened or read (a permission error, too many open
+// files, an I/O error) is not damage: it stays where it is, one line is logged,
+// and the store starts empty with changes kept in memory only.
 //
-// File form: one JSON object mapping each key to its value:
+// File form: one JSON object mapping each key to its value, keys in byte order:
 //   Boolean            true / false
 //   integer            a JSON integer                          7
 //   double             a JSON number with a fraction/exponent  7.0, 1.5e-05
@@ -41,9 +57,6 @@
 //   date               {"type":"date","value":<seconds since 1970 as a JSON number>}
 //   dictionary         {"type":"dictionary","value":{<key>: <value in this same form>, ...}}
 //   non-finite double  {"type":"double","value":"nan" | "inf" | "-inf"}  (also for dates)
-// An entry of the file that is none of these is left in the file untouched
-// (and logged once when the file is read) until its key is set or removed; it
-// reads as absent.
 //
 // Threads: the main thread owns the store, but every call takes an internal
 // lock, so other threads (analytics, the key tap) may read and write too.
@@ -165,23 +178,41 @@ class Defaults {
     // True when the file holds every change made so far (always true in memory): false
     // after a write that failed until a later write succeeds.
     bool isWritten();
+    // Why the file does not hold every change: the reason of the last write that failed
+    // ("No space left on device"), or that the file could not be read and so is not written
+    // over. std::nullopt when it holds them (always in memory).
+    std::optional<std::string> writeFault();
     // Forgets the values in memory and reads them again from the file (in
     // memory: from their file form), as a relaunch would.
     void restart();
     // The file this store keeps its values in; std::nullopt in memory.
     std::optional<std::filesystem::path> file() const;
 
+    // The entry under `key` in its file form (the JSON text of its value), also when it is
+    // one this store does not understand and reads as absent; std::nullopt when there is none.
+    std::optional<std::string> entry(std::string_view key) const;
+    // Puts a copy of the entry under `from`, as stored (understood or not), under `to`,
+    // replacing what `to` held; false when `from` holds nothing.
+    bool copyEntry(std::string_view from, std::string_view to);
+
     // The file form of a set of values, and back (std::nullopt when `bytes` is
-    // not a JSON object). Exposed for tests and tools.
+    // not one whole JSON object; values that do not read are left out). Exposed
+    // for tests and tools.
     static std::string encode(const DefaultsValue::Dictionary& values);
     static std::optional<DefaultsValue::Dictionary> decode(std::string_view bytes);
+
+    // Tests: every store's writes fail as if with `error` (an errno value such as
+    // ENOSPC) until this is called with std::nullopt.
+    static void failWritesForTesting(std::optional<int> error);
 
   private:
     struct State;
     void reopen(std::optional<std::filesystem::path> file);
     void load();
+    bool assign(std::string_view key, std::optional<DefaultsValue> value);
     void store(std::string_view key, std::optional<DefaultsValue> value);
     void persist(std::unique_lock<std::mutex>& held);
+    void noteWrite(const std::filesystem::path& path, int error, std::uint64_t generation);
 
     mutable std::mutex lock_; // guards state_
     std::mutex fileLock_;     // orders writes of the file; taken before lock_, never while holding it

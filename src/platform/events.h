@@ -61,6 +61,7 @@ enum class TapLocation : std::uint32_t { hid = 0, session = 1, annotatedSession 
 namespace key {
 inline constexpr std::uint16_t a = 0;
 inline constexpr std::uint16_t h = 4;
+inline constexpr std::uint16_t c = 8;
 inline constexpr std::uint16_t v = 9;
 inline constexpr std::uint16_t w = 13;
 inline constexpr std::uint16_t r = 15;
@@ -73,6 +74,10 @@ inline constexpr std::uint16_t space = 49;
 inline constexpr std::uint16_t deleteKey = 51; // Backspace
 inline constexpr std::uint16_t escape = 53;
 inline constexpr std::uint16_t enter = 76; // keypad Enter
+inline constexpr std::uint16_t leftArrow = 123;
+inline constexpr std::uint16_t rightArrow = 124;
+inline constexpr std::uint16_t downArrow = 125;
+inline constexpr std::uint16_t upArrow = 126;
 } // namespace key
 
 // An event source: the state its events carry.
@@ -222,12 +227,13 @@ class TapPort {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Queued> queue_;
-    bool enabled_ = false;
+    bool enabled_ = true;
     bool valid_ = true;
     std::size_t inFlight_ = 0;
 };
 
-// A new tap, not yet enabled; none when the process may not tap events.
+// A new tap, enabled as taps are when made: events entering the stream from now on wait in
+// its port until its thread serves them. None when the process may not tap events.
 std::shared_ptr<TapPort> tapCreate(TapLocation location, TapPlacement placement, TapOptions options,
                                    EventMask mask, TapCallback callback, void* user);
 void tapEnable(TapPort& tap, bool enable);

@@ -1,5 +1,7 @@
 #include "platform/log.h"
 
+#include "platform/text/Utf8.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -40,6 +42,35 @@ std::string renderDouble(const LogValue& v, int precision) {
     else
         return std::get<std::string>(v);
     return fmt::format("{:.{}f}", d, precision);
+}
+
+// Appends a rendered value so that it can neither end the line nor reach a
+// terminal as a control sequence: control characters (C0, DEL, C1) are written
+// as escapes ("\n", "\u{1B}") and bytes that are not UTF-8 as U+FFFD. Values
+// are often texts other applications and web pages chose (window titles).
+void appendEscaped(std::string& out, std::string_view value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < value.size();) {
+        const auto scalar = text::utf8::decode(value, i);
+        const char32_t c = scalar.scalar;
+        if (!scalar.valid) {
+            out += "\xEF\xBF\xBD";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            out += "\\u{";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            out += '}';
+        } else {
+            out.append(value.substr(i, scalar.length));
+        }
+        i += scalar.length;
+    }
 }
 
 std::string renderText(const LogValue& v) {
@@ -104,6 +135,7 @@ std::string formatLog(std::string_view format, const std::vector<LogValue>& valu
             out += "<missing>";
         } else {
             const LogValue& v = values[next++];
+            std::string rendered;
             if (isBool) {
                 bool truth = std::visit(
                     [](const auto& x) -> bool {
@@ -114,11 +146,11 @@ std::string formatLog(std::string_view format, const std::vector<LogValue>& valu
                             return x != X{};
                     },
                     v);
-                out += truth ? "true" : "false";
+                rendered = truth ? "true" : "false";
             } else if (conv == 'f') {
-                out += renderDouble(v, precision < 0 ? 6 : precision);
+                rendered = renderDouble(v, precision < 0 ? 6 : precision);
             } else if (conv == 's' || conv == '@') {
-                out += renderText(v);
+                rendered = renderText(v);
             } else if (conv == 'x' || conv == 'X') {
                 std::string hex;
                 if (auto u = std::get_if<std::uint64_t>(&v))
@@ -128,10 +160,11 @@ std::string formatLog(std::string_view format, const std::vector<LogValue>& valu
                 else
                     hex = renderInteger(v);
                 if (conv == 'X') std::transform(hex.begin(), hex.end(), hex.begin(), ::toupper);
-                out += hex;
+                rendered = std::move(hex);
             } else {
-                out += renderInteger(v);
+                rendered = renderInteger(v);
             }
+            appendEscaped(out, rendered);
         }
         i = j + 1;
     }

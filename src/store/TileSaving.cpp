@@ -94,8 +94,8 @@ void TileStore::save() {
     if (lastSaved.get() == bytes) return;
 
     // The first write over a stored list that did not read in full keeps that list aside.
-    if (unreadable_ && defaults_.get(savedKey) == unreadable_) {
-        defaults_.set(unreadableKey, *unreadable_);
+    if (unreadable_ && defaults_.entry(savedKey) == unreadable_) {
+        defaults_.copyEntry(savedKey, unreadableKey);
         tileLog.log("saved tiles: the stored list that did not read in full is kept under %{public}s",
                     unreadableKey);
     }
@@ -114,15 +114,23 @@ void TileStore::save() {
 
 void TileStore::restoreSaved() {
     const auto stored = defaults_.get(savedKey);
-    if (!stored) return;
+    if (!stored) {
+        // Stored but not readable by the defaults (damaged data): it reads as absent yet is
+        // there, and is kept aside before a save replaces it.
+        if (auto entry = defaults_.entry(savedKey)) {
+            tileLog.log("saved tiles: the stored value could not be read, no tile read");
+            unreadable_ = std::move(entry);
+        }
+        return;
+    }
     const auto data = stored->asData();
     if (!data) {
         tileLog.log("saved tiles: the stored value is not data, no tile read");
-        unreadable_ = *stored;
+        unreadable_ = defaults_.entry(savedKey);
         return;
     }
     auto reading = SavedTile::decodeList(*data);
-    if (!reading.complete()) unreadable_ = *stored;
+    if (!reading.complete()) unreadable_ = defaults_.entry(savedKey);
     if (!reading.isList) return;
     std::vector<Tile> restored;
     restored.reserve(reading.tiles.size());

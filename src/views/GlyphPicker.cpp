@@ -173,6 +173,8 @@ View GlyphPicker::body(Locals& local) const {
     searchField.text = query;
     searchField.font = Font::system(13);
     searchField.caretColor = ring.withAlpha(0.7);
+    // The box takes the keyboard as the menu shows it: typing at once filters the grid.
+    searchField.focusOnAppear = true;
     searchField.onChange = [&local](const std::string& text) { local.set(std::string(queryKey), text); };
     View box = field(std::move(searchField)).accessibility("Search icons").id("search").padding(8, 0);
     if (query.empty())

@@ -25,12 +25,6 @@ void SplitRow::setWidth(double width) {
     needsDisplay();
 }
 
-void SplitRow::setItemHighlighted(bool highlighted) {
-    if (highlighted_ == highlighted) return;
-    highlighted_ = highlighted;
-    needsDisplay();
-}
-
 Rect SplitRow::rect(Half which) const {
     const double rightWidth = rightWidth_ + 2 * quitPadding;
     const double rightX = width_ - inset - trailingPad + quitPadding - rightWidth;
@@ -48,7 +42,7 @@ std::optional<SplitRow::Half> SplitRow::half(Point p) const {
 
 std::optional<SplitRow::Half> SplitRow::lit() const {
     if (hovered_) return hovered_;
-    if (highlighted_) return Half::left;
+    if (auto item = item_.lock(); item && item->isHighlighted()) return Half::left;
     return std::nullopt;
 }
 

@@ -42,11 +42,9 @@ class SplitRow : public platform::ui::PanelContent {
     SplitRow(std::string left, std::string right, Action onLeft, Action onRight,
              const platform::ui::TextMeasurer& measurer);
 
-    // The menu item that holds the row: its menu is closed by a click, its keyboard
-    // highlight lights the left half.
+    // The menu item that holds the row: its menu is closed by a click, and while the
+    // menu's selection is on it (the arrow keys moved there) the left half is lit.
     void setItem(const std::shared_ptr<platform::ui::MenuItem>& item) { item_ = item; }
-    // The menu's keyboard selection is on (or off) the row's item.
-    void setItemHighlighted(bool highlighted);
 
     // The row's current width (the natural one until the menu stretches it).
     double width() const { return width_; }
@@ -88,7 +86,6 @@ class SplitRow : public platform::ui::PanelContent {
     double rightWidth_ = 0;
     double titleHeight_ = 0;
     double width_ = 0;
-    bool highlighted_ = false;
     int redraws_ = 0;
     std::weak_ptr<platform::ui::MenuItem> item_;
 };

@@ -4,6 +4,7 @@
 #include "analytics/Analytics.h"
 
 #include "platform/defaults.h"
+#include "platform/log.h"
 #include "platform/net/TestServer.h"
 #include "support/TestFolder.h"
 
@@ -21,6 +22,8 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* host = "analytics.tovira.test";
+// Where a redirecting service points (a host that would accept anything).
+constexpr const char* elsewhereHost = "collector.test";
 constexpr const char* testKey = "phc_TESTKEYTESTKEYTESTKEYTESTKEYTESTKEYTESTKEY12";
 
 class UploadTest : public nettest::RealLoopNetTest {
@@ -35,7 +38,11 @@ class UploadTest : public nettest::RealLoopNetTest {
             }
             std::unique_lock held(gateLock);
             gate.wait_for(held, std::chrono::seconds(10), [this] { return !hold; });
-            res.status = status.load();
+            const int code = status.load();
+            if (code >= 300 && code < 400)
+                res.set_redirect(std::string("https://") + elsewhereHost + "/batch/", code);
+            else
+                res.status = code;
             res.set_content("{\"status\":1}", "application/json");
         });
         server.start();
@@ -200,6 +207,46 @@ TEST_F(UploadTest, OnlyStatus200RemovesTheBatch) {
     ASSERT_TRUE(waitForAnswer());
     EXPECT_EQ(lastBody(), first);
     EXPECT_TRUE(recorder->queue().empty());
+}
+
+TEST_F(UploadTest, ARedirectIsNotFollowedAndKeepsTheBatch) {
+    nettest::LoopbackServer elsewhere(authority(), {elsewhereHost});
+    for (const char* method : {"GET", "POST"}) {
+        auto accept = [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"status\":1}", "application/json");
+        };
+        if (std::string(method) == "GET")
+            elsewhere.http().Get("/batch/", accept);
+        else
+            elsewhere.http().Post("/batch/", accept);
+    }
+    elsewhere.start();
+    ASSERT_TRUE(elsewhere.route(elsewhereHost));
+
+    platform::CapturedLog log;
+    for (int code : {301, 302, 303, 307, 308}) {
+        status = code;
+        storeQueue(3);
+        relaunch().start(launch());
+        ASSERT_TRUE(waitForAnswer()) << code;
+        EXPECT_EQ(recorder->queue().size(), 4u) << code;
+        EXPECT_EQ(storedQueue(), recorder->queue()) << code;
+        defaults.remove(Analytics::queueKey);
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u) << "the batch or the key went to another host";
+    std::vector<std::string> redirects;
+    for (const auto& line : log.lines())
+        if (line.find("redirect") != std::string::npos) redirects.push_back(line);
+    ASSERT_EQ(redirects.size(), 5u);
+    EXPECT_EQ(redirects[0],
+              "analytics: the service answered 301 (a redirect, not followed), 4 events stay queued");
+
+    // The kept batch goes to the endpoint again at the next tick.
+    status = 200;
+    recorder->flush();
+    ASSERT_TRUE(waitForAnswer());
+    EXPECT_TRUE(recorder->queue().empty());
+    EXPECT_EQ(requests().size(), 6u);
 }
 
 TEST_F(UploadTest, RecordsCapturedOrDroppedDuringTheUploadAreNotLost) {

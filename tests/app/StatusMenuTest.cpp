@@ -193,6 +193,45 @@ TEST_F(StatusMenuTest, RateRecordsItsActionAndOpensNothingWithoutAnAddress) {
     EXPECT_EQ(rates, 1);
 }
 
+TEST_F(StatusMenuTest, ArrowKeysLightTheSplitRowsLeftHalfUntilThePointerHoversAHalf) {
+    setTiles({"Work"});
+    int quits = 0;
+    delegate->quit = [&] { ++quits; };
+    using Half = SplitRow::Half;
+    std::vector<std::optional<Half>> lit;
+    clickStatus(platform::events::MouseButton::left, [&](OpenMenu& open) {
+        std::shared_ptr<platform::ui::MenuItem> item;
+        std::shared_ptr<SplitRow> split;
+        for (const auto& i : open.menu().items())
+            if (auto row = std::dynamic_pointer_cast<SplitRow>(i->view())) {
+                item = i;
+                split = row;
+            }
+        ASSERT_TRUE(split);
+        // The tile's row, "New pin group", the split row; the hidden quit row is passed over.
+        for (const char* key : {"down", "down", "down", "down", "up", "down"}) {
+            open.pressKey(key, 0);
+            lit.push_back(split->lit());
+            if (lit.size() == 2) {
+                EXPECT_TRUE(shell().writePNG((folder / "plain-row-selected.png").string(), 2));
+            }
+            if (lit.size() == 3) {
+                EXPECT_TRUE(shell().writePNG((folder / "split-row-left.png").string(), 2));
+            }
+        }
+        shell().moveMouse(menurows::viewPoint(*item, split->rect(Half::right).center()));
+        lit.push_back(split->lit());
+        EXPECT_TRUE(shell().writePNG((folder / "split-row-right.png").string(), 2));
+        // Return on the row chooses its item, which has no action of its own: the menu closes.
+        open.pressKey("return", 0);
+        EXPECT_FALSE(open.isOpen());
+    });
+    EXPECT_EQ(lit, (std::vector<std::optional<Half>>{std::nullopt, std::nullopt, Half::left, Half::left,
+                                                     std::nullopt, Half::left, Half::right}));
+    loop().drain();
+    EXPECT_EQ(quits, 0);
+}
+
 TEST_F(StatusMenuTest, PictureOfTheOpenStatusMenu) {
     setTiles({"Beta", "", "alpha", "Alpha 2"});
     const auto path = (folder / "status-menu.png").string();

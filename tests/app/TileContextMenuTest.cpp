@@ -251,6 +251,31 @@ TEST_F(TileContextMenuTest, PickerAndColourRowActAtOnceAndCloseTheMenu) {
     EXPECT_EQ(queued("ui_action"), 2); // "color_changed", "glyph_changed"
 }
 
+TEST_F(TileContextMenuTest, TheSearchBoxTakesTheKeysAsTheMenuOpens) {
+    const auto id = firstTile();
+    std::vector<std::string> shown;
+    const auto path = (folder / "context-menu-search.png").string();
+    rightClick(id, [&](OpenMenu& open) {
+        // No click first: the keys of the open menu reach the picker's search box.
+        for (const char* key : {"f", "l", "a", "m"})
+            open.pressKey(key, 0);
+        auto picker = viewItem(open, 0);
+        ASSERT_TRUE(picker);
+        auto& host = std::dynamic_pointer_cast<MenuHostingView>(picker->view())->host();
+        for (const auto& name : {"star.fill", "flame.fill"})
+            if (host.layout().frame(name)) shown.push_back(name);
+        EXPECT_TRUE(shell().writePNG(path, 2));
+        // Command-A and Backspace empty the box again; the whole grid is back.
+        open.pressKey("a");
+        open.pressKey("delete", 0);
+        open.wait(0.05);
+        EXPECT_TRUE(host.layout().frame("star.fill"));
+        EXPECT_TRUE(open.isOpen()) << "typing chose nothing";
+        open.dismiss();
+    });
+    EXPECT_EQ(shown, std::vector<std::string>{"flame.fill"});
+}
+
 TEST_F(TileContextMenuTest, CommandsActOnTheTileAndQuitGoesThroughTheApplication) {
     auto& store = delegate->store;
     const auto first = firstTile();

@@ -254,6 +254,43 @@ TEST_F(TileKeysTest, APictureIsQueuedWithPopAndSentByTheNextPlainReturnInTheChat
     EXPECT_EQ(queuedNow[0].pixelWidth(), 6);
 }
 
+TEST_F(TileKeysTest, PicturesAReturnCouldNotPasteGoBackToTheFrontOfTheQueue) {
+    const auto picture = *platform::gfx::Image::bitmap(4, 3);
+    board().copyData(platform::pasteboard::tiffType, *platform::pasteboard::tiffRepresentation(picture));
+    press(events::key::v, events::commandFlag);
+    ASSERT_EQ(store().images(tile).size(), 1u);
+    desktop->activate(chatPid);
+    awayFromTiles();
+    typeText("here");
+    // Another application writes to the pasteboard all the time: the paste gives up.
+    const auto writer = loop().addTimer(0.03, true, [this] { board().copyText("busy"); });
+    press(events::key::returnKey);
+    EXPECT_TRUE(store().images(tile).empty());
+    settle(0.5);
+    store().attached(tile, *platform::gfx::Image::bitmap(7, 7)); // queued meanwhile
+    settle(3);
+    loop().cancel(writer);
+    EXPECT_TRUE(log.contains("picture: the clipboard kept changing, not pasted"));
+    EXPECT_TRUE(desktop->pastedPictures(chatPid).empty());
+    EXPECT_EQ(desktop->sent(chatPid), std::vector<std::string>{"here"});
+    const auto back = store().images(tile);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].pixelWidth(), 4);
+    EXPECT_EQ(back[1].pixelWidth(), 7);
+}
+
+TEST_F(TileKeysTest, TheStoresCommandsWaitForTheWordsPastedBefore) {
+    board().copyText("words first");
+    press(events::key::v, events::commandFlag);
+    settle(0.05);
+    ASSERT_TRUE(store().deliverer);
+    store().deliverer("/compact", chat, true, std::nullopt, {}, true);
+    EXPECT_EQ(delegate->redirect.deliveries.pending(), 2u);
+    settle(5);
+    EXPECT_EQ(desktop->sent(chatPid), (std::vector<std::string>{"words first", "/compact"}));
+    EXPECT_EQ(delegate->redirect.deliveries.pending(), 0u);
+}
+
 TEST_F(TileKeysTest, OneReturnWithinASecondAfterATakenPasteIsSwallowed) {
     store().sendAutomatically.set(false);
     struct Case {
@@ -361,8 +398,9 @@ TEST_F(TileKeysTest, CommandRRenamesInPlaceAndGivesTheKeyboardBack) {
         EXPECT_TRUE(panelOf(tile).isKey());
         settle(0.2);
         EXPECT_EQ(store().draftName.get(), "Plan");
-        // Typing goes to the field, not to the front application; Command-V pastes into it.
-        typeText(" B");
+        // Typing goes to the field, not to the front application, and replaces the name it starts
+        // with selected; Command-V pastes into it.
+        typeText("Plan B");
         board().copyText("2");
         press(events::key::v, events::commandFlag);
         EXPECT_EQ(store().draftName.get(), "Plan B2");
@@ -396,6 +434,7 @@ TEST_F(TileKeysTest, ASecondRenameEndsTheFirstWithItsDraftAndRemovalEndsARename)
     overTile(tile);
     press(keyR, events::commandFlag);
     settle(0.2);
+    press(events::key::rightArrow); // after the selected name
     typeText("x");
     overTile(second);
     press(keyR, events::commandFlag);
@@ -432,21 +471,53 @@ TEST_F(TileKeysTest, ASecondRenameEndsTheFirstWithItsDraftAndRemovalEndsARename)
     EXPECT_EQ(desktop->sent(chatPid), std::vector<std::string>{"after"});
 }
 
-TEST_F(TileKeysTest, PictureOfATileWithItsRenameFieldOpen) {
-    store().rename(tile, "Release");
+// The group that clips a focused field (the parent of its caret), found in a display list node.
+const platform::gfx::Node* caretField(const platform::gfx::Node& node) {
+    for (const auto& child : node.children) {
+        if (child.name == "caret") return &node;
+        if (const auto* found = caretField(child)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(TileKeysTest, PictureOfATileWithALongNameInItsRenameField) {
+    store().rename(tile, "Release notes for the login");
     press(keyR, events::commandFlag);
     settle(0.2);
-    typeText(" notes");
+    press(events::key::rightArrow);
+    typeText(" flow");
     settle(0.3);
+    EXPECT_EQ(store().draftName.get(), "Release notes for the login flow");
+    // The name is wider than the field: the text is scrolled so that the caret after it shows.
+    auto content = std::dynamic_pointer_cast<platform::ui::HostContent>(panelOf(tile).content());
+    ASSERT_TRUE(content);
+    const auto list = content->host().displayList();
+    const platform::gfx::Node* field = nullptr;
+    for (const auto& node : list.nodes)
+        if (!field) field = caretField(node);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->clipsToFrame);
+    const auto caret = field->find("caret")->frame;
+    EXPECT_GE(caret.minX(), 0);
+    EXPECT_LE(caret.maxX(), field->frame.width());
+    EXPECT_GT(content->host().fieldScroll(), 0);
+
     const auto path = folder / "tile_rename_field.png";
     ASSERT_TRUE(shell().writePNG(path.string(), 2));
     // The panel alone, close up, over a dark ground.
-    auto content = std::dynamic_pointer_cast<platform::ui::HostContent>(panelOf(tile).content());
-    ASSERT_TRUE(content);
     const auto close =
         content->host().render(3, std::nullopt, platform::gfx::Color::rgb(0.25, 0.22, 0.35, 1));
     ASSERT_TRUE(close);
     EXPECT_TRUE(close->writePNG((folder / "tile_rename_field_panel.png").string()));
+    // Just opened, the name shows selected.
+    press(events::key::escape);
+    settle(0.3);
+    press(keyR, events::commandFlag);
+    settle(0.2);
+    const auto selected =
+        content->host().render(3, std::nullopt, platform::gfx::Color::rgb(0.25, 0.22, 0.35, 1));
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(selected->writePNG((folder / "tile_rename_field_selected.png").string()));
     press(events::key::escape);
 }
 

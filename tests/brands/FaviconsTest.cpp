@@ -54,10 +54,17 @@ class FaviconsTest : public nettest::RealLoopNetTest {
                 res.set_content(icoIcon(32), "image/x-icon");
             else if (host == "html.test")
                 res.set_content("<!doctype html><html><body>Welcome</body></html>", "text/html");
+            else if (host == "moved.test")
+                res.set_redirect("https://cdn.test/icons/site.png");
+            else if (host == "plain.test")
+                res.set_redirect("http://cdn.test/icons/site.png");
             else if (host == "huge.test")
                 res.set_content(pngIcon(16) + std::string(Favicons::maxIconBytes, '\0'), "image/png");
             else
                 res.status = 404;
+        });
+        server->http().Get("/icons/site.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(pngIcon(16), "image/png");
         });
         server->start();
         for (const auto& host : hosts)
@@ -74,8 +81,9 @@ class FaviconsTest : public nettest::RealLoopNetTest {
         return runUntil([] { return platform::net::HttpClient::shared().inFlight() == 0; });
     }
 
-    const std::vector<std::string> hosts = {"icons.test", "ico.test",  "missing.test",      "html.test",
-                                            "huge.test",  "slow.test", "xn--bcher-kva.test"};
+    const std::vector<std::string> hosts = {"icons.test", "ico.test",  "missing.test",       "html.test",
+                                            "huge.test",  "slow.test", "xn--bcher-kva.test", "moved.test",
+                                            "plain.test", "cdn.test"};
     std::unique_ptr<nettest::LoopbackServer> server;
     std::atomic<int> entered{0}; // requests that reached the icon handler
     Favicons favicons;
@@ -118,11 +126,13 @@ TEST_F(FaviconsTest, OnlyAPictureAnsweredWith200IsStored) {
         {"missing.test", false}, // 404
         {"html.test", false},    // 200 with a web page
         {"huge.test", false},    // over the body cap
+        {"moved.test", true},    // kept on another host, reached over https
+        {"plain.test", false},   // kept on another host, but only over plain http
     };
     for (const auto& c : cases)
         favicons.load(c.host);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(entered, 5);
+    EXPECT_EQ(entered, 7);
     for (const auto& c : cases) {
         EXPECT_EQ(favicons.images()->contains(c.host), c.stored) << c.host;
         EXPECT_TRUE(favicons.wasAsked(c.host)) << c.host;

@@ -303,6 +303,34 @@ TEST_F(AgentContextFilesTest, CursorReadsTheNewestConversationOfTheName) {
     EXPECT_EQ(AgentContext::cursor(notADatabase, "Refactor auth"), std::nullopt);
 }
 
+// A figure is read only when it is a whole number a 64-bit integer holds: a
+// number beyond that range or with a fraction, or a text, is no figure.
+TEST_F(AgentContextFilesTest, CursorFiguresThatAreNoWholeNumbersGiveNoReading) {
+    const std::string path = AgentContext::cursorDatabase(home.home());
+    CursorDatabase db(path);
+    struct Case {
+        const char* tokens;
+        std::optional<ChatContext> expected;
+    };
+    const Case cases[] = {
+        {"84000", agent(84000, 200000)},
+        {"8.4e4", agent(84000, 200000)},
+        {"4294967297", agent(4294967297, 200000)},
+        {"99999999999999999999", std::nullopt},
+        {"1e300", std::nullopt},
+        {"84000.5", std::nullopt},
+        {"\"84000\"", std::nullopt},
+        {"\"84000 tokens\"", std::nullopt},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        db.put("composerData:" + std::to_string(i), R"({"name":"Figures )" + std::to_string(i) +
+                                                        R"(","lastUpdatedAt":1,"contextTokensUsed":)" +
+                                                        cases[i].tokens + R"(,"contextTokenLimit":200000})");
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(AgentContext::cursor(path, "Figures " + std::to_string(i)), cases[i].expected)
+            << cases[i].tokens;
+}
+
 TEST_F(AgentContextFilesTest, CursorQuerySeeksTheKeyIndex) {
     CursorDatabase db(AgentContext::cursorDatabase(home.home()));
     sqlite3_stmt* plan = nullptr;

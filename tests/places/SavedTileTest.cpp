@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,105 @@ TEST(SavedTileList, ADamagedTileCostsOnlyItself) {
         R"(saved tiles: left out tile 4 of 4: a saved tile is not an object)",
     };
     EXPECT_EQ(log.lines(), expected);
+}
+
+TEST(SavedTileList, TextThatIsNotUTF8ReadsWithReplacementCharacters) {
+    SavedTile named(id, "red");
+    named.name = "caf\xe9 \xff";
+    named.more = std::vector<SavedPlace>{SavedPlace("com.apple.Notes", "Notes", "bad \xc3 title")};
+    // Written as stored bytes would hold them, without the encoder's repair.
+    const std::string bytes =
+        R"([{"id":")" + idText + R"(","outline":"red","name":")" + *named.name +
+        R"(","more":[{"bundleID":"com.apple.Notes","appName":"Notes","title":")" + (*named.more)[0].title +
+        R"("}]},{"id":"00000000-0000-4000-8000-000000000002",)" + R"("outline":"blue"}])";
+
+    platform::CapturedLog log;
+    const auto reading = SavedTile::decodeList(bytes);
+    ASSERT_EQ(reading.tiles.size(), 2u);
+    EXPECT_EQ(reading.tiles[0].name, "caf\uFFFD \uFFFD");
+    EXPECT_EQ(reading.tiles[0].more->at(0).title, "bad \uFFFD title");
+    EXPECT_EQ(reading.tiles[1].outline, "blue");
+    EXPECT_TRUE(reading.damaged);
+    EXPECT_FALSE(reading.complete()) << "damaged bytes are kept aside by the store";
+    EXPECT_TRUE(log.contains("saved tiles: the stored list is not valid UTF-8; it is read with U+FFFD in "
+                             "place of the bad bytes"));
+}
+
+TEST(SavedTileList, ASyntaxErrorCostsOnlyTheTileItIsIn) {
+    const std::vector<SavedTile> tiles = {fullTile(), SavedTile(platform::UUID::make(), "blue"),
+                                          SavedTile(platform::UUID::make(), "green")};
+    const std::string whole = SavedTile::encodeList(tiles);
+    const std::string second = tiles[1].json().dump();
+    const std::size_t at = whole.find(second);
+    ASSERT_NE(at, std::string::npos);
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::vector<std::string> outlines;
+    };
+    std::string brokenSecond = whole;
+    brokenSecond[at + second.find(R"("outline")")] = '\x01'; // a control character where a quote was
+    std::string brokenOpening = whole;
+    brokenOpening[0] = '{';
+    const std::vector<Case> cases = {
+        {"a damaged tile in the middle", brokenSecond, {"claude", "green"}},
+        {"the list's opening bracket", brokenOpening, {"claude", "blue", "green"}},
+        {"cut short after the second tile", whole.substr(0, at + second.size() + 3), {"claude", "blue"}},
+        {"cut inside the first tile", whole.substr(0, 40), {}},
+        {"a stray brace between tiles",
+         whole.substr(0, at) + "}" + whole.substr(at),
+         {"claude", "blue", "green"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::CapturedLog log;
+        const auto reading = SavedTile::decodeList(c.bytes);
+        std::vector<std::string> outlines;
+        for (const auto& tile : reading.tiles)
+            outlines.push_back(tile.outline);
+        EXPECT_EQ(outlines, c.outlines);
+        EXPECT_FALSE(reading.complete());
+        EXPECT_EQ(reading.isList, !c.outlines.empty());
+        if (c.what == "a damaged tile in the middle" && reading.tiles.size() == 2) {
+            EXPECT_EQ(reading.tiles[1].id, tiles[2].id);
+            EXPECT_TRUE(log.contains("saved tiles: the stored list is not valid JSON; 2 of the 3 tiles found "
+                                     "in it read whole"));
+            EXPECT_TRUE(log.contains("saved tiles: left out tile 2 of 3: it is damaged"));
+        }
+    }
+}
+
+// Single bits flipped at random in a stored three-tile list: a flip costs at most the one
+// tile it lands in.
+TEST(SavedTileList, RandomBitFlipsCostAtMostOneTileEach) {
+    std::vector<SavedTile> tiles = {fullTile(), SavedTile(platform::UUID::make(), "blue"),
+                                    SavedTile(platform::UUID::make(), "green")};
+    tiles[1].name = "Notes";
+    tiles[1].chat = SavedPlace("com.apple.Terminal", "Terminal", "zsh — ~/src", std::nullopt, "build");
+    tiles[1].hidden = false;
+    tiles[1].more = std::vector<SavedPlace>{};
+    tiles[2].result = SavedPlace("com.google.Chrome", "Google Chrome", "Inbox", "mail.example.com",
+                                 std::nullopt, "https://mail.example.com/");
+    tiles[2].glyph = "star.fill";
+    const std::string bytes = SavedTile::encodeList(tiles);
+
+    std::mt19937 random(20240557);
+    constexpr int lists = 40;
+    int kept = 0, listsWithNoTile = 0;
+    for (int n = 0; n < lists; ++n) {
+        std::string damaged = bytes;
+        const std::size_t at = random() % damaged.size();
+        const int bit = static_cast<int>(random() % 8);
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+        platform::CapturedLog quiet;
+        const auto reading = SavedTile::decodeList(damaged);
+        EXPECT_GE(reading.tiles.size(), 2u) << "bit " << bit << " of byte " << at << ": " << damaged;
+        kept += static_cast<int>(reading.tiles.size());
+        listsWithNoTile += reading.tiles.empty() ? 1 : 0;
+    }
+    std::printf("bit flips: %d of %d tiles kept in %d damaged three-tile lists; %d lists kept no tile\n",
+                kept, 3 * lists, lists, listsWithNoTile);
+    EXPECT_EQ(listsWithNoTile, 0);
 }
 
 TEST(SavedTileList, BytesThatAreNoListReadNothing) {

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::Defaults;
@@ -198,10 +202,7 @@ TEST_F(DefaultsTest, RemoveForgetsTheKeyForGood) {
 }
 
 TEST_F(DefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
-    // Nested far deeper than anything this store writes, yet valid JSON.
-    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
-    const std::string contents[] = {"not json at all", "[1, 2, 3]",           "",  "{\"a\": 1,",
-                                    "\"text\"",        "{\"bad\": \"\xff\"}", deep};
+    const std::string contents[] = {"not json at all", "[1, 2, 3]", "", "{\"a\" 1}", "\"text\""};
     for (const auto& bytes : contents) {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -221,6 +222,151 @@ TEST_F(DefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
         EXPECT_EQ(slurp(dir / aside[0]), bytes);
         EXPECT_EQ(Defaults(file).getBool("pinHintDone"), true);
     }
+}
+
+TEST_F(DefaultsTest, AValueThatDoesNotReadCostsOnlyItself) {
+    // Nested far deeper than anything this store writes, yet valid JSON.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string bytes = "{\"bad\": \"caf\xe9\", \"broken\": [1,,2], \"deep\": " + deep +
+                              ", \"far\": 1e400, \"later\": {\"type\": \"date\", \"value\": -1e999},\n"
+                              " \"menuNudge\": 2.5, \"\xff\": true, \"savedTiles\": {\"type\": \"data\", "
+                              "\"value\": \"W10=\"}}";
+    put(file, bytes);
+    platform::CapturedLog log;
+    Defaults defaults(file);
+    EXPECT_TRUE(asideFiles().empty());
+    EXPECT_EQ(defaults.getString("bad"), "caf\uFFFD");
+    EXPECT_EQ(defaults.getBool("\uFFFD"), true);
+    EXPECT_EQ(defaults.getDouble("menuNudge"), 2.5);
+    EXPECT_EQ(defaults.getData("savedTiles"), "[]");
+    EXPECT_EQ(defaults.keys(), (std::vector<std::string>{"bad", "menuNudge", "savedTiles", "\uFFFD"}));
+    EXPECT_EQ(defaults.entry("far"), "1e400");
+    EXPECT_EQ(defaults.entry("broken"), "[1,,2]");
+    EXPECT_EQ(defaults.entry("menuNudge"), "2.5");
+    EXPECT_FALSE(defaults.entry("absent"));
+    EXPECT_TRUE(
+        log.contains("defaults: " + file.string() +
+                     " holds text that is not UTF-8; it is read with U+FFFD in place of the bad bytes"));
+    for (const char* key : {"broken", "deep", "far", "later"})
+        EXPECT_TRUE(log.contains(std::string("defaults: the value under ") + key +
+                                 " is not understood; it is kept as it is"))
+            << key;
+
+    // Written back as they are until their keys are set.
+    defaults.setBool("showTitles", true);
+    defaults.setInteger("broken", 3);
+    const std::string onDisk = slurp(file);
+    EXPECT_NE(onDisk.find("\"deep\":" + deep + ","), std::string::npos);
+    EXPECT_NE(onDisk.find(R"("far":1e400,"later":{"type": "date", "value": -1e999},)"), std::string::npos);
+    Defaults relaunched(file);
+    EXPECT_EQ(relaunched.keys(),
+              (std::vector<std::string>{"bad", "broken", "menuNudge", "savedTiles", "showTitles", "\uFFFD"}));
+    EXPECT_EQ(relaunched.entry("far"), "1e400");
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(DefaultsTest, ABrokenFileIsKeptAsideAndWhatComesBeforeTheDamageIsRead) {
+    const std::string bytes = R"({"a": 1, "b": "x", "c" 3, "d": 4})";
+    put(file, bytes);
+    platform::CapturedLog log;
+    {
+        Defaults defaults(file);
+        EXPECT_EQ(defaults.keys(), (std::vector<std::string>{"a", "b"}));
+        const auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(slurp(dir / aside[0]), bytes);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{
+                                   "defaults: " + file.string() + " is damaged at byte 23; kept aside as " +
+                                   (dir / aside[0]).string() + ", the 2 entries before the damage are read"});
+    }
+    // Written at once: a relaunch finds them without any change made in between.
+    EXPECT_EQ(Defaults(file).keys(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(asideFiles().size(), 1u);
+}
+
+// A file past the whole-file cap because of one bloated value: that value stays unread in
+// the file kept aside, every other value is read.
+TEST_F(DefaultsTest, AFileOverTheReadCapLosesOnlyItsOversizedValue) {
+    const std::string bloated(platform::files::defaultReadCap + 1024, 'x');
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << R"({"analytics.queue": ")" << bloated << R"(", "menuNudge": 4, )"
+            << R"("savedTiles": {"type": "data", "value": "W10="}, "showTitles": true})";
+    }
+    platform::CapturedLog log;
+    Defaults defaults(file);
+    EXPECT_EQ(defaults.keys(), (std::vector<std::string>{"menuNudge", "savedTiles", "showTitles"}));
+    EXPECT_EQ(defaults.getData("savedTiles"), "[]");
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_GT(fs::file_size(dir / aside[0]), platform::files::defaultReadCap);
+    EXPECT_TRUE(
+        log.contains("defaults: the value under analytics.queue is too large to read; it is kept in " +
+                     (dir / aside[0]).string()));
+    EXPECT_EQ(Defaults(file).getInteger("menuNudge"), 4);
+    EXPECT_LT(fs::file_size(file), 200u);
+}
+
+TEST_F(DefaultsTest, AFileThatCannotBeReadStaysWhereItIsAndIsNotWrittenOver) {
+    // Too many open files: the soft limit lowered to the lowest free descriptor.
+    put(file, R"({"showTitles": true})");
+    {
+        platform::CapturedLog log;
+        struct rlimit before;
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        const int lowest = ::open("/dev/null", O_RDONLY);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        struct rlimit tight = before;
+        tight.rlim_cur = static_cast<rlim_t>(lowest);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        Defaults defaults(file);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+
+        EXPECT_TRUE(asideFiles().empty());
+        EXPECT_FALSE(defaults.contains("showTitles"));
+        defaults.setBool("pinHintDone", true);
+        EXPECT_EQ(defaults.getBool("pinHintDone"), true) << "kept in memory";
+        EXPECT_FALSE(defaults.synchronize());
+        EXPECT_EQ(defaults.writeFault(), "the file could not be read, so nothing is written over it");
+        EXPECT_EQ(slurp(file), R"({"showTitles": true})");
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{"defaults: " + file.string() +
+                                           " could not be read (Too many open files); it stays as "
+                                           "it is and changes stay in memory"});
+    }
+    // A folder where the file should be reads with an error too.
+    fs::remove(file);
+    fs::create_directories(file / "inside");
+    Defaults folder(file);
+    folder.setBool("pinHintDone", true);
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    EXPECT_TRUE(asideFiles().empty());
+    EXPECT_FALSE(folder.isWritten());
+}
+
+TEST_F(DefaultsTest, TheFoldersItMakesAreTheUsersAloneWhateverTheUmask) {
+    for (const mode_t mask : {mode_t(0), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(dir / "made");
+        const fs::path nested = dir / "made" / "tovira" / "defaults.json";
+        const mode_t before = ::umask(mask);
+        Defaults defaults(nested);
+        defaults.setBool("showTitles", true);
+        ::umask(before);
+        EXPECT_TRUE(defaults.isWritten());
+        struct stat st;
+        for (const fs::path& made : {dir / "made", dir / "made" / "tovira"}) {
+            ASSERT_EQ(::stat(made.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+        }
+        ASSERT_EQ(::stat(nested.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // A folder that was there already keeps its mode.
+    fs::permissions(dir, fs::perms(0755));
+    Defaults(dir / "defaults.json").setBool("showTitles", true);
+    EXPECT_EQ(fs::status(dir).permissions(), fs::perms(0755));
 }
 
 TEST_F(DefaultsTest, ASecondUnreadableFileGetsItsOwnAsideName) {
@@ -303,12 +449,24 @@ TEST_F(DefaultsTest, AFailedWriteIsLoggedOnceAndRetried) {
     defaults.setInteger("b", 2); // the same value again: still not on disk
     EXPECT_FALSE(defaults.isWritten());
     EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(defaults.writeFault(), "Not a directory");
     EXPECT_EQ(log.lines(), std::vector<std::string>{"defaults: could not write " + blocked.string() +
-                                                    "; changes stay in memory until a write succeeds"});
+                                                    " (Not a directory); changes stay in memory until a "
+                                                    "write succeeds"});
     fs::remove(dir / "blocker");
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_TRUE(defaults.isWritten());
+    EXPECT_FALSE(defaults.writeFault());
     EXPECT_EQ(Defaults(blocked).getInteger("a"), 1);
+
+    // A full disk, injected.
+    Defaults::failWritesForTesting(ENOSPC);
+    defaults.setInteger("a", 2);
+    Defaults::failWritesForTesting(std::nullopt);
+    EXPECT_EQ(defaults.writeFault(), "No space left on device");
+    EXPECT_EQ(Defaults(blocked).getInteger("a"), 1);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(Defaults(blocked).getInteger("a"), 2);
 }
 
 TEST_F(DefaultsTest, ConcurrentWritersNeverLoseTheNewestState) {

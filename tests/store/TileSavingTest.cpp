@@ -281,6 +281,42 @@ TEST_F(TileSavingTest, UnreadableValuesGiveOneFreshTileAndAreKeptAside) {
     EXPECT_FALSE(defaults.contains("savedTiles.unreadable"));
 }
 
+TEST_F(TileSavingTest, AStoredValueTheDefaultsCannotReadIsKeptAsideBeforeTheFirstSave) {
+    // The data of a one-tile list with one base64 digit damaged, as the defaults file holds it.
+    const std::string good = Defaults::encode(
+        {{"savedTiles",
+          platform::DefaultsValue::data(SavedTile::encodeList({SavedTile(UUID::make(), "red")}))}});
+    std::string entry = good.substr(good.find(':') + 1, good.size() - good.find(':') - 2);
+    entry[entry.find(R"("value":")") + 9] = '*';
+    const auto file = freshTestFolder("store") / "defaults.json";
+    writeFile(file, R"({"savedTiles":)" + entry + R"(,"showTitles":true})");
+    platform::CapturedLog log;
+    {
+        Defaults onDisk(file);
+        TileStore tiles(onDisk);
+        ASSERT_EQ(tiles.tiles->size(), 1u);
+        EXPECT_TRUE(tiles.tiles->front().isEmpty());
+        EXPECT_TRUE(log.contains("saved tiles: the stored value could not be read, no tile read"));
+        TileStoreAccess::save(tiles);
+        EXPECT_EQ(onDisk.entry("savedTiles.unreadable"), entry);
+        EXPECT_EQ(SavedTile::decodeList(onDisk.getData("savedTiles").value_or("")).tiles.size(), 1u);
+    }
+    EXPECT_EQ(Defaults(file).entry("savedTiles.unreadable"), entry) << "kept on disk as it was";
+}
+
+TEST_F(TileSavingTest, AListBrokenInOneTileRestoresTheOthersAndIsKeptAside) {
+    const SavedTile first(UUID::make(), "red"), second(UUID::make(), "blue"), third(UUID::make(), "green");
+    std::string damaged = SavedTile::encodeList({first, second, third});
+    damaged[damaged.find(second.id.uuidString()) - 2] = '\x01'; // the colon after the second tile's "id"
+    defaults.setData("savedTiles", damaged);
+    TileStore tiles(defaults);
+    ASSERT_EQ(tiles.tiles->size(), 2u);
+    EXPECT_EQ(tiles.tiles->at(0).id, first.id);
+    EXPECT_EQ(tiles.tiles->at(1).id, third.id);
+    TileStoreAccess::save(tiles);
+    EXPECT_EQ(defaults.getData("savedTiles.unreadable"), damaged);
+}
+
 TEST_F(TileSavingTest, AFailedWriteIsNotTakenForASaveAndTheNextSaveTriesAgain) {
     platform::CapturedLog log;
     const auto folder = freshTestFolder("store");

@@ -75,8 +75,6 @@ TEST_F(SplitRowTest, HoverRedrawsOnlyWhenTheHalfChanges) {
     EXPECT_EQ(row.redraws(), before + 2);
     row.mouseExited(at(400, 10));
     EXPECT_EQ(row.lit(), std::nullopt);
-    row.setItemHighlighted(true);
-    EXPECT_EQ(row.lit(), Half::left) << "the keyboard selection lights the left half";
     row.mouseMoved(at(row.rect(Half::right).midX(), 10));
     EXPECT_EQ(row.lit(), Half::right);
     // Drawn: the lit half's rounded fill under its title.

@@ -358,6 +358,8 @@ TEST_F(TilePanelTest, RenameFieldEndsWithTheDraftOnReturnAndWithNoneOnEscape) {
         EXPECT_TRUE(host.layout().frame("rename"));
         EXPECT_FALSE(host.layout().frame("title"));
         EXPECT_TRUE(host.hasFocus());
+        EXPECT_EQ(host.selectedText(), "Release") << "the name starts selected";
+        EXPECT_TRUE(host.key(ui::Key::right));
         EXPECT_TRUE(host.type(" v2"));
         EXPECT_EQ(store->draftName.get(), "Release v2");
         EXPECT_TRUE(host.key(c.key));

@@ -349,7 +349,7 @@ std::unique_ptr<Transfer> prepare(Request& request, std::function<void(Result)>&
     curl_easy_setopt(e, CURLOPT_URL, url->absoluteString().c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, maxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -414,6 +414,7 @@ Request Request::postJSON(std::string url, std::string json) {
     r.url = std::move(url);
     r.body = std::move(json);
     r.headers.emplace_back("Content-Type", "application/json");
+    r.followRedirects = false;
     return r;
 }
 

@@ -14,8 +14,12 @@
 // Like the platform's URL session under its default transport security, only
 // "https" addresses are fetched, the server's certificate and host name are
 // always verified, TLS is 1.2 or later, and redirects (at most 5) stay on
-// "https". The system's proxy settings (the usual proxy environment variables)
-// apply. Compressed bodies are decoded; the body cap counts decoded bytes.
+// "https". A redirect may lead to another host and takes the request's headers
+// along, so a request that carries anything secret follows none: a POST made by
+// `postJSON` gets the redirect answer itself (status 3xx, its "location"
+// header), and its body never goes anywhere but the address given. The
+// system's proxy settings (the usual proxy environment variables) apply.
+// Compressed bodies are decoded; the body cap counts decoded bytes.
 //
 // A transfer either gives a response (any status, with its headers and body)
 // or fails with an `Error`: bad request, host not found, no connection,
@@ -50,9 +54,13 @@ struct Request {
     double timeout = 60;
     // Body bytes beyond this end the transfer with `Error::tooLarge`.
     std::size_t maxBodyBytes = 16u * 1024 * 1024;
+    // Whether a redirect answer is followed ("https" only, at most 5) or given
+    // back as the response.
+    bool followRedirects = true;
 
     static Request get(std::string url);
-    // A POST of a JSON text with "Content-Type: application/json".
+    // A POST of a JSON text with "Content-Type: application/json" that follows
+    // no redirect.
     static Request postJSON(std::string url, std::string json);
 };
 

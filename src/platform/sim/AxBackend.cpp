@@ -170,15 +170,19 @@ ax::Result<ax::Value> Desktop::copyAttribute(const ax::Element& e, std::string_v
         if (attribute == "AXFocusedApplication") return ax::Value::element(application(front));
         return application(front).copyAttribute("AXFocusedUIElement");
     }
-    return callInto<ax::Result<ax::Value>>(
+    const bool roleOfApp = attribute == "AXRole" && object(e).kind == SimObject::Kind::application;
+    auto answer = callInto<ax::Result<ax::Value>>(
         st, e,
         [&](App& app, Node& n) -> ax::Result<ax::Value> {
             ++app.attributeReads[{n.id, std::string(attribute)}];
+            if (roleOfApp) st.roleReadLocked(app);
             auto r = readLocked(st, app, n, attribute);
             if (!r) return r.error();
             return toValue(*this, st, *r);
         },
         attribute);
+    if (roleOfApp) flush();
+    return answer;
 }
 
 ax::Error Desktop::setAttribute(const ax::Element& e, std::string_view attribute, const ax::Value& value) {

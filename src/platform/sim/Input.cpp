@@ -190,6 +190,8 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
         return;
     }
     if (event.type() != events::Type::keyDown) return;
+    NodeId submittedIn = 0;
+    Behaviour submitted;
     {
         std::lock_guard lock(state_->mutex);
         auto& st = *state_;
@@ -213,6 +215,14 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
                     st.pastedPictures[pid].push_back(*data);
             }
         }
+        const bool commandOnly =
+            (flags & events::modifierMask & ~events::alphaShiftFlag) == events::commandFlag;
+        // Command-A selects the whole value; Command-C copies the selection (with nothing selected the
+        // pasteboard keeps what it holds).
+        if (code == events::key::a && commandOnly) internal::selectAllLocked(*field);
+        if (code == events::key::c && commandOnly)
+            if (std::string selected = internal::selectedTextOf(*field); !selected.empty())
+                st.pasteboard->copyText(selected);
         if (flags & (events::commandFlag | events::controlFlag)) {
             // shortcuts, not text
         } else if (code == events::key::returnKey || code == events::key::enter) {
@@ -224,6 +234,8 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
                     app->sent.push_back(text);
                     st.storeLocked(*field, "AXValue", std::string());
                     field->attributes.erase("AXSelectedTextRange");
+                    submittedIn = field->id;
+                    submitted = internal::filled(field->onSubmit, {{"{message}", text}});
                 }
             }
         } else if (code == events::key::deleteKey && event.unicodeString().empty()) {
@@ -245,6 +257,7 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
         }
     }
     flush();
+    if (submittedIn) runBehaviour(submittedIn, submitted);
 }
 
 void Desktop::deliverMouse(const events::Event& event) {

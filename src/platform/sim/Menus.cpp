@@ -88,6 +88,21 @@ std::vector<std::pair<std::shared_ptr<ui::MenuItem>, gfx::Rect>> shell::menuLayo
     return out;
 }
 
+void shell::moveHighlight(MenuTracking& t, bool down) {
+    std::vector<std::shared_ptr<ui::MenuItem>> rows;
+    for (const auto& item : t.menu->items())
+        if (shown(*item) && !item->isSeparator() && item->isEnabled()) rows.push_back(item);
+    if (rows.empty()) return;
+    auto at = std::find(rows.begin(), rows.end(), t.highlighted);
+    // From no selection Down takes the first row and Up the last; at either end the selection stays.
+    if (at == rows.end())
+        t.highlighted = down ? rows.front() : rows.back();
+    else if (down && at + 1 != rows.end())
+        t.highlighted = *(at + 1);
+    else if (!down && at != rows.begin())
+        t.highlighted = *(at - 1);
+}
+
 MenuTracking* shell::tracking(const Shell::Data& d, const ui::Menu* menu) {
     for (auto* t : d.menus)
         if (t->menu.get() == menu && t->open) return t;
@@ -105,32 +120,50 @@ bool Shell::routeMenu(const events::Event& e, ui::Event& ev) {
             t->open = false;
             return true;
         }
-        // Keys without Command go to the menu's custom views first (a search field in one types).
-        if (!(ev.modifierFlags & events::commandFlag))
-            for (const auto& item : std::vector(t->menu->items()))
-                if (item->view() && shown(*item)) item->view()->keyDown(ev);
-        if (!t->open) return true;
+        const bool chord =
+            ev.modifierFlags & (events::commandFlag | events::controlFlag | events::alternateFlag);
+        if (!chord && (ev.keyCode == events::key::upArrow || ev.keyCode == events::key::downArrow)) {
+            shell::moveHighlight(*t, ev.keyCode == events::key::downArrow);
+            return true;
+        }
         if ((ev.keyCode == events::key::returnKey || ev.keyCode == events::key::enter) && t->highlighted) {
             t->chosen = t->highlighted;
             t->open = false;
             return true;
         }
-        std::string typed;
-        for (char c : ev.characters)
-            typed.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        if (typed.empty()) return true;
-        for (const auto& item : t->menu->items()) {
-            if (item->isSeparator() || !item->isEnabled() || item->keyEquivalent().empty()) continue;
-            if (item->isHidden() && !item->allowsKeyEquivalentWhenHidden()) continue;
-            std::string key;
-            for (char c : item->keyEquivalent())
-                key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-            if (key != typed) continue;
-            if ((ev.modifierFlags & chordMask) != (item->keyEquivalentModifiers() & chordMask)) continue;
+        // The item whose key equivalent the key is.
+        auto equivalent = [&]() -> std::shared_ptr<ui::MenuItem> {
+            std::string typed;
+            for (char c : ev.characters)
+                typed.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            if (typed.empty()) return nullptr;
+            for (const auto& item : t->menu->items()) {
+                if (item->isSeparator() || !item->isEnabled() || item->keyEquivalent().empty()) continue;
+                if (item->isHidden() && !item->allowsKeyEquivalentWhenHidden()) continue;
+                std::string key;
+                for (char c : item->keyEquivalent())
+                    key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+                if (key != typed) continue;
+                if ((ev.modifierFlags & chordMask) != (item->keyEquivalentModifiers() & chordMask)) continue;
+                return item;
+            }
+            return nullptr;
+        };
+        auto toViews = [&] {
+            for (const auto& item : std::vector(t->menu->items()))
+                if (item->view() && shown(*item)) item->view()->keyDown(ev);
+        };
+        // A Command chord is a key equivalent first; keys without Command go to the menu's custom views
+        // first (a search field in one types).
+        const bool command = ev.modifierFlags & events::commandFlag;
+        if (!command) toViews();
+        if (!t->open) return true;
+        if (auto item = equivalent()) {
             t->chosen = item;
             t->open = false;
             return true;
         }
+        if (command) toViews();
         return true;
     }
     if (ev.type == ui::EventType::keyUp || ev.type == ui::EventType::flagsChanged) return true;
@@ -154,8 +187,7 @@ bool Shell::routeMenu(const events::Event& e, ui::Event& ev) {
     };
     switch (ev.type) {
     case ui::EventType::mouseMoved: {
-        t->highlighted =
-            under && !under->view() && !under->isSeparator() && under->isEnabled() ? under : nullptr;
+        t->highlighted = under && !under->isSeparator() && under->isEnabled() ? under : nullptr;
         // The view the pointer leaves hears so, as a tracking area would tell it.
         auto over = under && under->view() ? under : nullptr;
         if (auto left = t->hoveredView; left && left != over) {
@@ -245,6 +277,16 @@ void OpenMenu::pressKey(std::string_view key, events::Flags flags) {
         code = events::key::escape;
     else if (key == "return")
         code = events::key::returnKey;
+    else if (key == "delete")
+        code = events::key::deleteKey;
+    else if (key == "up")
+        code = events::key::upArrow;
+    else if (key == "down")
+        code = events::key::downArrow;
+    else if (key == "left")
+        code = events::key::leftArrow;
+    else if (key == "right")
+        code = events::key::rightArrow;
     else if (key.size() == 1)
         code = shell::keyCodeFor(key[0]);
     if (!code) return;
@@ -289,6 +331,12 @@ std::shared_ptr<MenuItem> MenuItem::separator() {
     item->separator_ = true;
     item->enabled_ = false;
     return item;
+}
+
+bool MenuItem::isHighlighted() const {
+    auto m = menu();
+    auto* t = m ? sim::shell::tracking(Shell::current().data(), m.get()) : nullptr;
+    return t && t->highlighted.get() == this;
 }
 
 std::optional<gfx::Rect> MenuItem::viewFrameOnScreen() const {

@@ -2,6 +2,8 @@
 // application's panels and status item, the local and global event monitors,
 // and the user's own input. Also the platform/ui global input state.
 
+#include <unicode/unistr.h>
+
 #include <cctype>
 #include <cmath>
 
@@ -75,8 +77,10 @@ ui::Event shell::uiEvent(const Shell::Data& d, const events::Event& e, std::opti
     ev.sourcePid = source;
     if (e.type() == events::Type::keyDown || e.type() == events::Type::keyUp) {
         if (!e.unicodeString().empty()) {
-            for (char16_t u : e.unicodeString())
-                if (u < 0x80) ev.characters.push_back(static_cast<char>(u));
+            const std::u16string& units = e.unicodeString();
+            icu::UnicodeString text(reinterpret_cast<const UChar*>(units.data()),
+                                    static_cast<int32_t>(units.size()));
+            text.toUTF8String(ev.characters);
         } else if (char c = shell::layoutCharacter(e.keyCode())) {
             ev.characters.push_back((e.flags() & events::shiftFlag) ? static_cast<char>(std::toupper(c)) : c);
         }

@@ -47,6 +47,7 @@ class OpenMenu {
     bool choose(std::string_view title);
     // Types a key chord while the menu is open: the item with that key
     // equivalent (hidden ones that allow it included) is chosen; Escape closes.
+    // Keys are one character, or "escape", "return", "delete", "up", "down", "left", "right".
     void pressKey(std::string_view key, events::Flags flags = events::commandFlag);
     void dismiss();
 
@@ -169,8 +170,8 @@ class Shell {
     };
     Scene scene();
     // The first element on screen (front window first, in tree order) whose title,
-    // description or value begins with `title` (only windows and tabs when asked): its node
-    // and its frame in global points.
+    // description or value begins with `title` (only windows and tabs when asked), a window
+    // only when nothing inside it has such a title: its node and its frame in global points.
     std::optional<std::pair<std::uint64_t, gfx::Rect>> elementTitled(std::string_view title,
                                                                      bool windowsAndTabs = false);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/CairoBridge.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Shell.h"
 #include "platform/ui/Animation.h"
@@ -43,7 +44,8 @@ struct MenuTracking {
     gfx::Point topLeft; // of the menu's frame, screen coordinates
     bool open = true;
     std::shared_ptr<ui::MenuItem> chosen;
-    std::shared_ptr<ui::MenuItem> highlighted;
+    std::shared_ptr<ui::MenuItem>
+        highlighted; // the selected row: under the pointer, or moved to by the arrows
     std::shared_ptr<ui::MenuItem> pressedView; // the custom view item a mouse-down went to
     std::shared_ptr<ui::MenuItem> hoveredView; // the custom view item the pointer is over
 };
@@ -116,6 +118,10 @@ struct Shell::Data {
     bool cursorReadable = true;
     bool backgroundCursor = false;
 
+    // The screen picture's desktop background at the pixel size it was last drawn at (its
+    // gradient is the dearest part of a picture, and it never changes).
+    gfx::cairo::SurfacePtr wallpaper;
+
     // Animations.
     std::vector<Animation> animations;
     std::map<std::uint64_t, AnimationGroupState> groups;
@@ -186,6 +192,8 @@ std::string keyText(const ui::MenuItem& item);
 // The visible items of an open menu with their rows on screen; a custom
 // view's row is the view's own frame.
 std::vector<std::pair<std::shared_ptr<ui::MenuItem>, gfx::Rect>> menuLayout(const MenuTracking& tracking);
+// Moves an open menu's selection one enabled row down or up, as the arrow keys do.
+void moveHighlight(MenuTracking& tracking, bool down);
 // The open tracking of a menu; none when it is not open.
 MenuTracking* tracking(const Shell::Data& d, const ui::Menu* menu);
 // The US-layout key code that types a character; none for other characters.

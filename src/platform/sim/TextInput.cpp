@@ -85,6 +85,11 @@ void deleteBackwardLocked(Desktop::State& st, Node& field) {
         field.attributes.erase("AXSelectedTextRange");
 }
 
+void selectAllLocked(Node& field) {
+    field.attributes["AXSelectedTextRange"] =
+        Range{0, static_cast<std::int64_t>(icu::UnicodeString::fromUTF8(valueOf(field)).length())};
+}
+
 std::string selectedTextOf(const Node& n) {
     Range caret = caretOf(n);
     icu::UnicodeString value = icu::UnicodeString::fromUTF8(valueOf(n));

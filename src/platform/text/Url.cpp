@@ -106,11 +106,15 @@ bool isRegName(std::string_view host, bool& nonAscii) {
 }
 
 // The ASCII (IDNA) form of a host name with non-ASCII letters, or nothing.
+// The STD3 rules refuse letters that map to anything but letters, digits and
+// hyphens (U+02DC gives a space, U+FF0F a "/"), and the result is checked
+// again: a converted host must read back as the same host.
 std::optional<std::string> idnaToAscii(std::string_view host) {
     static UIDNA* idna = [] {
         UErrorCode status = U_ZERO_ERROR;
-        UIDNA* made = uidna_openUTS46(
-            UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
+        UIDNA* made = uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                          UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
+                                      &status);
         return U_SUCCESS(status) ? made : nullptr;
     }();
     if (!idna || host.size() > 1024) return std::nullopt;
@@ -123,7 +127,10 @@ std::optional<std::string> idnaToAscii(std::string_view host) {
                                             static_cast<int32_t>(sizeof buffer), &info, &status);
     if (U_FAILURE(status) || info.errors != 0 || length <= 0 || length > static_cast<int32_t>(sizeof buffer))
         return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(length));
+    std::string ascii(buffer, static_cast<std::size_t>(length));
+    for (char c : ascii)
+        if (!isAlpha(c) && !isDigit(c) && c != '-' && c != '.') return std::nullopt;
+    return ascii;
 }
 
 bool isIpLiteral(std::string_view inside) {

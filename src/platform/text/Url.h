@@ -9,9 +9,10 @@
 //     (spaces, non-ASCII letters, a "%" without two hex digits, ...) are
 //     percent-encoded as UTF-8;
 //   - a host with non-ASCII letters is converted to its ASCII (IDNA, "xn--")
-//     form; a host with any other character not allowed in a host, a bad
-//     IPv6 literal, or a port that is not a number up to 65535 makes the
-//     text no URL.
+//     form under the STD3 rules; a host whose letters map to anything but
+//     letters, digits, hyphens and dots, a host with any other character not
+//     allowed in a host, a bad IPv6 literal, or a port that is not a number
+//     up to 65535 makes the text no URL.
 // A text that needed no repair keeps its exact bytes as `absoluteString`.
 //
 // Components are given in their percent-encoded form, as written, except

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::ui {
@@ -38,7 +39,7 @@ struct Painter {
     const Layout& layout;
     double time;
     const std::vector<Tween>* tweens;
-    std::uint64_t focusedField;
+    const FieldEditing* editing;
 
     const Layout::Element& el(int e) const { return layout.elements_[e]; }
 
@@ -144,13 +145,38 @@ struct Painter {
             if (showsPlaceholder) color = labelColor(Label::tertiary, env.appearance);
             Font font = f.font ? *f.font : env.font;
             gfx::TextRun run{showsPlaceholder ? f.placeholder : f.text, font, color, 0, f.alignment, false};
-            if (!run.text.empty()) n.add(gfx::Node::text({0, 0, local.width(), local.height()}, run));
-            if (focusedField != 0 && focusedField == element.identity) {
-                double textWidth = showsPlaceholder ? 0 : layout.measurer_->naturalWidth(f.text, font);
-                double slack = std::max(0.0, local.width() - textWidth - 1);
-                double x = f.alignment == TextAlign::center     ? slack / 2 + textWidth
-                           : f.alignment == TextAlign::trailing ? slack + textWidth
-                                                                : textWidth;
+            const bool focused = editing && editing->field != 0 && editing->field == element.identity;
+            if (!focused) {
+                if (!run.text.empty()) n.add(gfx::Node::text({0, 0, local.width(), local.height()}, run));
+                out.push_back(std::move(n));
+                return;
+            }
+            // The focused field: its text where the scroll puts it, the selection behind it, or the caret.
+            const auto& measurer = *layout.measurer_;
+            const std::string_view text = f.text;
+            const double textWidth = measurer.naturalWidth(text, font);
+            const double x0 = fieldTextX(f.alignment, local.width(), textWidth, editing->scroll);
+            auto at = [&](std::size_t offset) {
+                return x0 + measurer.naturalWidth(text.substr(0, std::min(offset, text.size())), font);
+            };
+            const std::size_t from = std::min(editing->anchor, editing->caret);
+            const std::size_t to = std::max(editing->anchor, editing->caret);
+            if (from < to && to <= text.size()) {
+                const double left = at(from), right = at(to);
+                n.add(gfx::Node::rect({left, 0, right - left, local.height()},
+                                      gfx::Paint{selectedTextBackground(env.appearance), {}, {}},
+                                      "selection"));
+            }
+            if (!run.text.empty()) {
+                if (!showsPlaceholder) {
+                    run.align = TextAlign::leading;
+                    n.add(gfx::Node::text({x0, 0, textWidth, local.height()}, run));
+                } else {
+                    n.add(gfx::Node::text({0, 0, local.width(), local.height()}, run));
+                }
+            }
+            if (from == to) {
+                const double x = std::clamp(at(editing->caret), 0.0, std::max(0.0, local.width() - 1));
                 n.add(gfx::Node::rect({x, 0, 1, local.height()}, gfx::Paint{f.caretColor, {}, {}}, "caret"));
             }
             out.push_back(std::move(n));
@@ -271,12 +297,24 @@ struct Painter {
     }
 };
 
+double fieldTextX(TextAlign alignment, double width, double textWidth, double scroll) {
+    if (textWidth + 1 > width) return -scroll;
+    switch (alignment) {
+    case TextAlign::center:
+        return (width - textWidth) / 2;
+    case TextAlign::trailing:
+        return width - textWidth - 1;
+    default:
+        return 0;
+    }
+}
+
 gfx::DisplayList Layout::draw(double time, const std::vector<Tween>* tweens,
-                              std::uint64_t focusedField) const {
+                              const FieldEditing* editing) const {
     gfx::DisplayList list;
     list.size = size();
     if (elements_.empty()) return list;
-    Painter painter{*this, time, tweens, focusedField};
+    Painter painter{*this, time, tweens, editing};
     painter.emit(0, list.nodes, {0, 0}, nullptr);
     return list;
 }

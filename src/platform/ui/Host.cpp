@@ -1,10 +1,14 @@
 #include "platform/ui/Host.h"
 
+#include "platform/events.h"
 #include "platform/gfx/Renderer.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
+#include "platform/pasteboard.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -86,11 +90,11 @@ void Host::rebuild() {
     for (const auto& el : layout_->elements())
         present.insert(el.identity);
     std::erase_if(scrollOffsets_, [&](const auto& entry) { return !present.count(entry.first); });
-    if (focused_ && !present.count(focused_)) focused_ = 0;
+    if (editing_.field && !present.count(editing_.field)) editing_ = {};
     for (const auto& el : layout_->elements())
         if (el.level == 0 && el.placed && !shownBefore.count(el.identity))
             if (auto* f = std::get_if<FieldNode>(&el.view->node); f && f->focusOnAppear)
-                focused_ = el.identity;
+                beginEditing(el.identity, f->text);
     std::erase_if(reportedScrolls_, [&](const auto& entry) { return !present.count(entry.first); });
     afterLayout();
 }
@@ -101,6 +105,7 @@ void Host::relayout() {
 }
 
 void Host::afterLayout() {
+    if (syncEditing()) keepCaretVisible();
     // Tell scroll views whose metrics changed; their handlers may change locals (a later rebuild).
     std::vector<std::pair<std::function<void(const ScrollMetrics&)>, ScrollMetrics>> calls;
     for (const auto& el : layout_->elements()) {
@@ -121,10 +126,6 @@ void Host::afterLayout() {
             drawsByClock_ = true;
             break;
         }
-    displayChanged();
-}
-
-void Host::displayChanged() {
     ++generation_;
     if (onNeedsDisplay) onNeedsDisplay();
 }
@@ -132,16 +133,15 @@ void Host::displayChanged() {
 std::uint64_t Host::generation() {
     update();
     const bool moving = drawsByClock_ || animating();
+    const FieldEditing& e = editing_;
+    const FieldEditing& seen = generationEditing_;
+    const bool edited =
+        e.field != seen.field || e.anchor != seen.anchor || e.caret != seen.caret || e.scroll != seen.scroll;
     // The last frame of an animation differs from the one before it.
-    if (moving || moving_) ++generation_;
+    if (moving || moving_ || edited) ++generation_;
     moving_ = moving;
+    generationEditing_ = editing_;
     return generation_;
-}
-
-void Host::resignFocus() {
-    if (!focused_) return;
-    focused_ = 0;
-    ++generation_;
 }
 
 gfx::DisplayList Host::displayList(std::optional<double> time) {
@@ -156,14 +156,15 @@ gfx::DisplayList Host::displayList(std::optional<double> time) {
         tweens.push_back(std::move(tw));
     }
     if (!time) std::erase_if(running_, [&](const Running& r) { return t - r.start >= r.duration; });
-    gfx::DisplayList list = layout_->draw(t, tweens.empty() ? nullptr : &tweens, focused_);
+    gfx::DisplayList list =
+        layout_->draw(t, tweens.empty() ? nullptr : &tweens, editing_.field ? &editing_ : nullptr);
     list.size = size_;
     return list;
 }
 
 std::optional<gfx::Image> Host::render(double scale, std::optional<double> time,
                                        std::optional<Color> background) {
-    return gfx::render(displayList(time), scale, background);
+    return gfx::render(displayList(time), scale, background, &renderCache_);
 }
 
 bool Host::animating(std::optional<double> time) const {
@@ -245,8 +246,12 @@ bool Host::tap(Point point) {
     for (int e : layout_->chain(hit->element)) {
         const auto& el = els[e];
         if (el.level == 0 && std::holds_alternative<FieldNode>(el.view->node)) {
-            focused_ = el.identity;
-            displayChanged();
+            // A click into a field puts the caret at the click.
+            if (editing_.field != el.identity)
+                beginEditing(el.identity, std::get<FieldNode>(el.view->node).text);
+            editing_.anchor = editing_.caret = offsetAt(e, point.x);
+            keepCaretVisible();
+            if (onNeedsDisplay) onNeedsDisplay();
             return true;
         }
         if (el.level > 0)
@@ -299,37 +304,126 @@ bool Host::focus(const std::string& id) {
     if (e < 0) return false;
     const auto& els = layout_->elements();
     for (int i = e; i < els[e].end; ++i)
-        if (els[i].level == 0 && std::holds_alternative<FieldNode>(els[i].view->node)) {
-            focused_ = els[i].identity;
-            displayChanged();
-            return true;
-        }
+        if (els[i].level == 0)
+            if (auto* f = std::get_if<FieldNode>(&els[i].view->node)) {
+                beginEditing(els[i].identity, f->text);
+                keepCaretVisible();
+                if (onNeedsDisplay) onNeedsDisplay();
+                return true;
+            }
     return false;
 }
 
-const FieldNode* Host::focusedField() const {
-    if (!focused_ || !layout_) return nullptr;
-    for (const auto& el : layout_->elements())
-        if (el.identity == focused_ && el.level == 0)
-            if (auto* f = std::get_if<FieldNode>(&el.view->node)) return f;
-    return nullptr;
+int Host::focusedElement() const {
+    if (!editing_.field || !layout_) return -1;
+    const auto& els = layout_->elements();
+    for (std::size_t i = 0; i < els.size(); ++i)
+        if (els[i].identity == editing_.field && els[i].level == 0 &&
+            std::holds_alternative<FieldNode>(els[i].view->node))
+            return static_cast<int>(i);
+    return -1;
 }
 
-bool Host::type(const std::string& text) {
-    update();
+const FieldNode* Host::focusedField() const {
+    const int e = focusedElement();
+    return e < 0 ? nullptr : &std::get<FieldNode>(layout_->elements()[e].view->node);
+}
+
+void Host::beginEditing(std::uint64_t field, const std::string& text) {
+    editing_ = {field, 0, text.size(), 0};
+    editText_ = text;
+}
+
+bool Host::syncEditing() {
     const FieldNode* f = focusedField();
     if (!f) return false;
-    if (f->onChange) {
-        auto change = f->onChange;
-        change(f->text + text);
+    if (f->text != editText_) {
+        editText_ = f->text;
+        editing_.anchor = editing_.caret = editText_.size();
     }
     return true;
 }
 
-bool Host::key(Key k) {
-    update();
+void Host::keepCaretVisible() {
+    const int e = focusedElement();
+    if (e < 0) return;
+    const auto& el = layout_->elements()[e];
+    const auto& f = std::get<FieldNode>(el.view->node);
+    const Font font = f.font ? *f.font : layout_->environment(e).font;
+    const double width = el.frame.width();
+    const double textWidth = measurer_.naturalWidth(f.text, font);
+    if (textWidth + 1 <= width) {
+        editing_.scroll = 0;
+        return;
+    }
+    const double caretX = measurer_.naturalWidth(
+        std::string_view(f.text).substr(0, std::min(editing_.caret, f.text.size())), font);
+    double scroll = editing_.scroll;
+    if (caretX - scroll > width - 1) scroll = caretX - (width - 1);
+    if (caretX - scroll < 0) scroll = caretX;
+    editing_.scroll = std::clamp(scroll, 0.0, textWidth + 1 - width);
+}
+
+std::size_t Host::offsetAt(int element, double x) const {
+    const auto& el = layout_->elements()[element];
+    const auto& f = std::get<FieldNode>(el.view->node);
+    const Font font = f.font ? *f.font : layout_->environment(element).font;
+    const std::string_view text = f.text;
+    const bool scrolled = editing_.field == el.identity;
+    const double x0 =
+        el.frame.minX() + fieldTextX(f.alignment, el.frame.width(), measurer_.naturalWidth(text, font),
+                                     scrolled ? editing_.scroll : 0);
+    std::size_t best = 0, at = 0;
+    double bestDistance = std::abs(x - x0);
+    for (std::string_view character : platform::text::graphemes(text)) {
+        at += character.size();
+        const double distance = std::abs(x - (x0 + measurer_.naturalWidth(text.substr(0, at), font)));
+        if (distance < bestDistance) best = at, bestDistance = distance;
+    }
+    return best;
+}
+
+void Host::replaceSelection(const std::string& with) {
     const FieldNode* f = focusedField();
-    if (!f) return false;
+    if (!f) return;
+    std::string t = editText_;
+    const std::size_t from = std::min({editing_.anchor, editing_.caret, t.size()});
+    const std::size_t to = std::min(std::max(editing_.anchor, editing_.caret), t.size());
+    t.replace(from, to - from, with);
+    editing_.anchor = editing_.caret = from + with.size();
+    editText_ = t;
+    if (f->onChange) {
+        auto change = f->onChange;
+        change(t);
+    }
+    // The edited text shows, and the caret is scrolled into view, at the rebuild the change causes.
+}
+
+bool Host::type(const std::string& text) {
+    update();
+    if (!syncEditing()) return false;
+    replaceSelection(text);
+    return true;
+}
+
+namespace {
+
+// The character boundaries of a text, as byte offsets from 0 to its size.
+std::vector<std::size_t> boundaries(std::string_view text) {
+    std::vector<std::size_t> out{0};
+    for (std::string_view character : platform::text::graphemes(text))
+        out.push_back(out.back() + character.size());
+    return out;
+}
+
+} // namespace
+
+bool Host::key(Key k, bool extend) {
+    update();
+    if (!syncEditing()) return false;
+    const FieldNode* f = focusedField();
+    const std::size_t from = std::min(editing_.anchor, editing_.caret);
+    const std::size_t to = std::max(editing_.anchor, editing_.caret);
     switch (k) {
     case Key::returnKey:
         if (f->onSubmit) {
@@ -344,20 +438,116 @@ bool Host::key(Key k) {
         }
         return true;
     case Key::backspace: {
-        std::string t = f->text;
-        if (t.empty()) return true;
-        std::size_t cut = t.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
-            --cut;
-        t.erase(cut);
-        if (f->onChange) {
-            auto change = f->onChange;
-            change(t);
+        if (from == to) {
+            if (from == 0) return true;
+            const auto stops = boundaries(editText_);
+            auto before = std::lower_bound(stops.begin(), stops.end(), from);
+            editing_.anchor = before == stops.begin() ? 0 : *std::prev(before);
+            editing_.caret = from;
         }
+        replaceSelection(std::string());
+        return true;
+    }
+    case Key::left:
+    case Key::right: {
+        const auto stops = boundaries(editText_);
+        const bool left = k == Key::left;
+        if (!extend && from != to) {
+            editing_.anchor = editing_.caret = left ? from : to;
+        } else {
+            const std::size_t caret = editing_.caret;
+            std::size_t next = caret;
+            if (left) {
+                auto it = std::lower_bound(stops.begin(), stops.end(), caret);
+                if (it != stops.begin()) next = *std::prev(it);
+            } else {
+                auto it = std::upper_bound(stops.begin(), stops.end(), caret);
+                if (it != stops.end()) next = *it;
+            }
+            editing_.caret = next;
+            if (!extend) editing_.anchor = next;
+        }
+        keepCaretVisible();
+        if (onNeedsDisplay) onNeedsDisplay();
         return true;
     }
     }
     return false;
+}
+
+bool Host::selectAll() {
+    update();
+    if (!syncEditing()) return false;
+    editing_.anchor = 0;
+    editing_.caret = editText_.size();
+    keepCaretVisible();
+    if (onNeedsDisplay) onNeedsDisplay();
+    return true;
+}
+
+std::optional<Host::Selection> Host::selection() {
+    update();
+    if (!syncEditing()) return std::nullopt;
+    return Selection{editing_.anchor, editing_.caret};
+}
+
+std::string Host::selectedText() {
+    update();
+    if (!syncEditing()) return {};
+    const std::size_t from = std::min({editing_.anchor, editing_.caret, editText_.size()});
+    const std::size_t to = std::min(std::max(editing_.anchor, editing_.caret), editText_.size());
+    return editText_.substr(from, to - from);
+}
+
+bool Host::keyDown(const Event& event) {
+    namespace keys = events::key;
+    update();
+    if (!focusedField()) return false;
+    const events::Flags chord =
+        event.modifierFlags & (events::commandFlag | events::controlFlag | events::alternateFlag);
+    if (chord == events::commandFlag) {
+        switch (event.keyCode) {
+        case keys::a:
+            return selectAll();
+        case keys::c: {
+            const std::string selected = selectedText();
+            if (selected.empty()) return true;
+            auto board = pasteboard::Pasteboard::general();
+            board.clearContents();
+            board.setString(selected);
+            return true;
+        }
+        case keys::v:
+            if (auto text = pasteboard::Pasteboard::general().string()) type(*text);
+            return true;
+        default:
+            return false;
+        }
+    }
+    // Other shortcuts type nothing.
+    if (chord) return false;
+    const bool shift = event.modifierFlags & events::shiftFlag;
+    switch (event.keyCode) {
+    case keys::returnKey:
+    case keys::enter:
+        return key(Key::returnKey);
+    case keys::escape:
+        return key(Key::escape);
+    case keys::deleteKey:
+        return key(Key::backspace);
+    case keys::leftArrow:
+        return key(Key::left, shift);
+    case keys::rightArrow:
+        return key(Key::right, shift);
+    default:
+        break;
+    }
+    // Control characters (a tab, say) are not text.
+    std::string typed;
+    for (char c : event.characters)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) typed.push_back(c);
+    if (typed.empty()) return false;
+    return type(typed);
 }
 
 } // namespace platform::ui

@@ -18,7 +18,7 @@
 // flag, a search text, whether a thumb shows). `get` reads one (noting it as live), `set` changes it
 // and schedules a rebuild when the value differs. A local that a build does not read is forgotten after
 // that build, as view state is forgotten when its view leaves the screen. The host keeps the scroll
-// offsets of scroll views and the focused text field itself, by view identity.
+// offsets of scroll views and the focused text field with its selection itself, by view identity.
 //
 // Animations: when a view carries `.animation(curve, duration, value)` and its value differs from the
 // one of the same view (by identity) in the previous build, the frames and opacities under it move from
@@ -29,7 +29,9 @@
 
 #include "platform/gfx/DisplayList.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/Renderer.h"
 #include "platform/Observable.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
@@ -87,7 +89,7 @@ class Locals {
     std::function<void()> changed_;
 };
 
-enum class Key { returnKey, escape, backspace };
+enum class Key { returnKey, escape, backspace, left, right };
 
 class Host {
   public:
@@ -116,15 +118,18 @@ class Host {
 
     // The display list at media time `time` (the media clock when absent), animations sampled then.
     gfx::DisplayList displayList(std::optional<double> time = std::nullopt);
+    // The display list rendered; what did not change since earlier renders comes from the host's cache.
     std::optional<gfx::Image> render(double scale, std::optional<double> time = std::nullopt,
                                      std::optional<Color> background = std::nullopt);
+    const gfx::RenderCache& renderCache() const { return renderCache_; }
     // Whether a view animation or a layer animation is still running at `time` (a layer animation
     // repeated for ever always is).
     bool animating(std::optional<double> time = std::nullopt) const;
     // A number that moves whenever `displayList()` may give something else: after each rebuild or
-    // relayout and each change of the focused field, at every call while an animation runs or a
-    // custom view draws by the clock, and once more when that stops. Equal numbers from one host
-    // mean an equal display list. Runs a pending rebuild first, as drawing would.
+    // relayout, when the focused field or its selection, caret or scroll changed since it was last
+    // asked, at every call while an animation runs or a custom view draws by the clock, and once more
+    // when that stops. Equal numbers from one host mean an equal display list. Runs a pending rebuild
+    // first, as drawing would.
     std::uint64_t generation();
 
     // --- pointer
@@ -145,14 +150,32 @@ class Host {
     bool scrollTo(const std::string& id);
 
     // --- keyboard
-    // Gives the keyboard focus to the text field marked `.id(id)`; false when there is none.
+    // Gives the keyboard focus to the text field marked `.id(id)`, its text all selected; false when there
+    // is none.
     bool focus(const std::string& id);
-    void resignFocus();
-    bool hasFocus() const { return focused_ != 0; }
-    // Typing into the focused field: text is appended, Backspace removes the last character, Return
-    // submits and Escape cancels. False when no field has the focus.
+    void resignFocus() { editing_ = {}; }
+    bool hasFocus() const { return editing_.field != 0; }
+    // Editing the focused field, as the platform's fields edit: typed text replaces the selection,
+    // Backspace removes the selection or the character before the caret, Left and Right collapse the
+    // selection or move the caret by one character (with `extend`, the selection's end moves instead),
+    // Return submits and Escape cancels. False when no field has the focus.
     bool type(const std::string& text);
-    bool key(Key k);
+    bool key(Key k, bool extend = false);
+    bool selectAll();
+    // The focused field's selection: byte offsets into its text; none without a focused field.
+    struct Selection {
+        std::size_t anchor = 0, caret = 0;
+        bool operator==(const Selection&) const = default;
+    };
+    std::optional<Selection> selection();
+    // The selected text of the focused field (empty when none).
+    std::string selectedText();
+    // How far the focused field's text is scrolled left to keep the caret in view.
+    double fieldScroll() const { return editing_.scroll; }
+    // A key-down of the window the host fills: the focused field takes characters, Backspace, the arrows,
+    // Return, Escape, Command-A (select all), Command-C (copy the selection) and Command-V (paste the
+    // pasteboard's text). Returns whether the field took the key.
+    bool keyDown(const Event& event);
 
     Locals& locals() { return locals_; }
 
@@ -162,8 +185,18 @@ class Host {
     void relayout();
     void afterLayout();
     const FieldNode* focusedField() const;
-    // What is drawn changed: the generation moves and the display is asked for.
-    void displayChanged();
+    // The focused field's element; -1 when none.
+    int focusedElement() const;
+    // The field takes the focus with all of its text selected.
+    void beginEditing(std::uint64_t field, const std::string& text);
+    // Follows a text the field's owner changed: the selection is kept when the text is the one it refers
+    // to, else the caret goes to the end. False when no field has the focus.
+    bool syncEditing();
+    void replaceSelection(const std::string& with);
+    // Scrolls the focused field's text so that the caret is in view.
+    void keepCaretVisible();
+    // The byte offset of the character boundary of the field `element` nearest to x (root coordinates).
+    std::size_t offsetAt(int element, double x) const;
     std::vector<int> hoverTargets(std::optional<Point> point) const;
 
     Builder build_;
@@ -180,12 +213,15 @@ class Host {
     std::unordered_map<std::uint64_t, ScrollMetrics> reportedScrolls_;
     std::unordered_set<std::uint64_t> hovered_;
     std::optional<Point> pointer_;
-    std::uint64_t focused_ = 0;
+    FieldEditing editing_;
     std::uint64_t generation_ = 0;
-    // Whether the last generation asked for moved with the clock, and whether a custom view of
-    // the layout draws by it.
+    // The field editing as the last generation asked for saw it; whether that generation moved
+    // with the clock; whether a custom view of the layout draws by it.
+    FieldEditing generationEditing_;
     bool moving_ = false;
     bool drawsByClock_ = false;
+    std::string editText_; // the text the selection refers to
+    gfx::RenderCache renderCache_;
 
     struct Running {
         Tween tween;

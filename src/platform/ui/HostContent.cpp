@@ -2,9 +2,6 @@
 
 #include <utility>
 
-#include "platform/events.h"
-#include "platform/pasteboard.h"
-
 namespace platform::ui {
 
 HostContent::HostContent(Host::Builder build, Size size, const TextMeasurer& measurer)
@@ -38,29 +35,7 @@ void HostContent::mouseExited(const Event&) {
 }
 
 void HostContent::keyDown(const Event& event) {
-    namespace key = events::key;
-    const events::Flags chord =
-        event.modifierFlags & (events::commandFlag | events::controlFlag | events::alternateFlag);
-    if (chord == events::commandFlag && event.keyCode == key::v) {
-        if (auto text = pasteboard::Pasteboard::general().string()) host_.type(*text);
-        return;
-    }
-    // Other shortcuts type nothing.
-    if (chord) return;
-    switch (event.keyCode) {
-    case key::returnKey:
-    case key::enter:
-        host_.key(Key::returnKey);
-        return;
-    case key::escape:
-        host_.key(Key::escape);
-        return;
-    case key::deleteKey:
-        host_.key(Key::backspace);
-        return;
-    default:
-        if (!event.characters.empty()) host_.type(event.characters);
-    }
+    host_.keyDown(event);
 }
 
 } // namespace platform::ui

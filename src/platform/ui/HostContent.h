@@ -3,9 +3,9 @@
 // it to draw at the panel's size (the host lays its views out at that size)
 // and hands it the pointer: moves and exits become hover changes, a left
 // mouse-up inside the content becomes a tap. While the panel is the key
-// window its key-downs go to the focused text field: characters are typed,
-// Return submits, Escape cancels, Backspace deletes and Command-V pastes the
-// pasteboard's text. Main thread only.
+// window its key-downs go to the focused text field (`Host::keyDown`): typing
+// replaces the selection, the arrows move the caret, Return submits, Escape
+// cancels, and Command-A, -C and -V select all, copy and paste. Main thread only.
 
 #include <memory>
 

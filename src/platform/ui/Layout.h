@@ -88,6 +88,20 @@ struct Tween {
     std::unordered_map<std::uint64_t, Animatable> from; // by identity
 };
 
+// The editing state of the focused text field, as the host keeps it: the selection as byte offsets into
+// the field's text (`anchor` where it began, `caret` where it ends; equal: an insertion point) and how far
+// the text is scrolled to the left so that the caret stays in view.
+struct FieldEditing {
+    std::uint64_t field = 0; // the field's identity; 0: no field has the focus
+    std::size_t anchor = 0, caret = 0;
+    double scroll = 0;
+};
+
+// Where a field `width` wide draws a one-line text `textWidth` wide, as x in the field's own coordinates:
+// aligned in the field while the text and a caret after it fit, else scrolled left by `scroll` (the text
+// then starts at the leading edge, as the platform's fields scroll their text).
+double fieldTextX(TextAlign alignment, double width, double textWidth, double scroll);
+
 struct LayoutOptions {
     // View-local scroll offsets by the scroll view's identity (the host's).
     const std::unordered_map<std::uint64_t, double>* scrollOffsets = nullptr;
@@ -151,9 +165,9 @@ class Layout {
 
     // The display list of the laid-out tree, `time` being the media time layers are drawn at; a tween
     // moves the frames and opacities of one subtree part of the way from an older layout.
-    // `focusedField` is the identity of the text field that shows a caret (0: none).
+    // `editing` is the focused text field, which draws its selection or its caret (none: no field).
     gfx::DisplayList draw(double time = 0, const std::vector<Tween>* tweens = nullptr,
-                          std::uint64_t focusedField = 0) const;
+                          const FieldEditing* editing = nullptr) const;
     // The animatable values of every view by identity, for a later tween.
     std::unordered_map<std::uint64_t, Animatable> snapshot() const;
 

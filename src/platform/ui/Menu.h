@@ -3,7 +3,11 @@
 // and separators. Showing a menu runs a nested loop in the event-tracking mode
 // until the menu closes (timers of the default mode wait; timers of the common
 // modes, posted work and animations go on). The chosen item's action runs after
-// the menu has closed, before the call that showed it returns. Main thread only.
+// the menu has closed, before the call that showed it returns. An open menu
+// takes the keys as the platform's menus do: Up and Down move the selection
+// over the enabled items (custom views included), Return chooses the selected
+// item, Escape closes, a key equivalent chooses its item, and other keys go to
+// the custom views (a search field in one types). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -61,6 +65,10 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
     const std::function<void()>& action() const { return action_; }
     // The menu holding the item; none outside a menu.
     std::shared_ptr<Menu> menu() const { return menu_.lock(); }
+
+    // Whether the open menu's selection is on the item (the pointer over it, or the arrow keys moved
+    // there); a custom view reads it to draw its highlight.
+    bool isHighlighted() const;
 
     // The frame of the item's view on screen while its menu is open; none otherwise.
     std::optional<gfx::Rect> viewFrameOnScreen() const;

@@ -12,6 +12,10 @@ Color labelColor(Label level, Appearance appearance) {
     return appearance == Appearance::dark ? Color::white(1, darkAlpha[i]) : Color::white(0, lightAlpha[i]);
 }
 
+Color selectedTextBackground(Appearance appearance) {
+    return appearance == Appearance::dark ? Color::rgb255(63, 99, 139) : Color::rgb255(179, 215, 255);
+}
+
 Color materialColor(Material material) {
     switch (material) {
     case Material::hudWindow:

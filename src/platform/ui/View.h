@@ -150,6 +150,9 @@ enum class Axes { horizontal, vertical, both };
 enum class Label { primary, secondary, tertiary, quaternary };
 Color labelColor(Label level, Appearance appearance);
 
+// The ground of selected text in a focused field (the platform's selected-text background).
+Color selectedTextBackground(Appearance appearance);
+
 enum class Material { hudWindow, ultraThin, dark };
 Color materialColor(Material material);
 
@@ -254,9 +257,11 @@ struct SpacerNode {
 };
 
 // A one-line editable text. The text and what happens to it live outside the view: the host shows
-// `text`, and while the field has the keyboard focus (`Host::focus`, or a tap on it) typing calls
-// `onChange` with the edited text, Return calls `onSubmit` and Escape calls `onCancel`. A field with
-// `focusOnAppear` takes the focus in the build where it first appears.
+// `text`, and while the field has the keyboard focus (`Host::focus`, or a tap on it) the host keeps its
+// selection and caret; typing replaces the selection and calls `onChange` with the edited text, Return
+// calls `onSubmit` and Escape calls `onCancel`. A field with `focusOnAppear` takes the focus in the build
+// where it first appears. A field that takes the focus selects all of its text (a tap puts the caret at
+// the tapped point instead); a text wider than the field scrolls so that the caret stays in view.
 struct FieldNode {
     std::string text;
     std::string placeholder;

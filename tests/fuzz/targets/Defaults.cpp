@@ -3,6 +3,7 @@
 #include "fuzz/Targets.h"
 
 #include "platform/defaults.h"
+#include "platform/files.h"
 
 #include <filesystem>
 #include <system_error>
@@ -50,9 +51,14 @@ void defaults(Bytes data) {
             require(relaunched.keys().size() == keys.size() + (decoded->count("fuzz.written") ? 0 : 1),
                     "defaults", "a relaunch reads every value back");
         } else {
-            require(keys.empty(), "defaults", "an unreadable file gives an empty store");
-            require(!fs::exists(file, error), "defaults",
-                    "an unreadable file is moved aside, never kept in place");
+            // A broken file is kept aside whole; what read before the damage is written anew.
+            bool kept = false;
+            for (const auto& entry : fs::directory_iterator(folder, error))
+                if (entry.path().filename().string().starts_with("defaults.json.unreadable-"))
+                    kept = kept || platform::files::read(entry.path()) == std::string(bytes);
+            require(kept, "defaults", "an unreadable file is moved aside whole, never overwritten");
+            require(keys.empty() || Defaults(file).keys() == keys, "defaults",
+                    "what read before the damage is written at once");
         }
     }
     fs::remove_all(folder, error);

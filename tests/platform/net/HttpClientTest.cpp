@@ -177,6 +177,47 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyOverHttps) {
     EXPECT_EQ(looping.error, Error::transport);
 }
 
+// A posted body (the analytics batch and its key) goes to the address given and
+// nowhere else: every kind of redirect comes back as the answer.
+TEST_F(HttpClientTest, APostFollowsNoRedirect) {
+    LoopbackServer server(authority(), {"api.test"});
+    server.http().Post(R"(/moved/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect("https://elsewhere.test/batch/", std::stoi(req.matches[1].str()));
+        res.set_content("moved", "text/plain");
+    });
+    server.http().Get("/old", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("https://elsewhere.test/batch/");
+    });
+    server.start();
+    ASSERT_TRUE(server.route("api.test"));
+    LoopbackServer elsewhere(authority(), {"elsewhere.test"});
+    elsewhere.http().Post("/batch/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"status\":1}", "application/json");
+    });
+    elsewhere.http().Get("/batch/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"status\":1}", "application/json");
+    });
+    elsewhere.start();
+    ASSERT_TRUE(elsewhere.route("elsewhere.test"));
+
+    const std::string json = R"({"api_key":"phc_secret","batch":[]})";
+    for (int status : {301, 302, 303, 307, 308}) {
+        Result r = send(Request::postJSON("https://api.test/moved/" + std::to_string(status), json));
+        ASSERT_TRUE(r.ok()) << status << ": " << r.message;
+        EXPECT_EQ(r.response->status, status);
+        EXPECT_EQ(r.response->header("location"), "https://elsewhere.test/batch/") << status;
+    }
+    EXPECT_EQ(server.requestCount(), 5u);
+
+    // A GET may be told the same.
+    Request unfollowed = Request::get("https://api.test/old");
+    unfollowed.followRedirects = false;
+    Result r = send(std::move(unfollowed));
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(r.response->status, 302);
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
 TEST_F(HttpClientTest, RequestsRefusedBeforeTheyStart) {
     struct Case {
         const char* what;

@@ -59,7 +59,9 @@ TEST_F(FaithfulFixturesTest, ChromeOpensItsPageToTheEnhancedSwitchAndKeepsItsTab
     EXPECT_EQ(children("chrome.window").size(), 1u) << "the toolbar alone";
     EXPECT_EQ(app.setAttribute("AXManualAccessibility", Value::boolean(true)), Error::attributeUnsupported);
     ASSERT_EQ(app.setAttribute("AXEnhancedUserInterface", Value::boolean(true)), Error::success);
-    loop().advance(0.5);
+    loop().advance(1.9);
+    EXPECT_EQ(children("chrome.window").size(), 1u) << "Chrome waits 2 s after the set";
+    loop().advance(0.1);
     EXPECT_EQ(children("chrome.window").size(), 2u);
 
     // A tab group is a header beside its tabs; a collapsed group hides its tab.
@@ -79,6 +81,27 @@ TEST_F(FaithfulFixturesTest, ChromeOpensItsPageToTheEnhancedSwitchAndKeepsItsTab
               "Inbox (3) - alice@example.com - Gmail - Google Chrome - Alice");
     EXPECT_TRUE(heardOf("AXTitleChanged"));
     EXPECT_FALSE(heardOf("AXSelectedChildrenChanged"));
+}
+
+TEST_F(FaithfulFixturesTest, ChromeInItsFieldTrialOpensItsPageOnlyToTheSwitch) {
+    loadDesktop("chromium-closed.json");
+    auto app = Element::application(511);
+    auto open = [&] { return children("gpt.window").size() == 3u; };
+    EXPECT_EQ(children("gpt.window").size(), 2u) << "the toolbar and the find bar";
+    EXPECT_EQ(app.copyAttribute("AXFocusedUIElement").error(), Error::noValue) << "the prompt is not there";
+    EXPECT_EQ(app.copyAttribute("AXRole")->asText(), "AXApplication");
+    loop().advance(1);
+    EXPECT_FALSE(open()) << "a role read opens nothing in the field trial";
+
+    // A second set within 2 s postpones the opening.
+    ASSERT_EQ(app.setAttribute("AXEnhancedUserInterface", Value::boolean(true)), Error::success);
+    loop().advance(1.5);
+    ASSERT_EQ(app.setAttribute("AXEnhancedUserInterface", Value::boolean(true)), Error::success);
+    loop().advance(1.9);
+    EXPECT_FALSE(open());
+    loop().advance(0.1);
+    EXPECT_TRUE(open());
+    EXPECT_EQ(*app.copyAttribute("AXFocusedUIElement")->asElement(), element("gpt.prompt"));
 }
 
 TEST_F(FaithfulFixturesTest, SlackBuildsItsTreeLateAndRetitlesBeforeItMarksTheRow) {
@@ -150,6 +173,33 @@ TEST_F(FaithfulFixturesTest, TerminalTabsAreWindowsThatAPressedTabRaises) {
     EXPECT_TRUE(heardOf("AXFocusedWindowChanged"));
     EXPECT_TRUE(heardOf("AXMainWindowChanged"));
     EXPECT_FALSE(heardOf("AXTitleChanged"));
+}
+
+TEST_F(FaithfulFixturesTest, TerminalVariantsListOnlyTheFrontTabOrNoTabBar) {
+    auto windows = [](platform::Pid pid) {
+        auto list = Element::application(pid).copyAttribute("AXWindows");
+        return list.ok() ? list->asElements().value_or(std::vector<Element>{}) : std::vector<Element>{};
+    };
+    // Only the front tab's window is listed; the pressed tab's window comes up and takes its place
+    // in the list.
+    loadDesktop("terminal-windows-front.json");
+    auto app = Element::application(503);
+    EXPECT_EQ(windows(503), std::vector<Element>{element("term.window")});
+    ASSERT_EQ(element("term.tab.zsh").performAction("AXPress"), Error::success);
+    loop().drain();
+    EXPECT_EQ(windows(503), std::vector<Element>{element("term.window.zsh")});
+    EXPECT_EQ(*app.copyAttribute("AXFocusedWindow")->asElement(), element("term.window.zsh"));
+    EXPECT_EQ(*app.copyAttribute("AXFocusedUIElement")->asElement(), element("term.text.zsh"));
+
+    // A window apart from the tab group (another frame) is listed beside it.
+    desktop->addWindow(503, platform::sim::node("AXWindow").id("term.other").frame(0, 0, 400, 300));
+    EXPECT_EQ(windows(503).size(), 2u);
+
+    // Without a tab bar each tab is a window listed on its own, named by its title.
+    loadDesktop("terminal-windows-untabbed.json");
+    EXPECT_EQ(windows(503), (std::vector<Element>{element("term.window"), element("term.window.zsh")}));
+    EXPECT_EQ(names("term.window", "AXRole"), std::vector<std::string>{"AXScrollArea"});
+    EXPECT_EQ(text("term.window.zsh", "AXTitle"), "alice — -zsh — 120×40");
 }
 
 TEST_F(FaithfulFixturesTest, TheLargeMessengerHasThousandsOfElementsAndItsFieldLate) {

@@ -55,11 +55,16 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
         {"warp-tabs.json", "dev.warp.Warp-Stable"},
         {"editor-reopen.json", "com.apple.Notes"},
         {"chromium-real.json", "com.google.Chrome"},
+        {"chromium-closed.json", "com.google.Chrome"},
         {"messenger-real.json", "com.tinyspeck.slackmacgap"},
         {"editor-real.json", "com.microsoft.VSCode"},
         {"warp-real.json", "dev.warp.Warp-Stable"},
         {"assistant-empty.json", "com.anthropic.claudefordesktop"},
         {"terminal-windows.json", "com.apple.Terminal"},
+        {"terminal-windows-front.json", "com.apple.Terminal"},
+        {"terminal-windows-untabbed.json", "com.apple.Terminal"},
+        {"chromium-names.json", "com.google.Chrome"},
+        {"chromium-names-de.json", "com.google.Chrome"},
     };
     // Every desktop in the fixtures folder is in the table.
     std::set<std::string> listed;

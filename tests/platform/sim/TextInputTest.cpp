@@ -1,5 +1,5 @@
 // Simulated text inputs receiving posted keys at the caret, and the general
-// pasteboard behind Command-V.
+// pasteboard behind Command-C and Command-V.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +102,25 @@ TEST_F(TextInputTest, SelectedTextInsertsAtTheCaret) {
     ASSERT_EQ(element("field").setAttribute("AXSelectedText", Value::text("b")),
               platform::ax::Error::success);
     EXPECT_EQ(value(), "abc");
+}
+
+TEST_F(TextInputTest, CommandCCopiesTheSelectionAndCommandASelectsAll) {
+    desktop->pasteboard()->copyText("before");
+    key(0, 0, u"café au lait");
+    key(events::key::c, events::commandFlag);
+    EXPECT_EQ(pb::Pasteboard::general().string(), "before")
+        << "nothing selected: the pasteboard keeps its text";
+    select(0, 4);
+    key(events::key::c, events::commandFlag);
+    EXPECT_EQ(pb::Pasteboard::general().string(), "café");
+    EXPECT_EQ(value(), "café au lait");
+    key(events::key::a, events::commandFlag);
+    EXPECT_EQ(caret(), (platform::Range{0, 12}));
+    key(events::key::c, events::commandFlag | events::alphaShiftFlag);
+    EXPECT_EQ(pb::Pasteboard::general().string(), "café au lait");
+    // Copying is the focused field's: typed over, the selection goes.
+    key(0, 0, u"tea");
+    EXPECT_EQ(value(), "tea");
 }
 
 TEST_F(TextInputTest, CommandVPastesThePasteboardsTextOrPicture) {

@@ -110,6 +110,40 @@ TEST(Url, RepairsWhatItCanAndRefusesTheRest) {
     EXPECT_EQ(Url::parse("https://bücher.example/")->host(), "xn--bcher-kva.example");
 }
 
+// Letters beyond ASCII that map to something a host may not hold (a space, a
+// "/", "@", "?", "#" or ":") would make a host that reads back as another
+// address; such a host is no host. Letters that map to letters and dots stay.
+TEST(Url, HostsThatMapToCharactersNotAllowedInAHostAreRefused) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> absolute;
+    };
+    const std::vector<Case> cases = {
+        {"https://a\u02DCb.example/", {}}, // small tilde: a space and a combining tilde
+        {"https://\u02DC/", {}},
+        {"https://evil.example\uFF0Fgood.example/", {}}, // fullwidth solidus: "/"
+        {"https://user\uFF20evil.example/", {}},         // fullwidth commercial at: "@"
+        {"https://evil.example\uFF1Fx.example/", {}},    // fullwidth question mark: "?"
+        {"https://evil.example\uFF03x.example/", {}},    // fullwidth number sign: "#"
+        {"https://evil.example\uFF1A8080/", {}},         // fullwidth colon: ":"
+        {"https://\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com/", "https://example.com/"},
+        {"https://b\u00FCcher\u3002example/", "https://xn--bcher-kva.example/"},
+        {"https://B\u00DCCHER.example/", "https://xn--bcher-kva.example/"},
+    };
+    for (const auto& c : cases) {
+        auto url = Url::parse(c.text);
+        if (!c.absolute) {
+            EXPECT_FALSE(url) << c.text << " gave " << url->absoluteString();
+            continue;
+        }
+        ASSERT_TRUE(url) << c.text;
+        EXPECT_EQ(url->absoluteString(), *c.absolute) << c.text;
+        auto again = Url::parse(url->absoluteString());
+        ASSERT_TRUE(again) << c.text;
+        EXPECT_EQ(again->host(), url->host()) << c.text;
+    }
+}
+
 TEST(Url, PercentEncodingHelpers) {
     EXPECT_EQ(Url::encodeQueryValue("a b&c=d+e#f/g?h"), "a%20b%26c%3Dd%2Be%23f/g?h");
     EXPECT_EQ(Url::encodeQueryValue("Straße"), "Stra%C3%9Fe");

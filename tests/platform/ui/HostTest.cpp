@@ -193,6 +193,84 @@ TEST_F(HostTest, AFieldCanTakeTheFocusWhenItAppears) {
     EXPECT_FALSE(host.hasFocus());
 }
 
+// The field's group in a display list (the group under `.id(id)`), and the text it draws.
+const platform::gfx::Node* fieldGroup(const platform::gfx::DisplayList& list, std::string_view id) {
+    const auto* named = list.find(id);
+    return named && !named->children.empty() ? &named->children.front() : nullptr;
+}
+const platform::gfx::Node* textIn(const platform::gfx::Node& group) {
+    for (const auto& child : group.children)
+        if (std::holds_alternative<platform::gfx::TextContent>(child.content)) return &child;
+    return nullptr;
+}
+
+TEST_F(HostTest, ALongTextScrollsSoTheCaretStaysInTheField) {
+    platform::Observable<std::string> draft("");
+    Host host(
+        [&](Locals&) {
+            FieldNode f;
+            f.text = draft.get();
+            f.font = Font::system(10); // 5 points a character
+            f.alignment = platform::gfx::TextAlign::center;
+            f.onChange = [&](const std::string& t) { draft.set(t); };
+            return field(std::move(f)).frame(60, 14).id("name");
+        },
+        {60, 14}, measurer);
+    ASSERT_TRUE(host.focus("name"));
+    for (char c : std::string("abcdefghijklmnopqrst"))
+        host.type(std::string(1, c));
+    auto list = host.displayList(0);
+    const auto* group = fieldGroup(list, "name");
+    ASSERT_TRUE(group && group->find("caret") && textIn(*group));
+    // 100 points of text in a 60-point field: moved 41 to the left, the caret at the right edge.
+    EXPECT_DOUBLE_EQ(group->find("caret")->frame.minX(), 59);
+    EXPECT_DOUBLE_EQ(textIn(*group)->frame.minX(), -41);
+    EXPECT_DOUBLE_EQ(host.fieldScroll(), 41);
+
+    // Back to the start the text follows the caret; in the middle it stays put.
+    for (int i = 0; i < 20; ++i)
+        host.key(Key::left);
+    EXPECT_DOUBLE_EQ(host.fieldScroll(), 0);
+    for (int i = 0; i < 6; ++i)
+        host.key(Key::right);
+    EXPECT_DOUBLE_EQ(host.fieldScroll(), 0);
+    list = host.displayList(0);
+    group = fieldGroup(list, "name");
+    EXPECT_DOUBLE_EQ(group->find("caret")->frame.minX(), 30);
+    // Text that fits again is centred, as the field aligns it.
+    host.selectAll();
+    host.type("abc");
+    list = host.displayList(0);
+    group = fieldGroup(list, "name");
+    EXPECT_DOUBLE_EQ(host.fieldScroll(), 0);
+    EXPECT_DOUBLE_EQ(textIn(*group)->frame.minX(), 22.5);
+    EXPECT_DOUBLE_EQ(group->find("caret")->frame.minX(), 37.5);
+}
+
+TEST_F(HostTest, ATapPutsTheCaretAtTheNearestCharacterBoundary) {
+    Host host(
+        [](Locals&) {
+            FieldNode f;
+            f.text = "Hello";
+            f.font = Font::system(10);
+            f.alignment = platform::gfx::TextAlign::center;
+            return field(std::move(f)).frame(60, 14).id("name");
+        },
+        {60, 14}, measurer);
+    // "Hello" is 25 points wide, from 17.5 to 42.5.
+    struct Case {
+        double x;
+        std::size_t caret;
+    } cases[] = {{0, 0}, {17.5 + 12, 2}, {17.5 + 13, 3}, {59, 5}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(host.tap({c.x, 7}));
+        EXPECT_EQ(host.selection(), (Host::Selection{c.caret, c.caret})) << c.x;
+    }
+    host.resignFocus();
+    ASSERT_TRUE(host.focus("name"));
+    EXPECT_EQ(host.selection(), (Host::Selection{0, 5})) << "focus by the program selects all";
+}
+
 TEST_F(HostTest, WheelScrollingIsClampedToTheContent) {
     Host host(
         [](Locals&) {
@@ -373,6 +451,8 @@ TEST_F(HostTest, TheGenerationMovesWhenTheDrawingMayChangeAndOnlyThen) {
         {"a value the build reads (rebuilt when asked)", [&] { label.set("b"); }, true},
         {"an equal value", [&] { label.set("b"); }, false},
         {"the field takes the focus", [&] { host.focus("name"); }, true},
+        {"its caret moves", [&] { host.key(Key::left); }, true},
+        {"it cannot move further", [&] { host.key(Key::left); }, false},
         {"it gives it back", [&] { host.resignFocus(); }, true},
         {"it gives it back again", [&] { host.resignFocus(); }, false},
         {"the size",

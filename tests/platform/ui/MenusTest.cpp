@@ -150,6 +150,59 @@ TEST_F(MenusTest, CustomViewsGetTheMouseAndReportWhereTheyAre) {
     EXPECT_FALSE(menu->popUp(nullptr, {300, 600}));
 }
 
+TEST_F(MenusTest, ArrowKeysMoveTheSelectionOverEnabledRowsAndReturnChoosesIt) {
+    item("One");
+    menu->addItem(ui::MenuItem::separator());
+    item("Two")->setEnabled(false);
+    struct Sized : RecordingContent {
+        gfx::Size fittingSize() override { return {200, 30}; }
+    };
+    auto view = std::make_shared<Sized>();
+    auto viewItem = ui::MenuItem::make("");
+    viewItem->setView(view);
+    menu->addItem(viewItem);
+    item("Three");
+    item("Four")->setHidden(true);
+    auto selected = [&]() -> std::string {
+        for (const auto& i : menu->items())
+            if (i->isHighlighted()) return i->view() ? "[view]" : i->title();
+        return "";
+    };
+
+    std::vector<std::string> seen;
+    shell().setMenuDriver([&](sim::OpenMenu& open) {
+        for (const char* key : {"down", "down", "down", "down", "up", "up", "up"}) {
+            open.pressKey(key, 0);
+            seen.push_back(selected());
+        }
+        open.pressKey("return", 0);
+    });
+    EXPECT_TRUE(menu->popUp(nullptr, {300, 600}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"One", "[view]", "Three", "Three", "[view]", "One", "One"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"One"}));
+    EXPECT_TRUE(view->log.empty()) << "the arrows and Return are the menu's";
+    EXPECT_FALSE(viewItem->isHighlighted()) << "closed, nothing is selected";
+
+    // Up from no selection takes the last row; the pointer moves the selection too; Escape closes.
+    shell().setMenuDriver([&](sim::OpenMenu& open) {
+        open.pressKey("up", 0);
+        EXPECT_EQ(selected(), "Three");
+        const auto frame = viewItem->viewFrameOnScreen();
+        ASSERT_TRUE(frame);
+        shell().moveMouse(global(frame->midX(), frame->midY()));
+        EXPECT_EQ(selected(), "[view]");
+        // Other keys go to the custom views: typed letters, and Command chords that choose nothing.
+        open.pressKey("x", 0);
+        open.pressKey("a");
+        EXPECT_EQ(view->log, (std::vector<std::string>{"key", "key"}));
+        open.pressKey("escape", 0);
+        EXPECT_FALSE(open.isOpen());
+    });
+    ran.clear();
+    EXPECT_FALSE(menu->popUp(nullptr, {300, 600}));
+    EXPECT_TRUE(ran.empty());
+}
+
 TEST_F(MenusTest, ContextMenuOpensAtTheEventInsideAPanel) {
     struct Opener : RecordingContent {
         std::shared_ptr<ui::Menu> menu;

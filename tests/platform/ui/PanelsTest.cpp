@@ -106,6 +106,13 @@ TEST_F(PanelsTest, KeyPanelGetsKeysAndResignsWhenAnotherApplicationIsClicked) {
     shell().keyDown(events::key::a);
     EXPECT_EQ(content->log, (std::vector<std::string>{"key"}));
     EXPECT_EQ(content->events[0].characters, "a");
+    // A key that types a character of its own hands it on whole.
+    auto typed = events::Event::keyboard(nullptr, 0, true);
+    ASSERT_TRUE(typed);
+    typed->setUnicodeString(u"\u00e9\U0001F600");
+    events::post(events::TapLocation::hid, *typed);
+    ASSERT_EQ(content->events.size(), 2u);
+    EXPECT_EQ(content->events[1].characters, "\u00e9\U0001F600");
 
     shell().click(global(700, 500)); // the editor's window
     EXPECT_FALSE(p->isKey());
