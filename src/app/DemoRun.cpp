@@ -464,7 +464,11 @@ std::optional<int> live(const CommandLine::Options& options) {
     app.finishLaunching();
     const int status = app.run();
     window.reset();
-    defaults.synchronize();
+    if (!defaults.synchronize()) {
+        std::fprintf(stderr, "ToviraTile: settings %s: could not be written (%s)\n",
+                     defaultsFile(home).c_str(), defaults.writeFault().value_or("unknown error").c_str());
+        return status == 0 ? 2 : status;
+    }
     tileLog.log("quit: the application ended");
     return status;
 }
