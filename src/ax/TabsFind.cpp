@@ -117,15 +117,20 @@ std::vector<std::string> Tabs::strip(const Element& of) {
     return strip(of, memo);
 }
 
-std::vector<std::string> Tabs::strip(const Element& of, Memo& memo) {
-    std::vector<std::string> names;
+const std::vector<std::string>& Tabs::strip(const Element& of, Memo& memo) {
+    static const std::vector<std::string> none;
     const auto parent = memo.element(of, "AXParent");
-    if (!parent) return names;
+    if (!parent) return none;
+    // Worked out once per strip and memo: every tab of the strip asks for the same labels.
+    if (const auto* known = memo.strip(*parent)) return *known;
+    std::vector<std::string> names;
     for (const Element& sibling : memo.children(*parent)) {
+        // One call per tab for its tab test and label (none for a tab the memo already read).
+        memo.readTogether(sibling, tabAttributes);
         if (!detail::isTab(sibling, memo.string(sibling, "AXRole").value_or(""), memo)) continue;
         if (auto named = detail::label(sibling, memo)) names.push_back(std::move(*named));
     }
-    return names;
+    return memo.keepStrip(*parent, std::move(names));
 }
 
 bool Tabs::isRename(const std::vector<std::string>& before, const std::vector<std::string>& after,

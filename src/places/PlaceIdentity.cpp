@@ -121,7 +121,13 @@ std::optional<std::string> Place::kimiName() const {
 std::optional<std::string> Place::brandKey() const {
     if (sessionID && !BrandIcons::isBrowser(bundleID)) return "claudecode";
     if (pinnedMark) return pinnedMark;
-    return BrandIcons::key(appName, bundleID, tab ? title + " " + *tab : title);
+    auto keyOf = [&] { return BrandIcons::key(appName, bundleID, tab ? title + " " + *tab : title); };
+    if (!brandMemo_) return keyOf(); // a place moved from
+    BrandMemo& memo = *brandMemo_;
+    if (!memo.known || memo.appName != appName || memo.bundleID != bundleID || memo.title != title ||
+        memo.tab != tab)
+        memo = BrandMemo{true, appName, bundleID, title, tab, keyOf()};
+    return memo.key;
 }
 
 bool Place::showsPinned(const std::optional<std::string>& tab, std::string_view windowTitle) {

@@ -447,6 +447,7 @@ class Desktop final : public ax::Backend,
     bool setHidden(std::uint64_t launch, bool hidden) override;
     bool terminate(std::uint64_t launch) override;
     std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> runningApplication(Pid pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
     Pid currentPid() override;
     std::optional<std::string> urlForApplication(std::string_view bundleID) override;
