@@ -68,7 +68,7 @@ void BM_BackgroundDelivery200(benchmark::State& state) {
             end = platform::clock::continuous();
         }
         virtualSeconds += end - start;
-        allSent = allSent && task.result() && d->text(d->find("f"), "AXValue").value_or("x").empty();
+        allSent = allSent && task.result().reached && d->text(d->find("f"), "AXValue").value_or("x").empty();
         ++deliveries;
         quiet().clear();
     }

@@ -1,7 +1,8 @@
 // The tour and the live window: the wall time of the built-in tour (`ToviraTile --tour`,
 // pictures and index.html included), the pictures of the simulated screen drawn per second at
-// 1x and 2x (the demo desktop with one tile), and the CPU the idle live window takes over 10 s
-// on a virtual X server ("cpuPercent": percent of one core; skipped without Xvfb).
+// 1x and 2x (the demo desktop with one tile), the PNG encoding of one such picture at 2x, and the CPU the
+// idle live window takes over 10 s on a virtual X server ("cpuPercent": percent of one core; skipped without
+// Xvfb).
 
 #include "analytics/Analytics.h"
 #include "app/DemoRun.h"
@@ -86,6 +87,26 @@ void screenFrames(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(screenFrames)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One picture of the screen at 2x, as a tour shot holds it, encoded as PNG.
+void screenPng(benchmark::State& state) {
+    useVirtualMainLoop();
+    Demo demo;
+    platform::RunLoop::main().advance(1);
+    const auto picture = platform::stage::picture(2);
+    if (!picture) {
+        state.SkipWithError("the screen could not be drawn");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto png = picture->pngData();
+        bytes = png ? png->size() : 0;
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["kilobytes"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(screenPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void idleLiveWindowCpu(benchmark::State& state) {
     if (VirtualDisplay::program().empty()) {

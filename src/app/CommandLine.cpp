@@ -39,6 +39,10 @@ Parsed parse(const std::vector<std::string_view>& arguments) {
             parsed.options.tour = true;
             continue;
         }
+        if (argument == "--verbose") {
+            parsed.options.verbose = true;
+            continue;
+        }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         if (auto* slot = valueSlot(parsed.options, name)) {
@@ -61,14 +65,18 @@ Parsed parse(const std::vector<std::string_view>& arguments) {
 }
 
 std::string usage() {
-    return "usage: ToviraTile [--tour] [--scenario FILE] [--desktop FILE] [--out DIR] [--home DIR]\n"
+    return "usage: ToviraTile [--tour] [--scenario FILE] [--desktop FILE] [--out DIR] [--home DIR] "
+           "[--verbose]\n"
            "       ToviraTile [--version | --help]\n"
            "  --tour           play the built-in tour on the simulated desktop and write its pictures\n"
            "                   (also what happens when there is no display)\n"
            "  --scenario FILE  play the steps of FILE (a JSON list) instead of the built-in tour\n"
            "  --desktop FILE   run on the desktop described in FILE instead of the built-in demo desktop\n"
-           "  --out DIR        where the tour writes its pictures and index.html (default ./tovira-tour)\n"
-           "  --home DIR       where the run keeps its user defaults (default: the output folder)\n"
+           "  --out DIR        where the tour writes its pictures and index.html (default ./tovira-tour);\n"
+           "                   a folder ToviraTile did not write is refused unless it is empty\n"
+           "  --home DIR       where the run keeps its user defaults, kept from run to run\n"
+           "                   (default: a new home in the output folder at each run)\n"
+           "  --verbose        show Tovira's log on standard error\n"
            "  --version        print the version and build number, then exit\n"
            "  --help           print this help, then exit\n";
 }

@@ -9,8 +9,10 @@
 // scripted tour instead of opening the live window, "--scenario FILE" plays a
 // person's own steps (a tour too), "--desktop FILE" runs on another desktop
 // description, "--out DIR" is where the tour writes its pictures, "--home DIR"
-// where the run keeps its user defaults (default: the output folder). Each
+// where the run keeps its user defaults (default: a new home in the output
+// folder at each run). Each
 // option that takes a value takes the next argument, or "--name=value".
+// "--verbose" shows the product's log on standard error as it is written.
 
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@ enum class Action { run, version, help, unknown };
 // How a run goes (Action::run).
 struct Options {
     bool tour = false;
+    bool verbose = false;
     std::optional<std::string> scenario;
     std::optional<std::string> desktop;
     std::optional<std::string> out;

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/JsonNumbers.h"
 #include "platform/stage/Stage.h"
+#include "platform/text/Text.h"
 #include "platform/text/TextPosition.h"
 
 namespace Scenario {
@@ -89,6 +91,13 @@ std::optional<int> numberAfter(std::string_view text, std::string_view word) {
     return n;
 }
 
+// Line breaks and other control characters (C0, DEL, C1).
+bool hasControl(std::string_view text) {
+    for (char32_t c : platform::text::decodeUtf8(text))
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    return false;
+}
+
 std::optional<Target> target(const json& j, std::string& why) {
     Target t;
     if (j.is_array()) {
@@ -103,7 +112,7 @@ std::optional<Target> target(const json& j, std::string& why) {
         why = "the target is a point [x, y] or a text";
         return std::nullopt;
     }
-    const std::string s = j.get<std::string>();
+    const std::string s = platform::text::sanitize(j.get<std::string>());
     if (s == "status item") {
         t.kind = Target::Kind::statusItem;
         return t;
@@ -205,9 +214,9 @@ Result step(const json& j) {
             s.to = *end;
         }
         if (auto count = j.find("count"); count != j.end()) {
-            if (!count->is_number_integer() || count->get<int>() < 1 || count->get<int>() > 3)
-                return Fault{"\"count\" is 1, 2 or 3"};
-            s.count = count->get<int>();
+            auto n = platform::jsonInteger<int>(*count);
+            if (!n || *n < 1 || *n > 3) return Fault{"\"count\" is 1, 2 or 3"};
+            s.count = *n;
         }
         break;
     }
@@ -223,6 +232,8 @@ Result step(const json& j) {
         } else {
             return Fault{"\"keys\" is a chord or a list of chords"};
         }
+        if (texts.size() > maxKeys)
+            return Fault{"\"keys\" takes at most " + std::to_string(maxKeys) + " keys"};
         for (const auto& text : texts) {
             auto c = chord(text);
             if (!c) return Fault{"\"" + text + "\" is not a key or chord"};
@@ -237,7 +248,12 @@ Result step(const json& j) {
     case Step::Kind::shot:
         if (!v.is_string() || (s.kind != Step::Kind::shot && v.get<std::string>().empty()))
             return Fault{"\"" + name + "\" takes a text"};
-        s.text = v.get<std::string>();
+        s.text = platform::text::sanitize(v.get<std::string>());
+        if (s.kind == Step::Kind::type && platform::text::graphemeCount(s.text) > maxTyped)
+            return Fault{"\"type\" takes at most " + std::to_string(maxTyped) + " characters"};
+        if (s.kind == Step::Kind::shot &&
+            (platform::text::graphemeCount(s.text) > maxCaption || hasControl(s.text)))
+            return Fault{"a caption is one line of at most " + std::to_string(maxCaption) + " characters"};
         break;
     case Step::Kind::doubleTap: {
         auto flag = v.is_string() ? modifierNamed(v.get<std::string>()) : std::nullopt;
@@ -279,14 +295,17 @@ std::optional<Chord> chord(std::string_view text) {
     }
     if (!key) return std::nullopt;
     c.keyCode = *key;
+    c.name = std::string(text);
     return c;
 }
 
 std::string describe(const Target& t) {
     switch (t.kind) {
-    case Target::Kind::point:
-        return "(" + std::to_string(static_cast<int>(t.point.x)) + ", " +
-               std::to_string(static_cast<int>(t.point.y)) + ")";
+    case Target::Kind::point: {
+        std::ostringstream out;
+        out << "(" << t.point.x << ", " << t.point.y << ")";
+        return out.str();
+    }
     case Target::Kind::tile:
         return "tile " + std::to_string(t.tile);
     case Target::Kind::bubble:
@@ -312,8 +331,19 @@ std::string Step::describe() const {
         return "right click " + targetText(target);
     case Kind::drag:
         return "drag " + targetText(target) + " to " + targetText(to);
-    case Kind::keys:
-        return "keys (" + std::to_string(chords.size()) + ")";
+    case Kind::keys: {
+        // Each chord by name, a run of the same one counted: "keys cmd+r, delete ×18".
+        std::string out = "keys";
+        for (std::size_t i = 0; i < chords.size();) {
+            std::size_t same = 1;
+            while (i + same < chords.size() && chords[i + same] == chords[i])
+                ++same;
+            out += (i == 0 ? " " : ", ") + chords[i].name;
+            if (same > 1) out += " \u00d7" + std::to_string(same);
+            i += same;
+        }
+        return out;
+    }
     case Kind::type:
         return "type \"" + text + "\"";
     case Kind::paste:
@@ -337,6 +367,15 @@ std::string Step::describe() const {
 
 Parsed parse(std::string_view text, const std::string& name) {
     Parsed parsed;
+    if (text.size() > maxBytes) {
+        parsed.fault = "scenario " + name + ": is " + std::to_string(text.size()) +
+                       " bytes, more than a scenario may be (1 MiB)";
+        return parsed;
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        parsed.fault = "scenario " + name + ": is empty";
+        return parsed;
+    }
     json j;
     try {
         j = json::parse(text.begin(), text.end());
@@ -345,9 +384,18 @@ Parsed parse(std::string_view text, const std::string& name) {
             "scenario " + name + ": " + platform::text::jsonErrorPlace(text, e.byte) + ": not valid JSON";
         return parsed;
     }
-    if (!j.is_array() || j.empty()) {
+    if (!j.is_array()) {
         parsed.fault =
             "scenario " + name + ": a scenario is a list of steps, such as [{\"click\": \"tile\"}]";
+        return parsed;
+    }
+    if (j.empty()) {
+        parsed.fault = "scenario " + name + ": is empty (a list without steps)";
+        return parsed;
+    }
+    if (j.size() > maxSteps) {
+        parsed.fault = "scenario " + name + ": has " + std::to_string(j.size()) + " steps, more than " +
+                       std::to_string(maxSteps);
         return parsed;
     }
     const auto starts = elementStarts(text);
@@ -364,11 +412,37 @@ Parsed parse(std::string_view text, const std::string& name) {
         s.line = line;
         parsed.steps.push_back(std::move(s));
     }
+    std::size_t shots = 0;
+    double waiting = 0;
+    for (const Step& s : parsed.steps) {
+        shots += s.kind == Step::Kind::shot;
+        waiting += s.seconds;
+    }
+    auto refuse = [&](std::string why) {
+        parsed.fault = "scenario " + name + ": " + why;
+        parsed.steps.clear();
+        return parsed;
+    };
+    if (shots > maxShots)
+        return refuse("has " + std::to_string(shots) + " shots, more than " + std::to_string(maxShots));
+    if (waiting > maxWaiting) {
+        std::ostringstream out;
+        out << "its waits add up to " << waiting << " s, more than " << maxWaiting << " s";
+        return refuse(out.str());
+    }
     return parsed;
 }
 
 Parsed load(const std::string& path) {
-    const auto text = platform::files::read(path);
+    // A file too large is refused by its size, before any of it is read.
+    if (const auto size = platform::files::size(path); size && *size > maxBytes) {
+        Parsed parsed;
+        parsed.fault = "scenario " + path + ": is " + std::to_string(*size) +
+                       " bytes, more than a scenario may be (1 MiB)";
+        return parsed;
+    }
+    const auto text =
+        platform::files::isDirectory(path) ? std::nullopt : platform::files::read(path, maxBytes);
     if (!text) {
         Parsed parsed;
         parsed.fault = "scenario " + path + ": cannot be read";

@@ -27,7 +27,11 @@
 //
 // `parse` refuses the whole text at the first fault, with one line that names the line
 // and column of a JSON syntax error, or the step (its number from 1 and its line) and
-// what is wrong with it.
+// what is wrong with it. A scenario is short by nature, and one that is not is refused
+// before anything plays: a file of more than 1 MiB, more than 500 steps or 100 shots,
+// waits that add up to more than an hour, more than 100 keys in one step, more than 1000
+// characters typed in one step, or a caption of more than one line of 200 characters.
+// Texts are taken as clean UTF-8 in NFC.
 
 #include <cstdint>
 #include <optional>
@@ -54,8 +58,17 @@ struct Target {
 struct Chord {
     std::uint16_t keyCode = 0;
     platform::events::Flags flags = 0;
+    std::string name; // as the scenario writes it: "ctrl+opt+p"
     friend bool operator==(const Chord&, const Chord&) = default;
 };
+
+inline constexpr std::uint64_t maxBytes = 1 << 20;
+inline constexpr std::size_t maxSteps = 500;
+inline constexpr std::size_t maxShots = 100;
+inline constexpr double maxWaiting = 3600;    // seconds, all "wait" steps together
+inline constexpr std::size_t maxKeys = 100;   // chords of one "keys" step
+inline constexpr std::size_t maxTyped = 1000; // characters of one "type" step
+inline constexpr std::size_t maxCaption = 200;
 
 struct Step {
     enum class Kind {

@@ -1,5 +1,5 @@
 // Sending words to a tile's chat: the repeat filter, the pictures that go
-// with the words, the usage event and the start of the delivery.
+// with the words, the usage event and the delivery's place in the queue.
 
 #include "app/SendToChat.h"
 
@@ -9,32 +9,14 @@
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
 
-namespace {
-
-// Awaits the delivery; pictures it did not paste go back to the tile.
-platform::Task<> deliverAndKeep(TileStore& store, std::string words, Place chat, bool submit,
-                                std::optional<Place> back, std::optional<TileStore::TileID> id,
-                                std::vector<platform::gfx::Image> images) {
-    const bool reached = co_await PasteRedirect::deliver(std::move(words), std::move(chat), submit,
-                                                         std::move(back), images, false);
-    if (!reached && id && !images.empty()) {
-        tileLog.log("delivery ended before the pictures were pasted, %{public}ld picture(s) queued again",
-                    static_cast<long>(images.size()));
-        store.putBack(*id, std::move(images));
-    }
-}
-
-} // namespace
-
 void sendToChat(PasteRedirect& redirect, TileStore& store, const std::string& words, const Place& chat,
                 bool submit, const std::string& via) {
     const std::string mark = redirect.repeats.mark(words);
     tileLog.log("dictation received: %{public}s via %{public}s", mark, via);
-    if (redirect.repeats.isRepeat(mark, platform::clock::continuous())) {
+    if (redirect.repeats.isRepeat(mark, RepeatFilter::Chat::of(chat), platform::clock::continuous())) {
         tileLog.log("dictation: the same words again within 4 s, ignored");
         return;
     }
-    auto back = Place::current(false);
     const auto id = store.tileID(chat);
     std::vector<platform::gfx::Image> images;
     if (id) {
@@ -44,5 +26,13 @@ void sendToChat(PasteRedirect& redirect, TileStore& store, const std::string& wo
         store.sent(*id);
     }
     store.capture("dictation_sent", {{"submit", submit}, {"via", via}});
-    deliverAndKeep(store, words, chat, submit, std::move(back), id, std::move(images));
+    // Where the user is, for the focus to go back to, is read when the delivery's turn comes:
+    // until then an earlier delivery may hold the front with its own chat.
+    auto deliver = [words, chat, submit, images] {
+        return PasteRedirect::deliver(words, chat, submit, Place::current(false), images, false);
+    };
+    auto keep = [&store, id](Delivered outcome) {
+        if (id) store.putBack(*id, std::move(outcome.unpasted));
+    };
+    redirect.deliveries.add(std::move(deliver), std::move(keep));
 }

@@ -8,15 +8,15 @@
 #include "places/Place.h"
 #include "store/TileStore.h"
 
-// Drops the same words arriving again within 4 s (`PasteRedirect::repeats`),
-// notes the place the user is in so that the focus can go back there, hands
-// the tile's queued pictures to the message (the queue is empty when this
-// returns), records "dictation_sent" and starts the delivery in a task of its
-// own. `via` says how the words came ("paste"). Returns at once; main thread.
+// Drops the same words arriving again for the same chat within 4 s
+// (`PasteRedirect::repeats`), hands the tile's queued pictures to the message
+// (the queue is empty when this returns), records "dictation_sent" and asks
+// the redirect's queue for the delivery; it runs when every delivery asked
+// before has ended, and hands the focus back to where the user is then. `via`
+// says how the words came ("paste"). Returns at once; main thread.
 //
-// The log names the words only by their mark. When the delivery ends before
-// anything went into the input, the pictures go back to the tile's queue.
-// The store and the redirect must outlive the delivery (both live as long as
-// the application).
+// The log names the words only by their mark. Pictures the delivery did not
+// paste go back to the front of the tile's queue. The store must outlive the
+// redirect (the application owns both).
 void sendToChat(PasteRedirect& redirect, TileStore& store, const std::string& words, const Place& chat,
                 bool submit, const std::string& via);

@@ -211,6 +211,16 @@ void TileAppDelegate::startKeyTap() {
     redirect.rename = [weak](const TileID& id) {
         if (auto self = weak.lock()) self->beginRename(id);
     };
+    // The store's rename and "/compact" commands take their turn with the pasted words.
+    store.deliverer = [weak](std::string text, Place place, bool submit, std::optional<Place> back,
+                             std::vector<platform::gfx::Image> images, bool onlyIfEmpty) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->redirect.deliveries.add([text = std::move(text), place = std::move(place), submit,
+                                       back = std::move(back), images = std::move(images), onlyIfEmpty] {
+            return PasteRedirect::deliver(text, place, submit, back, images, onlyIfEmpty);
+        });
+    };
     // Every Command key-down spoils a double tap in progress, whatever follows.
     keys.commandDown = [weak] {
         if (auto self = weak.lock()) self->tapSpoiled();

@@ -39,10 +39,17 @@ std::string joined(const std::optional<std::vector<std::string>>& types) {
 
 // Pastes the pictures one after another into the process, then sends the
 // message with one Return.
-platform::Task<> pasteAndSend(std::vector<platform::gfx::Image> pictures, platform::Pid pid) {
-    for (auto& picture : pictures)
-        co_await Delivery::paste(std::move(picture), pid);
+platform::Task<Delivered> pasteAndSend(std::vector<platform::gfx::Image> pictures, platform::Pid pid) {
+    Delivered outcome;
+    for (auto& picture : pictures) {
+        const bool pasted = co_await Delivery::paste(picture, pid);
+        if (pasted)
+            outcome.reached = true;
+        else
+            outcome.unpasted.push_back(std::move(picture));
+    }
     Delivery::postKey(events::key::returnKey, 0, pid);
+    co_return outcome;
 }
 
 } // namespace
@@ -86,8 +93,15 @@ bool TileKeys::returnKey(Flags flags) {
         const auto id = tile.id;
         const platform::Pid pid = front->pid;
         store_.sent(id);
-        // The user's Return is dropped; the one posted after the pictures sends the message.
-        later([pictures = std::move(pictures), pid] { pasteAndSend(pictures, pid); });
+        // The user's Return is dropped; the one posted after the pictures sends the message,
+        // in turn with the other deliveries. Pictures not pasted go back to the tile.
+        later([this, pictures = std::move(pictures), pid, id] {
+            auto send = [pictures, pid] { return pasteAndSend(pictures, pid); };
+            auto keep = [&store = store_, id](Delivered outcome) {
+                store.putBack(id, std::move(outcome.unpasted));
+            };
+            redirect_.deliveries.add(std::move(send), std::move(keep));
+        });
         return true;
     }
     return false;

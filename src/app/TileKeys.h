@@ -10,13 +10,15 @@
 //     copies, copied files and white space pass on.
 //   - Return or keypad Enter: one Return within a second after words were
 //     taken is swallowed; a plain Return in a chat that has queued pictures
-//     pastes them and then sends the message.
+//     pastes them and then sends the message (pictures the pasteboard would
+//     not take go back to the front of the tile's queue).
 //   - Control-Tab and Control-Shift-Tab step through the tile's windows.
 //   - Command-W removes the tile, Command-H hides it (removes an empty one),
 //     Command-R renames it in place, Command-P pins the front window into a new
 //     tile, Command-N adds a tile.
-// The longer work (sending words, pasting pictures) runs in tasks started on
-// the main loop after the key has been answered. Main thread only.
+// The longer work (sending words, pasting pictures) is asked of the
+// redirect's delivery queue on the main loop after the key has been answered,
+// and runs in turn with the other deliveries. Main thread only.
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,14 @@
 #include "app/TourPlayer.h"
 
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
+#include "platform/loop/WorkerPool.h"
 #include "platform/pasteboard.h"
 #include "platform/stage/Stage.h"
 #include "platform/ui/Screen.h"
@@ -76,18 +79,54 @@ struct TourPlayer::Lines {
     std::vector<std::string> all;
 };
 
+// Pictures handed to the worker pool and not yet written, and the first that could not be.
+struct TourPlayer::Writes {
+    // At most this many pictures wait in memory at a time (about 20 MB each at 2x).
+    static constexpr int most = 4;
+
+    void start() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return pending < most; });
+        ++pending;
+    }
+    void finish(const std::string& failedFile) {
+        {
+            std::lock_guard lock(mutex);
+            --pending;
+            if (!failedFile.empty() && failed.empty()) failed = failedFile;
+        }
+        done.notify_all();
+    }
+    // Waits for every picture; the first file that could not be written, else empty.
+    std::string wait() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return pending == 0; });
+        return failed;
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+    std::string failed;
+};
+
 TourPlayer::TourPlayer(TileAppDelegate& app, std::filesystem::path folder, std::string name)
-    : app_(app), folder_(std::move(folder)), name_(std::move(name)) {
+    : app_(app), folder_(std::move(folder)), name_(std::move(name)), writes_(std::make_shared<Writes>()) {
     auto lines = std::make_shared<Lines>();
     lines_ = lines;
     previousSink_ = platform::logSink();
-    platform::setLogSink([lines](const std::string& line) {
-        std::lock_guard lock(lines->mutex);
-        lines->all.push_back(line);
+    // Kept for the tour, and passed on to a sink set before (a run that shows its log).
+    platform::setLogSink([lines, previous = previousSink_](const std::string& line) {
+        {
+            std::lock_guard lock(lines->mutex);
+            lines->all.push_back(line);
+        }
+        if (previous) previous(line);
     });
 }
 
 TourPlayer::~TourPlayer() {
+    writes_->wait();
     stage::setMenuDriver(nullptr);
     platform::setLogSink(previousSink_);
 }
@@ -141,21 +180,59 @@ bool TourPlayer::shot(const std::string& caption) {
     s.steps = std::move(pendingSteps_);
     pendingSteps_.clear();
     s.log = linesSince(logMark_);
-    s.menu = stage::openMenuItems();
-    auto picture = stage::picture(1);
-    if (!picture || !picture->writePNG((folder_ / s.file).string())) {
-        result_.fault = "the picture " + s.file + " could not be written";
+    s.menu = stage::openMenuRows();
+    auto picture = stage::picture(pictureScale);
+    if (!picture) {
+        result_.fault = "the picture " + s.file + " could not be drawn";
         return false;
     }
+    // Encoding takes longer than drawing: it runs on the worker pool while the tour goes on.
+    writes_->start();
+    platform::WorkerPool::background().submit(
+        [writes = writes_, picture = std::move(*picture), path = (folder_ / s.file).string(), file = s.file] {
+            writes->finish(picture.writePNG(path) ? std::string() : file);
+        });
     result_.shots.push_back(std::move(s));
     return true;
 }
 
+std::string TourPlayer::stepFault(std::size_t number, const Step& step, const std::string& why) const {
+    return "scenario " + name_ + ": step " + std::to_string(number) + " (line " + std::to_string(step.line) +
+           ", " + step.describe() + "): " + why;
+}
+
+std::string TourPlayer::offScreen(const std::vector<Step>& steps) const {
+    const auto size = stage::screenSize();
+    auto outside = [&](const Target& t) {
+        return t.kind == Target::Kind::point &&
+               !(t.point.x >= 0 && t.point.y >= 0 && t.point.x < size.width && t.point.y < size.height);
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const bool pointed = step.kind == Step::Kind::move || step.kind == Step::Kind::click ||
+                             step.kind == Step::Kind::rightClick || step.kind == Step::Kind::drag;
+        if (!pointed) continue;
+        for (const Target* t : {&step.target, &step.to}) {
+            if (t == &step.to && step.kind != Step::Kind::drag) continue;
+            if (outside(*t))
+                return stepFault(i + 1, step,
+                                 Scenario::describe(*t) + " is outside the screen (" +
+                                     std::to_string(static_cast<int>(size.width)) + "\u00d7" +
+                                     std::to_string(static_cast<int>(size.height)) + ")");
+        }
+    }
+    return {};
+}
+
 bool TourPlayer::playStep(const Step& step) {
     auto fail = [&](const std::string& why) {
-        result_.fault = "scenario " + name_ + ": step " + std::to_string(next_) + " (line " +
-                        std::to_string(step.line) + ", " + step.describe() + "): " + why;
+        result_.fault = stepFault(next_, step, why);
         return false;
+    };
+    // A key the key tap never answered would leave the rest of the tour to chance.
+    auto answered = [&] {
+        if (stage::keysInFlight() == 0) return true;
+        return fail("the key tap did not answer within a minute");
     };
     auto at = [&](const Target& target) -> std::optional<Point> {
         auto point = locate(target);
@@ -212,6 +289,7 @@ bool TourPlayer::playStep(const Step& step) {
             stage::keyDown(chord.keyCode, chord.flags);
             stage::keyUp(chord.keyCode, chord.flags);
             if (chord.flags) stage::setModifiers(0);
+            if (!answered()) return false;
             pass(0.1);
         }
         pass(settle);
@@ -225,6 +303,7 @@ bool TourPlayer::playStep(const Step& step) {
                 ++n;
             stage::typeCharacter(std::string_view(text).substr(i, n));
             i += n;
+            if (!answered()) return false;
             pass(0.02);
         }
         pass(settle);
@@ -239,6 +318,7 @@ bool TourPlayer::playStep(const Step& step) {
         stage::keyDown(*v, platform::events::commandFlag);
         stage::keyUp(*v, platform::events::commandFlag);
         stage::setModifiers(0);
+        if (!answered()) return false;
         pass(settle);
         return true;
     }
@@ -281,10 +361,17 @@ TourPlayer::Result TourPlayer::play(const std::vector<Step>& steps) {
     steps_ = &steps;
     next_ = 0;
     result_ = {};
+    result_.fault = offScreen(steps);
+    if (!result_.fault.empty()) {
+        steps_ = nullptr;
+        return result_;
+    }
     const double start = platform::clock::continuous();
     stage::setMenuDriver([this] { playOn(true); });
     playOn(false);
     stage::setMenuDriver(nullptr);
+    if (const std::string failed = writes_->wait(); !failed.empty() && result_.fault.empty())
+        result_.fault = "the picture " + failed + " could not be written";
     {
         std::lock_guard lock(lines_->mutex);
         result_.log = lines_->all;
@@ -294,19 +381,44 @@ TourPlayer::Result TourPlayer::play(const std::vector<Step>& steps) {
     return result_;
 }
 
-bool TourPlayer::writeIndex(const Result& result, const std::string& title) const {
+std::string TourPlayer::summary(const Result& result, std::size_t tiles) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", result.seconds);
+    return std::to_string(result.stepsPlayed) + (result.stepsPlayed == 1 ? " step in " : " steps in ") +
+           seconds + " s of simulated time, " + std::to_string(result.shots.size()) +
+           (result.shots.size() == 1 ? " picture, " : " pictures, ") + std::to_string(tiles) +
+           (tiles == 1 ? " tile" : " tiles");
+}
+
+bool TourPlayer::writeIndex(const Result& result, const std::string& title,
+                            const std::vector<std::string>& tiles) const {
     std::string html;
     html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
             htmlEscaped(title) +
             "</title>\n<style>\n"
             "body{font-family:-apple-system,'Segoe UI',sans-serif;margin:2em auto;max-width:1500px;"
             "background:#f4f4f6;color:#1d1d1f}\n"
-            "figure{margin:0 0 3em 0;background:#fff;border-radius:10px;padding:1em;"
+            "figure,.summary{margin:0 0 3em 0;background:#fff;border-radius:10px;padding:1em;"
             "box-shadow:0 1px 4px rgba(0,0,0,.12)}\n"
             "img{width:100%;border-radius:6px}\nfigcaption{font-size:1.3em;margin:.6em 0}\n"
-            "ol{color:#555}\npre{background:#1d1d1f;color:#e8e8ea;padding:.8em;border-radius:6px;"
+            "ol{color:#555}\n.menu{color:#333}\nsummary{cursor:pointer;color:#555}\n"
+            "pre{background:#1d1d1f;color:#e8e8ea;padding:.8em;border-radius:6px;"
             "overflow-x:auto;font-size:.85em}\n</style>\n</head>\n<body>\n<h1>" +
             htmlEscaped(title) + "</h1>\n";
+    html += "<section class=\"summary\">\n<p>Tovira is a menu-bar utility for macOS. It keeps small floating "
+            "tiles on the screen, above every window; you pin places from other applications into a tile (an "
+            "AI assistant's chat in a terminal, a browser tab, a messenger's chat), and a click on the tile "
+            "or one of its bubbles brings the place back. Words pasted over a tile are typed into its chat "
+            "while you stay where you are. Here it runs on a simulated desktop, played step by step from " +
+            htmlEscaped(name_) + ".</p>\n<p>" + htmlEscaped(summary(result, tiles.size())) +
+            (tiles.empty() ? "." : ":") + "</p>\n";
+    if (!tiles.empty()) {
+        html += "<ul>\n";
+        for (const auto& tile : tiles)
+            html += "<li>" + htmlEscaped(tile) + "</li>\n";
+        html += "</ul>\n";
+    }
+    html += "</section>\n";
     for (std::size_t i = 0; i < result.shots.size(); ++i) {
         const Shot& s = result.shots[i];
         html += "<figure id=\"shot" + std::to_string(i + 1) + "\">\n<figcaption>" + std::to_string(i + 1) +
@@ -319,16 +431,19 @@ bool TourPlayer::writeIndex(const Result& result, const std::string& title) cons
             html += "</ol>\n";
         }
         if (!s.menu.empty()) {
-            html += "<p>Menu:";
-            for (std::size_t m = 0; m < s.menu.size(); ++m)
-                html += (m ? ", " : " ") + htmlEscaped(s.menu[m]);
-            html += "</p>\n";
+            html += "<p class=\"menu\">The open menu's rows:</p>\n<ul class=\"menu\">\n";
+            for (const auto& row : s.menu)
+                html += "<li>" + htmlEscaped(row) + "</li>\n";
+            html += "</ul>\n";
         }
-        html += "<pre>";
-        if (s.log.empty()) html += "(no log lines)";
+        html += "<details>\n<summary>" +
+                (s.log.empty()
+                     ? std::string("No log lines")
+                     : std::to_string(s.log.size()) + (s.log.size() == 1 ? " log line" : " log lines")) +
+                "</summary>\n<pre>";
         for (const auto& line : s.log)
             html += htmlEscaped(line) + "\n";
-        html += "</pre>\n</figure>\n";
+        html += "</pre>\n</details>\n</figure>\n";
     }
     html += "</body>\n</html>\n";
     if (!platform::files::writeAtomically(folder_ / "index.html", html)) {

@@ -20,6 +20,10 @@ bool BrandIcons::isBrowser(const std::optional<std::string>& bundleID) {
     return false;
 }
 
+bool BrandIcons::isChromium(const std::optional<std::string>& bundleID) {
+    return startsWithAny(bundleID, chromiumBundles);
+}
+
 bool BrandIcons::isMessenger(const std::optional<std::string>& bundleID) {
     std::string id = lowercasedID(bundleID);
     for (auto m : messengerBundles)

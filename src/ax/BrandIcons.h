@@ -93,8 +93,16 @@ inline constexpr std::array<Keyword, 14> titleKeywords = {{
     {"copilot", "copilot"},
 }};
 
+// Bundle identifier prefixes of the browsers above that are built on Chromium.
+inline constexpr std::array<std::string_view, 7> chromiumBundles = {
+    "com.google.chrome",       "com.brave.browser",   "company.thebrowser", "com.microsoft.edgemac",
+    "com.operasoftware.opera", "com.vivaldi.vivaldi", "com.browseros",
+};
+
 bool isTerminal(const std::optional<std::string>& bundleID);
 bool isBrowser(const std::optional<std::string>& bundleID);
+// A browser built on Chromium: its page opens to accessibility only when asked.
+bool isChromium(const std::optional<std::string>& bundleID);
 bool isMessenger(const std::optional<std::string>& bundleID);
 bool isWarp(const std::optional<std::string>& bundleID);
 

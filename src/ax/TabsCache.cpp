@@ -57,6 +57,8 @@ std::unordered_set<std::string> refreshing;
 std::optional<Date> lastInputAt;
 // Grows with every reset, so a refresh started before one stores nothing.
 std::uint64_t openCacheGeneration = 0;
+// The processes whose page switch this process has turned on. Main thread.
+std::unordered_set<Pid> pageSwitches;
 
 // The time of the last input that may have switched a chat; the first
 // read, when no input was noted, makes it the time of that read.
@@ -160,4 +162,13 @@ void Tabs::resetOpenCache() {
     refreshing.clear();
     lastInputAt.reset();
     ++openCacheGeneration;
+    pageSwitches.clear();
+}
+
+bool Tabs::pageSwitchTurned(Pid pid) {
+    return pageSwitches.count(pid) != 0;
+}
+
+void Tabs::notePageSwitchTurned(Pid pid) {
+    pageSwitches.insert(pid);
 }

@@ -41,9 +41,18 @@ bool isOpenCached(const platform::ax::Element& element, std::string_view label, 
 bool isOpenCached(const platform::ax::Element& element, std::string_view label, platform::Pid pid,
                   const platform::ax::Element& in, Memo& memo);
 
-// Forgets every cached open state, running refresh and the last input
-// (tests start each case from the state of a fresh process).
+// Forgets every cached open state, running refresh and the last input, and
+// which page switches were turned on (tests start each case from the state of
+// a fresh process).
 void resetOpenCache();
+
+// --- The page switch ----------------------------------------------------------------
+
+// Whether this process has turned on another process's page switch, a
+// Chromium browser's "AXEnhancedUserInterface": it does so at most once per
+// process, since every set restarts the browser's wait. Main thread.
+bool pageSwitchTurned(platform::Pid pid);
+void notePageSwitchTurned(platform::Pid pid);
 
 // --- Element probes --------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // probe with its cache.
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,13 @@ constexpr std::string_view textField = "AXTextField";
 
 constexpr int fieldWalkElements = 6000;
 constexpr double edgeTolerance = 1;
+
+// Elements looked at on the way up from an input to its web page, the input included.
+constexpr int pageWalkLimit = 40;
+// The search of a window for a web page.
+constexpr int pageSearchElements = 3000;
+constexpr int pageSearchClockEvery = 50;
+constexpr std::string_view webArea = "AXWebArea";
 
 constexpr int stopElements = 4000;
 constexpr int stopDeepestLevel = 59;
@@ -100,14 +108,44 @@ Tabs::InputKind Tabs::inputKind(const std::optional<std::string>& role,
     return InputKind{std::string(textArea), std::nullopt};
 }
 
-std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,
-                                   const Element& in) {
+bool Tabs::inPage(const Element& element) {
     Memo memo;
-    return field(under, like, in, memo);
+    return inPage(element, memo);
+}
+
+bool Tabs::inPage(const Element& element, Memo& memo) {
+    std::optional<Element> at = element;
+    for (int seen = 0; at && seen < pageWalkLimit; ++seen) {
+        if (memo.string(*at, "AXRole") == webArea) return true;
+        at = memo.element(*at, "AXParent");
+    }
+    return false;
+}
+
+bool Tabs::showsPage(const Element& window) {
+    const double deadline = now() + budget;
+    std::deque<Element> queue{window};
+    for (int count = 0; !queue.empty() && count < pageSearchElements; ++count) {
+        if (count % pageSearchClockEvery == 0 && !(now() < deadline)) return false;
+        Element element = std::move(queue.front());
+        queue.pop_front();
+        if (AXRead::string(element, "AXRole") == webArea) return true;
+        for (auto& child : children(element)) {
+            if (static_cast<std::size_t>(count) + 1 + queue.size() >= std::size_t{pageSearchElements}) break;
+            queue.push_back(std::move(child));
+        }
+    }
+    return false;
 }
 
 std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,
-                                   const Element& in, Memo& memo) {
+                                   const Element& in, bool inPageOnly) {
+    Memo memo;
+    return field(under, like, in, memo, inPageOnly);
+}
+
+std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,
+                                   const Element& in, Memo& memo, bool inPageOnly) {
     InputKind kind = like ? inputKind(memo.string(*like, "AXRole"), memo.string(*like, "AXDescription"))
                           : inputKind(std::nullopt, std::nullopt);
 
@@ -128,10 +166,10 @@ std::optional<Element> Tabs::field(const Element& under, const std::optional<Ele
         if (!(box->minY() >= strip->maxY() - edgeTolerance)) return;
         const double distance = box->minY() - strip->maxY();
         // The lowest field wins; of equally low ones the first met.
-        if (!best || distance > bestDistance) {
-            best = element;
-            bestDistance = distance;
-        }
+        if (best && !(distance > bestDistance)) return;
+        if (inPageOnly && !inPage(element, memo)) return;
+        best = element;
+        bestDistance = distance;
     };
     walk(
         in, [&memo](const Element& element) { return memo.children(element); }, fieldWalkElements,

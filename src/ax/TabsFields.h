@@ -82,17 +82,29 @@ bool isTextInput(const std::optional<std::string>& role);
 // input, else a text area of any description.
 InputKind inputKind(const std::optional<std::string>& role, const std::optional<std::string>& description);
 
+// Whether an element belongs to a web page: it or one of its ancestors
+// through "AXParent", at most 40 elements in all, is an "AXWebArea". A
+// browser's own inputs (its address bar, its find bar) never do.
+bool inPage(const platform::ax::Element& element);
+bool inPage(const platform::ax::Element& element, Memo& memo);
+
+// Whether a window shows a web page: an "AXWebArea" among its elements,
+// breadth first, within 3000 elements and `budget`.
+bool showsPage(const platform::ax::Element& window);
+
 // The message input below a tab or row: the lowest text input of the kind of
 // `like` (a text area when no sample is given) whose top edge lies at or
 // below the bottom of the anchor's parent (1 point of tolerance) and whose
-// centre lies within the parent's width. Walks the window within `budget`.
+// centre lies within the parent's width; with `inPageOnly`, only an input
+// that belongs to a web page (`inPage`). Walks the window within `budget`.
 std::optional<platform::ax::Element> field(const platform::ax::Element& under,
                                            const std::optional<platform::ax::Element>& like,
-                                           const platform::ax::Element& in);
+                                           const platform::ax::Element& in, bool inPageOnly = false);
 // The same, reading through the caller's memo (see ax/TabsMemo.h).
 std::optional<platform::ax::Element> field(const platform::ax::Element& under,
                                            const std::optional<platform::ax::Element>& like,
-                                           const platform::ax::Element& in, Memo& memo);
+                                           const platform::ax::Element& in, Memo& memo,
+                                           bool inPageOnly = false);
 
 // --- The stop-button probe ---------------------------------------------------------
 

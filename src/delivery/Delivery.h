@@ -40,8 +40,9 @@ class Delivery {
     // Pastes a picture into the process through the general pasteboard and
     // Command-V. The pasteboard is left holding the picture as PNG and TIFF;
     // when another writer changes it before Command-V, the picture is written
-    // again, four writes at most.
-    static platform::Task<> paste(platform::gfx::Image image, platform::Pid pid);
+    // again, four writes at most. True when Command-V was posted; false when
+    // the picture has no data or the pasteboard kept changing.
+    static platform::Task<bool> paste(platform::gfx::Image image, platform::Pid pid);
     // Replaces the field's selection (or inserts at its caret) through its
     // selected-text attribute; true when the field's value changed.
     static platform::Task<bool> insert(std::string text, platform::ax::Element field);

@@ -164,9 +164,10 @@ platform::Task<> waitForFront(platform::Pid pid) {
 enum class Forward { failed, stopped, typed };
 
 // The forward path up to the submit step. `failed`: nothing went in;
-// `stopped`: the words went in but do not stand alone.
+// `stopped`: the words went in but do not stand alone. `pictures` are pasted
+// before the words; those left in it were not pasted.
 platform::Task<Forward> typeInFront(const std::string& text, Place& place,
-                                    const std::vector<platform::gfx::Image>& images, bool onlyIfEmpty) {
+                                    std::vector<platform::gfx::Image>& pictures, bool onlyIfEmpty) {
     place.focus();
     co_await waitForFront(place.pid);
     co_await platform::sleep(frontSettle);
@@ -190,8 +191,12 @@ platform::Task<Forward> typeInFront(const std::string& text, Place& place,
         tileLog.log("deliver: the app's keyboard focus is in another input, nothing typed");
         co_return Forward::failed;
     }
-    for (const auto& image : images)
-        co_await PasteRedirect::paste(image, place.pid);
+    std::vector<platform::gfx::Image> unpasted;
+    for (const auto& picture : pictures) {
+        const bool pasted = co_await PasteRedirect::paste(picture, place.pid);
+        if (!pasted) unpasted.push_back(picture);
+    }
+    pictures = std::move(unpasted);
     co_await PasteRedirect::type(text, place.pid);
     if (onlyIfEmpty) {
         const bool alone = co_await PasteRedirect::standsAlone(text, place.field, place.pid);
@@ -200,18 +205,30 @@ platform::Task<Forward> typeInFront(const std::string& text, Place& place,
     co_return Forward::typed;
 }
 
-// The plain path up to the submit step; false when the tab is gone.
+// The plain path up to the submit step; false when the tab is gone. A browser's words go only
+// into an input of its page, which takes the keyboard focus first: typed to the process, the
+// words and the Return after them would land where its focus is, perhaps its address bar,
+// and leave as a search.
 platform::Task<bool> typePlain(const std::string& text, Place& place) {
     const bool shown = co_await place.showTab(false);
     if (!shown) {
         tileLog.log("deliver: pinned tab is gone");
         co_return false;
     }
+    const bool browser = BrandIcons::isBrowser(place.bundleID);
+    if (browser && !place.field) {
+        tileLog.log("deliver: no input found in the page, nothing typed");
+        co_return false;
+    }
+    if (browser && !focusField(*place.field)) {
+        tileLog.log("deliver: the page's input does not take the focus, nothing typed");
+        co_return false;
+    }
     if (place.field) {
         const Element field = *place.field;
         const bool inserted = co_await PasteRedirect::insert(text, field);
         if (inserted) co_return true;
-        focusField(field);
+        if (!browser) focusField(field);
     }
     co_await PasteRedirect::type(text, place.pid);
     co_return true;
@@ -246,42 +263,47 @@ bool PasteRedirect::quietApp(const std::optional<std::string>& bundleID,
     return false;
 }
 
-platform::Task<bool> PasteRedirect::deliver(std::string text, Place place, bool submit,
-                                            std::optional<Place> back,
-                                            std::vector<platform::gfx::Image> images, bool onlyIfEmpty) {
+platform::Task<Delivered> PasteRedirect::deliver(std::string text, Place place, bool submit,
+                                                 std::optional<Place> back,
+                                                 std::vector<platform::gfx::Image> images, bool onlyIfEmpty) {
     if (BrandIcons::isMessenger(place.bundleID) && !place.tab) {
         tileLog.log("deliver: %{public}s pin names no chat, nothing typed", place.appName);
-        co_return false;
+        co_return Delivered{false, images};
     }
+    // A Chromium browser may keep its page closed to accessibility: it is asked to open it, and
+    // the input is looked for once it shows (or not at all, when it stays closed).
+    co_await place.openPage();
     const bool quiet = images.empty() && quietApp(place.bundleID, extraQuiet());
     bool behind = false;
     if (quiet && !onlyIfEmpty) {
         const Attempt attempt = co_await tryBehind(place);
-        if (attempt == Attempt::gone) co_return false;
+        if (attempt == Attempt::gone) co_return Delivered{false, images};
         behind = attempt == Attempt::behind;
     }
-    const bool accepted = Element::application(place.pid).setAttribute(
-                              "AXManualAccessibility", Value::boolean(true)) == platform::ax::Error::success;
+    const bool accepted = Place::openAccessibility(Element::application(place.pid), place.bundleID) ==
+                          platform::ax::Error::success;
     const bool forward = !behind && (accepted || quiet || !images.empty());
     if (!forward && onlyIfEmpty) {
         tileLog.log("deliver: this input cannot be checked, nothing typed");
-        co_return false;
+        co_return Delivered{false, images};
     }
     tileLog.log("deliver to %{public}s chromium=%{bool,public}d field=%{bool,public}d submit=%{bool,public}d",
                 place.appName, forward, place.field.has_value(), submit);
 
+    // Pictures lead to the forward path only; there `images` keeps those not pasted.
     if (forward) {
         const Forward reached = co_await typeInFront(text, place, images, onlyIfEmpty);
         if (reached != Forward::typed) {
             if (back) back->focus();
-            co_return reached == Forward::stopped;
+            // `stopped`: the pictures and words went in, but the words did not stand alone.
+            co_return Delivered{reached == Forward::stopped, images};
         }
     } else if (behind) {
         const bool typed = co_await typeBehind(text, place);
-        if (!typed) co_return false;
+        if (!typed) co_return Delivered{false, images};
     } else {
         const bool typed = co_await typePlain(text, place);
-        if (!typed) co_return false;
+        if (!typed) co_return Delivered{false, images};
     }
 
     if (submit) co_await submitWords(text, place);
@@ -289,5 +311,5 @@ platform::Task<bool> PasteRedirect::deliver(std::string text, Place place, bool 
         co_await platform::sleep(backPause);
         back->focus();
     }
-    co_return true;
+    co_return Delivered{true, images};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // PasteRedirect: the one object of the delivery engine, made at launch with
-// the tile store. It owns the key-event tap and the repeat filter of the words
-// sent to chats; its delivery operations are static and run on the main thread.
+// the tile store. It owns the repeat filter of the words sent to chats and the
+// queue that runs the deliveries one at a time; its delivery operations are
+// static and run on the main thread.
 //
 // `deliver` puts words, and pictures queued for them, into the input field of
 // a pinned chat in another application, presses Return when asked, and hands
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "delivery/Delivery.h"
+#include "delivery/DeliveryQueue.h"
 #include "delivery/RepeatFilter.h"
 #include "places/Place.h"
 #include "platform/gfx/Image.h"
@@ -48,16 +50,16 @@ class PasteRedirect : public Delivery {
     // the input then holds exactly the words (what was typed is erased
     // otherwise), and only the forward path is used.
     //
-    // Works on its own copy of the place and writes nothing back. Main thread;
-    // run it inside a task (deliveries are not serialised and may interleave at
-    // their waits). The answer is true when something went into the input
-    // (a picture was pasted or the words typed or inserted), false when the
-    // delivery ended before that: a caller that handed over queued pictures
-    // can then queue them again.
-    static platform::Task<bool> deliver(std::string text, Place place, bool submit = true,
-                                        std::optional<Place> back = std::nullopt,
-                                        std::vector<platform::gfx::Image> images = {},
-                                        bool onlyIfEmpty = false);
+    // Works on its own copy of the place and writes nothing back. Main thread.
+    // Two deliveries running at once into one application would interleave at
+    // their waits: run it through `deliveries`. The answer tells whether
+    // anything went into the input and which pictures did not (all of them when
+    // the delivery ended before pasting, else those whose paste gave up), so
+    // that a caller that handed over queued pictures can queue them again.
+    static platform::Task<Delivered> deliver(std::string text, Place place, bool submit = true,
+                                             std::optional<Place> back = std::nullopt,
+                                             std::vector<platform::gfx::Image> images = {},
+                                             bool onlyIfEmpty = false);
 
     // Whether the bundle identifier (an empty text for none) is in
     // `typesInBackground` or equals an entry of `extra`.
@@ -83,8 +85,10 @@ class PasteRedirect : public Delivery {
     // Set by the shell at launch: begins the inline rename of a tile.
     std::function<void(const platform::UUID&)> rename = [](const platform::UUID&) {};
     // The words last let through to a chat, to drop the same words arriving
-    // again within 4 s.
+    // again at the same chat within 4 s.
     RepeatFilter repeats;
+    // Every delivery into another application goes through here, one at a time.
+    DeliveryQueue deliveries;
     // When words of a Command-V over a tile were last taken (continuous clock).
     std::optional<platform::Date> tookPasteAt;
 };

@@ -18,6 +18,8 @@ RepeatFilter::RepeatFilter() {
     }
 }
 
+RepeatFilter::RepeatFilter(const Key& key) : key_(key) {}
+
 std::string RepeatFilter::mark(const std::string& words) const {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -28,8 +30,8 @@ std::string RepeatFilter::mark(const std::string& words) const {
     return std::to_string(platform::text::graphemeCount(words)) + ":" + std::to_string(hash);
 }
 
-bool RepeatFilter::isRepeat(const std::string& mark, platform::Date now) {
-    if (last && last->mark == mark && now - last->at < window) return true;
-    last = Last{mark, now};
+bool RepeatFilter::isRepeat(const std::string& mark, const Chat& chat, platform::Date now) {
+    if (last && last->mark == mark && last->chat == chat && now - last->at < window) return true;
+    last = Last{mark, chat, now};
     return false;
 }

@@ -81,13 +81,13 @@ void Delivery::postKey(std::uint16_t key, events::Flags flags, platform::Pid pid
     }
 }
 
-platform::Task<> Delivery::paste(platform::gfx::Image image, platform::Pid pid) {
+platform::Task<bool> Delivery::paste(platform::gfx::Image image, platform::Pid pid) {
     auto board = pasteboard::Pasteboard::general();
     co_await platform::sleep(pasteSettle);
     const auto tiff = pasteboard::tiffRepresentation(image);
     if (!tiff) {
         tileLog.log("picture: no data to paste");
-        co_return;
+        co_return false;
     }
     const auto png = pasteboard::pngFromTIFF(*tiff);
     for (int write = 1; write <= pasteWrites; ++write) {
@@ -103,10 +103,11 @@ platform::Task<> Delivery::paste(platform::gfx::Image image, platform::Pid pid) 
             postKey(events::key::v, events::commandFlag, pid);
             co_await platform::sleep(pasteLand);
             tileLog.log("picture pasted (attempt %{public}ld)", write);
-            co_return;
+            co_return true;
         }
     }
     tileLog.log("picture: the clipboard kept changing, not pasted");
+    co_return false;
 }
 
 platform::Task<bool> Delivery::insert(std::string text, platform::ax::Element field) {

@@ -140,6 +140,27 @@ struct Place {
     static std::optional<platform::Url> documentURL(const platform::ax::Element& window);
     static std::optional<platform::Url> documentURL(const platform::ax::Element& window, Tabs::Memo& memo);
 
+    // --- a browser's page (places/PlacePage.cpp) ----------------------------------------
+    // Main thread.
+
+    // Turns an application's accessibility on before its tree is read: sets
+    // "AXManualAccessibility" (Electron builds its tree then; the switch stays on) and gives
+    // that set's answer. A Chromium browser does not know that switch: for one, the
+    // application's "AXRole" is read too, which opens basic page content.
+    static platform::ax::Error openAccessibility(const platform::ax::Element& application,
+                                                 const std::optional<std::string>& bundleID);
+
+    // For a Chromium browser whose window shows no web area, where a field in the page is
+    // needed: sets "AXEnhancedUserInterface" to true, at most once per process and never while
+    // it already reads true (every set restarts the browser's wait of 2 s), and never to false.
+    static void openPageOf(const platform::ax::Element& application, platform::Pid pid,
+                           const std::optional<std::string>& bundleID, const platform::ax::Element& window);
+
+    // For a place in a Chromium browser whose window shows no web page: opens the page as
+    // above, then looks for it again every 0.5 s for up to 3 s. True when the window shows a
+    // page at the end; true at once for any other application.
+    platform::Task<bool> openPage() const;
+
     // --- identity, titles and liveness (places/PlaceIdentity.cpp) ----------------------
     // Main thread.
 
@@ -277,8 +298,11 @@ struct Place {
     // --- (end of Warp tabs and reopening) ----------------------------------------------
 
     // The lowest text area or text field below a root, breadth first, within 3000
-    // elements and the `Tabs::budget` in force; the first one met wins a tie.
-    static std::optional<platform::ax::Element> lowestTextArea(const platform::ax::Element& in);
+    // elements and the `Tabs::budget` in force; the first one met wins a tie. With
+    // `inPageOnly`, only one that belongs to a web page (`Tabs::inPage`): what a browser's
+    // place takes, never its address bar or find bar.
+    static std::optional<platform::ax::Element> lowestTextArea(const platform::ax::Element& in,
+                                                               bool inPageOnly = false);
 
     // The icon of a running application, from `Place::icons` or, the first time
     // its process is seen, from the application (an empty image when it has

@@ -26,6 +26,10 @@ using platform::ax::Element;
 
 // Messages to the application element of a capture wait at most this long.
 constexpr double applicationTimeout = 0.25;
+// What a capture asks of the application, and of a browser window without a page address: each
+// in one call.
+constexpr std::array<std::string_view, 2> frontReads = {"AXFocusedWindow", "AXFocusedUIElement"};
+constexpr std::array<std::string_view, 2> browserWindowReads = {"AXTitle", "AXDocument"};
 // The tab search may take longer than an everyday walk: the user waits for the pin.
 constexpr double tabSearchBudget = 1.2;
 // Elements looked at by the title walk and the address walk, the field included.
@@ -134,7 +138,7 @@ std::optional<Url> Place::documentURL(const Element& window, Tabs::Memo& memo) {
     return url;
 }
 
-std::optional<Element> Place::lowestTextArea(const Element& in) {
+std::optional<Element> Place::lowestTextArea(const Element& in, bool inPageOnly) {
     const double deadline = platform::clock::continuous() + Tabs::budget;
     std::deque<Element> queue{in};
     std::optional<Element> best;
@@ -147,7 +151,7 @@ std::optional<Element> Place::lowestTextArea(const Element& in) {
             double y = 0;
             if (auto position = element.copyAttribute("AXPosition"))
                 if (auto point = position->asPoint()) y = point->y;
-            if (!best || y > bestY) {
+            if ((!best || y > bestY) && (!inPageOnly || Tabs::inPage(element))) {
                 best = element;
                 bestY = y;
             }
@@ -173,30 +177,39 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
     const Element application = Element::application(pid);
     application.setMessagingTimeout(applicationTimeout);
 
-    std::optional<Element> window = AXRead::element(application, "AXFocusedWindow");
+    const auto fronts = application.copyAttributes(frontReads);
+    std::optional<Element> window = AXRead::element(fronts[0]);
     if (!window) window = AXRead::element(application, "AXMainWindow");
     if (!window) return std::nullopt;
 
+    const std::string appName = app->localizedName().value_or("App");
+    const std::optional<std::string> bundleID = app->bundleIdentifier();
+    // A browser's field is an input of its page: words typed into its address bar would leave
+    // as a search. Its own inputs in this window count as no focused element.
+    const bool browser = BrandIcons::isBrowser(bundleID);
+
     // The field: the focused element when it belongs to this window; else the lowest text input.
     std::optional<Element> field;
-    if (auto focused = AXRead::element(application, "AXFocusedUIElement")) {
+    if (const auto focused = AXRead::element(fronts[1])) {
         auto focusedWindow = AXRead::element(*focused, "AXWindow");
         if (focusedWindow && *focusedWindow != *window) {
-            field = lowestTextArea(*window);
+            field = lowestTextArea(*window, browser);
+        } else if (browser && !Tabs::inPage(*focused)) {
+            if (withTab) field = lowestTextArea(*window, browser);
         } else {
             field = focused;
             // The page itself has focus, not an input: look for the message input below it.
             if (withTab && AXRead::string(*focused, "AXRole") == "AXWebArea")
-                if (auto lowest = lowestTextArea(*window)) field = std::move(lowest);
+                if (auto lowest = lowestTextArea(*window, browser)) field = std::move(lowest);
         }
     } else if (withTab) {
-        field = lowestTextArea(*window);
+        field = lowestTextArea(*window, browser);
     }
 
-    const std::string appName = app->localizedName().value_or("App");
-    const std::optional<std::string> bundleID = app->bundleIdentifier();
+    // A pin takes the field: a Chromium browser is asked to open its page when it shows none.
     const auto setManualAccessibility = [&] {
-        (void)application.setAttribute("AXManualAccessibility", platform::ax::Value::boolean(true));
+        (void)openAccessibility(application, bundleID);
+        openPageOf(application, pid, bundleID, *window);
     };
 
     if (withTab && bundleID && *bundleID == Kimi::bundleID) {
@@ -215,9 +228,11 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
     }
 
     // General capture.
-    std::string title = titleOf(*window, field);
-    std::optional<Url> url = pageURL(field);
-    if (!url && BrandIcons::isBrowser(bundleID)) url = documentURL(*window);
+    Tabs::Memo memo;
+    std::optional<Url> url = pageURL(field, memo);
+    if (!url && browser) memo.readTogether(*window, browserWindowReads);
+    std::string title = titleOf(*window, field, memo);
+    if (!url && browser) url = documentURL(*window, memo);
     std::optional<std::string> host = url ? url->host() : std::nullopt;
 
     if (withTab) setManualAccessibility();

@@ -42,7 +42,7 @@ std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
 
     const Element application = Element::application(pid);
     application.setMessagingTimeout(applicationTimeout);
-    (void)application.setAttribute("AXManualAccessibility", platform::ax::Value::boolean(true));
+    (void)openAccessibility(application, saved.bundleID);
 
     const auto windows = windowsOf(application);
     if (!windows || windows->empty()) return std::nullopt;
@@ -104,10 +104,13 @@ std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
     // the field below it.
     std::optional<Element> tabElement;
     if (searchesTab) tabElement = chosen == byTab ? tabInWindow : Tabs::find(*saved.tab, *chosen, reads);
+    // A browser's field is an input of its page, never of the browser itself; a Chromium browser
+    // is asked to open its page when it shows none.
     std::optional<Element> field;
     if (needsField && !kimi) {
-        if (tabElement) field = Tabs::field(*tabElement, std::nullopt, *chosen, reads);
-        if (!field) field = lowestTextArea(*chosen);
+        openPageOf(application, pid, bundleID, *chosen);
+        if (tabElement) field = Tabs::field(*tabElement, std::nullopt, *chosen, reads, browser);
+        if (!field) field = lowestTextArea(*chosen, browser);
     }
 
     std::optional<platform::Url> url;
@@ -135,20 +138,24 @@ void Place::reviveField() {
         field = shown->matches(page, tab) ? Kimi::input(*shown) : std::nullopt;
         return;
     }
-    if (field && Tabs::isTextInput(AXRead::string(*field, "AXRole"))) return;
+    // A browser's field is an input of its page: its address bar or find bar never is.
+    const bool browser = BrandIcons::isBrowser(bundleID);
+    if (field && Tabs::isTextInput(AXRead::string(*field, "AXRole")) && (!browser || Tabs::inPage(*field)))
+        return;
 
     const auto found = [&](std::optional<Element> input) {
         field = std::move(input);
         tileLog.log("field of %{public}s was gone, found again: %{bool,public}d", appName, field.has_value());
     };
-    if (tabElement && Tabs::isTab(*tabElement)) return found(Tabs::field(*tabElement, std::nullopt, window));
+    if (tabElement && Tabs::isTab(*tabElement))
+        return found(Tabs::field(*tabElement, std::nullopt, window, browser));
 
     const Element application = Element::application(pid);
     if (auto focused = AXRead::element(application, "AXFocusedUIElement")) {
-        if (Tabs::isTextInput(AXRead::string(*focused, "AXRole"))) {
+        if (Tabs::isTextInput(AXRead::string(*focused, "AXRole")) && (!browser || Tabs::inPage(*focused))) {
             const auto focusedWindow = AXRead::element(*focused, "AXWindow");
             if (focusedWindow && *focusedWindow == window) return found(focused);
         }
     }
-    found(lowestTextArea(window));
+    found(lowestTextArea(window, browser));
 }

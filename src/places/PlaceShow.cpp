@@ -65,8 +65,8 @@ constexpr std::string_view ellipsis = "\u2026";
 
 // Makes the application's tree readable (Electron-style applications draw it
 // only once asked); the answer is ignored and the switch stays on.
-void setManualAccessibility(platform::Pid pid) {
-    Element::application(pid).setAttribute("AXManualAccessibility", platform::ax::Value::boolean(true));
+void setManualAccessibility(const Place& place) {
+    (void)Place::openAccessibility(Element::application(place.pid), place.bundleID);
 }
 
 bool inFront(platform::Pid pid) {
@@ -114,7 +114,7 @@ platform::Task<> reviveWindow(Place& place) {
 // The Kimi application: its navigation brings the pinned task or chat onto the
 // window, and the page's input becomes the field.
 platform::Task<bool> showKimi(Place& place) {
-    setManualAccessibility(place.pid);
+    setManualAccessibility(place);
     place.tab = place.kimiName();
 
     auto navigation = Kimi::show(place.tab, place.page, place.tabElement, place.window, place.pid);
@@ -333,7 +333,9 @@ platform::Task<bool> showChosen(Place& place, const Element& element, const std:
         wanted, before, opened, clicked, onScreen, title);
 
     if (!run.row()) {
-        if (auto input = Tabs::field(run.element(), place.field, place.window)) place.field = *input;
+        // A browser's field is an input of its page, never its address bar.
+        const bool browser = BrandIcons::isBrowser(place.bundleID);
+        if (auto input = Tabs::field(run.element(), place.field, place.window, browser)) place.field = *input;
         co_return true;
     }
     if (!opened) {
@@ -371,7 +373,7 @@ platform::Task<bool> Place::showTab(bool userClick) {
         auto stepping = showWarpTab(*tab);
         co_return co_await stepping;
     }
-    setManualAccessibility(pid);
+    setManualAccessibility(*this);
     const std::string wanted = *tab;
 
     auto choosing = choose(*this, wanted, userClick);

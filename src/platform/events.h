@@ -227,12 +227,13 @@ class TapPort {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Queued> queue_;
-    bool enabled_ = false;
+    bool enabled_ = true;
     bool valid_ = true;
     std::size_t inFlight_ = 0;
 };
 
-// A new tap, not yet enabled; none when the process may not tap events.
+// A new tap, enabled as taps are when made: events entering the stream from now on wait in
+// its port until its thread serves them. None when the process may not tap events.
 std::shared_ptr<TapPort> tapCreate(TapLocation location, TapPlacement placement, TapOptions options,
                                    EventMask mask, TapCallback callback, void* user);
 void tapEnable(TapPort& tap, bool enable);

@@ -67,9 +67,17 @@ std::optional<Place> TileStore::editorChat(const Tile& tile) const {
 
 platform::Task<> TileStore::renameTask(std::string command, Place chat, std::optional<Place> back) {
     // The delivery is chosen before the wait: the task reads nothing of the store afterwards.
-    const Deliverer deliver = renameDeliverer ? renameDeliverer : Deliverer(&PasteRedirect::deliver);
+    const Deliverer deliver = commandDeliverer();
     co_await platform::sleep(renamePause);
-    auto delivery = deliver(std::move(command), std::move(chat), true, std::move(back),
-                            std::vector<platform::gfx::Image>{}, true);
-    co_await delivery;
+    deliver(std::move(command), std::move(chat), true, std::move(back), std::vector<platform::gfx::Image>{},
+            true);
+}
+
+TileStore::Deliverer TileStore::commandDeliverer() const {
+    if (deliverer) return deliverer;
+    return [](std::string text, Place place, bool submit, std::optional<Place> back,
+              std::vector<platform::gfx::Image> images, bool onlyIfEmpty) {
+        PasteRedirect::deliver(std::move(text), std::move(place), submit, std::move(back), std::move(images),
+                               onlyIfEmpty);
+    };
 }

@@ -426,8 +426,9 @@ class TileStore {
     // --- (end of pinning, following the front, the dictation note, hints and colours) -------
 
     // --- pictures handed back (store/TilePictures.cpp) -----------------------------------------
-    // Pictures handed to a delivery that ended before pasting them go back to the front of
-    // the tile's queue, ahead of any queued since; an id no tile has changes nothing.
+    // Pictures handed to a delivery that did not paste them (it ended first, or the pasteboard
+    // kept changing) go back to the front of the tile's queue, ahead of any queued since, with
+    // one log line; an id no tile has changes nothing.
     void putBack(const TileID& id, std::vector<platform::gfx::Image> pictures);
 
     // --- tile actions (store/Tile<Action>.cpp, to come) ------------------------------------
@@ -457,18 +458,19 @@ class TileStore {
     // new name, a blank one, or one equal to `old`. Pure.
     static std::optional<std::string> renameCommand(const std::optional<std::string>& old,
                                                     const std::optional<std::string>& newName);
-    // How the rename command reaches the chat: the text, the chat, submit, the place to hand
-    // the focus back to, the pictures and only-if-empty, answering whether anything went in,
-    // as `PasteRedirect::deliver` takes and answers them. The store calls it from its own task
-    // and does not look at the outcome.
-    using Deliverer = std::function<platform::Task<bool>(
-        std::string text, Place place, bool submit, std::optional<Place> back,
-        std::vector<platform::gfx::Image> images, bool onlyIfEmpty)>;
+    // How the rename and "/compact" commands reach the chat: the text, the chat, submit, the
+    // place to hand the focus back to, the pictures and only-if-empty, as `PasteRedirect::deliver`
+    // takes them. It only asks for the delivery, which runs later; the store does not look at
+    // the outcome.
+    using Deliverer =
+        std::function<void(std::string text, Place place, bool submit, std::optional<Place> back,
+                           std::vector<platform::gfx::Image> images, bool onlyIfEmpty)>;
     // How long after the edit ends the rename command goes out, in seconds.
     static constexpr double renamePause = 0.2;
-    // The delivery the rename command goes through: `PasteRedirect::deliver` while unset (as in
-    // the application); tests put a recording one here.
-    Deliverer renameDeliverer;
+    // The delivery the commands go through. The application puts its delivery queue here, so
+    // that a command waits for the deliveries asked before it; while unset the command's
+    // delivery starts at once. Tests put a recording one here.
+    Deliverer deliverer;
 
     // Removes the tile: reports "group_removed", logs its name and bubble count when it
     // exists, clears `selected`, `focusHeld`, `hovered` and `hoveredBubble` where they name it,
@@ -764,6 +766,8 @@ class TileStore {
     void forgetHover(const std::set<TileID>& tileIDs);
     // Waits `renamePause`, then sends the rename command through the delivery.
     platform::Task<> renameTask(std::string command, Place chat, std::optional<Place> back);
+    // `deliverer`, or (unset) one that starts the delivery at once.
+    Deliverer commandDeliverer() const;
     // --- (end of the private part of renaming and removing) -----------------------------------
 
     // --- hiding, waking, reviving and compacting (private) --------------------------------

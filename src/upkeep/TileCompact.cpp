@@ -5,7 +5,6 @@
 #include "store/TileStore.h"
 
 #include "ax/BrandIcons.h"
-#include "delivery/PasteRedirect.h"
 #include "platform/log.h"
 
 #include <memory>
@@ -69,6 +68,5 @@ platform::Task<> TileStore::compactTask(TileID id, bool wakeFirst) {
     }
     const Place& chat = places[static_cast<std::size_t>(at->second)];
     tileLog.log("/compact from the menu to %{public}s", chat.tab ? *chat.tab : chat.appName);
-    auto delivery = PasteRedirect::deliver("/compact", chat, true, std::nullopt, {}, true);
-    co_await delivery;
+    commandDeliverer()("/compact", chat, true, std::nullopt, {}, true);
 }

@@ -45,6 +45,8 @@ TEST(CommandLine, RunOptionsTakeTheNextArgumentOrTheirOwnValue) {
     EXPECT_EQ(parsed.options.home, "/tmp/h");
     EXPECT_EQ(parsed.options.scenario, "steps.json");
     EXPECT_EQ(parsed.options.desktop, "desk.json");
+    EXPECT_FALSE(parsed.options.verbose);
+    EXPECT_TRUE(CommandLine::parse({"--verbose"}).options.verbose);
 
     // A value that looks like an option is still the value; a later repeat wins.
     const auto again = CommandLine::parse({"--out", "--tour", "--out", "b"});

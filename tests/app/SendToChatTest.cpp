@@ -6,6 +6,7 @@
 
 #include "app/SendToChat.h"
 #include "delivery/RepeatFilter.h"
+#include "platform/sim/Pasteboard.h"
 #include "support/StoreDesktopTest.h"
 
 namespace {
@@ -22,21 +23,31 @@ TEST(RepeatFilterTest, MarksAreLengthAndKeyedHash) {
     EXPECT_EQ(five.find("héllo"), std::string::npos);
 }
 
-TEST(RepeatFilterTest, RepeatsWithinFourSecondsOfTheKeptOneAreDropped) {
+TEST(RepeatFilterTest, RepeatsToTheSameChatWithinFourSecondsOfTheKeptOneAreDropped) {
+    // Two tabs of one window, and the first tab's name in another process.
+    const RepeatFilter::Chat a{7, {}, "a"}, b{7, {}, "b"}, elsewhere{8, {}, "a"}, whole{7, {}, std::nullopt};
+    struct Arrival {
+        std::string words;
+        RepeatFilter::Chat chat;
+        double at;
+    };
     struct Case {
-        std::vector<std::pair<std::string, double>> arrivals;
+        std::vector<Arrival> arrivals;
         std::vector<bool> dropped;
     } cases[] = {
-        {{{"a", 0}, {"a", 3.9}, {"a", 5}}, {false, true, false}},
-        {{{"a", 0}, {"b", 1}, {"a", 2}}, {false, false, false}},
-        {{{"a", 0}, {"a", 3}, {"a", 6}, {"a", 9}}, {false, true, false, true}},
-        {{{"a", 0}, {"a", 4}}, {false, false}},
+        {{{"a", a, 0}, {"a", a, 3.9}, {"a", a, 5}}, {false, true, false}},
+        {{{"a", a, 0}, {"b", a, 1}, {"a", a, 2}}, {false, false, false}},
+        {{{"a", a, 0}, {"a", a, 3}, {"a", a, 6}, {"a", a, 9}}, {false, true, false, true}},
+        {{{"a", a, 0}, {"a", a, 4}}, {false, false}},
+        // The same words on purpose to another chat go through; back at the first they count anew.
+        {{{"yes", a, 0}, {"yes", b, 1}, {"yes", a, 2}, {"yes", a, 3}}, {false, false, false, true}},
+        {{{"yes", a, 0}, {"yes", elsewhere, 1}, {"yes", whole, 2}}, {false, false, false}},
     };
     for (const auto& c : cases) {
         RepeatFilter filter;
         std::vector<bool> dropped;
-        for (const auto& [words, at] : c.arrivals)
-            dropped.push_back(filter.isRepeat(filter.mark(words), 1000 + at));
+        for (const auto& arrival : c.arrivals)
+            dropped.push_back(filter.isRepeat(filter.mark(arrival.words), arrival.chat, 1000 + arrival.at));
         EXPECT_EQ(dropped, c.dropped);
     }
 }
@@ -138,6 +149,30 @@ TEST_F(SendToChatTest, PicturesComeBackWhenTheDeliveryFailsBeforePasting) {
     EXPECT_EQ(store->tile(tileID)->attachedImages, 2);
 }
 
+TEST_F(SendToChatTest, PicturesThePasteboardWouldNotTakeComeBackAheadOfNewOnes) {
+    const auto first = *platform::gfx::Image::bitmap(3, 3);
+    const auto second = *platform::gfx::Image::bitmap(5, 5);
+    store->attached(tileID, first);
+    store->attached(tileID, second);
+    // Another application writes to the pasteboard all the time: every paste gives up.
+    const auto writer = loop().addTimer(0.03, true, [this] { desktop->pasteboard()->copyText("busy"); });
+    sendToChat(redirect, *store, "see these", chat, true, "paste");
+    settle(0.5);
+    store->attached(tileID, *platform::gfx::Image::bitmap(7, 7)); // queued meanwhile
+    settle();
+    loop().cancel(writer);
+    EXPECT_TRUE(log.contains("picture: the clipboard kept changing, not pasted"));
+    EXPECT_TRUE(desktop->pastedPictures(chatPid).empty());
+    EXPECT_EQ(desktop->sent(chatPid), std::vector<std::string>{"see these"});
+    EXPECT_TRUE(log.contains("2 picture(s) not pasted, queued again"));
+    std::vector<int> widths;
+    for (const auto& picture : store->images(tileID))
+        widths.push_back(picture.pixelWidth());
+    EXPECT_EQ(widths, (std::vector<int>{3, 5, 7}));
+    EXPECT_EQ(store->tile(tileID)->attachedImages, 3);
+    EXPECT_EQ(store->tile(tileID)->lastImage->pixelWidth(), 7);
+}
+
 TEST_F(SendToChatTest, AChatOfNoTileIsStillDeliveredWithoutPictures) {
     Tile other = tileWith(std::nullopt);
     other.queuedImages = {*platform::gfx::Image::bitmap(3, 3)};
@@ -148,6 +183,110 @@ TEST_F(SendToChatTest, AChatOfNoTileIsStillDeliveredWithoutPictures) {
     EXPECT_FALSE(log.contains("sending 1 picture(s) with the message"));
     EXPECT_EQ(store->images(other.id).size(), 1u);
     EXPECT_EQ(sentEvents(), 1);
+}
+
+// An application with two chat windows side by side, "<name>.one" and "<name>.two", each with
+// an input; each Return notes which input submitted what.
+class TwoChatsOfOneAppTest : public SendToChatTest {
+  protected:
+    struct Submitted {
+        std::string input, words;
+        bool operator==(const Submitted&) const = default;
+        friend void PrintTo(const Submitted& s, std::ostream* out) { *out << s.input << ": " << s.words; }
+    };
+
+    // Makes the application and a tile for each of its chats; "one" has the keyboard focus.
+    void makeTwin(const std::string& name, const std::string& bundleID) {
+        platform::sim::AppDescription twin;
+        twin.bundleID = bundleID;
+        twin.name = name;
+        twin.focused = name + ".one.input";
+        double x = 0;
+        for (const std::string& window : {name + ".one", name + ".two"}) {
+            twin.windows.push_back(
+                platform::sim::node("AXWindow")
+                    .id(window)
+                    .title(window + " window")
+                    .frame(x, 0, 600, 500)
+                    .child(
+                        platform::sim::node("AXTextArea").id(window + ".input").frame(x + 10, 400, 580, 80)));
+            x += 620;
+        }
+        const platform::Pid pid = desktop->addApp(std::move(twin));
+        one = placeOf(pid);
+        desktop->focus(desktop->find(name + ".two"));
+        desktop->focus(desktop->find(name + ".two.input"));
+        two = placeOf(pid);
+        desktop->focus(desktop->find(name + ".one"));
+        desktop->focus(desktop->find(name + ".one.input"));
+        desktop->activate(notesPid);
+        loop().drain();
+        store->tiles.set({tileWith(one), tileWith(two)});
+        submitted.clear();
+        desktop->setKeyHook(pid, [this, name, pid](platform::sim::Desktop& d,
+                                                   const platform::events::Event& e) {
+            if (e.type() != platform::events::Type::keyDown ||
+                e.keyCode() != platform::events::key::returnKey || (e.flags() & platform::events::shiftFlag))
+                return false;
+            const auto node = d.focusedNode(pid);
+            const auto words = d.text(node, "AXValue").value_or("");
+            const std::string input = node == d.find(name + ".one.input")   ? "one"
+                                      : node == d.find(name + ".two.input") ? "two"
+                                                                            : "?";
+            if (!words.empty()) submitted.push_back({input, words});
+            return false;
+        });
+        inputs = {name + ".one.input", name + ".two.input"};
+    }
+    std::string valueOf(const std::string& key) {
+        return desktop->text(desktop->find(key), "AXValue").value_or("");
+    }
+
+    Place one{0, "", std::nullopt, {}, {}, ""}, two{0, "", std::nullopt, {}, {}, ""};
+    std::vector<std::string> inputs;
+    std::vector<Submitted> submitted;
+};
+
+TEST_F(TwoChatsOfOneAppTest, TheSameWordsToAnotherChatAreNoRepeat) {
+    makeTwin("Twin", "com.example.Twin");
+    sendToChat(redirect, *store, "yes", one, true, "paste");
+    settle(1);
+    sendToChat(redirect, *store, "yes", two, true, "paste");
+    settle(1);
+    sendToChat(redirect, *store, "yes", two, true, "paste"); // the repeat
+    settle();
+    EXPECT_EQ(submitted, (std::vector<Submitted>{{"one", "yes"}, {"two", "yes"}}));
+    EXPECT_EQ(sentEvents(), 2);
+}
+
+TEST_F(TwoChatsOfOneAppTest, TwoPastesInQuickSuccessionEachReachTheirOwnInput) {
+    // An application brought forward for the words, and one typed into behind.
+    const struct {
+        std::string name, bundleID, path;
+    } apps[] = {{"Twin", "com.example.Twin", "deliver to Twin chromium=true"},
+                {"Codex", "com.openai.codex", "deliver: typed in the background"}};
+    int round = 0;
+    for (const auto& [name, bundleID, path] : apps) {
+        makeTwin(name, bundleID);
+        for (double gap : {0.02, 0.1, 0.45}) {
+            SCOPED_TRACE(name + " " + std::to_string(gap));
+            submitted.clear();
+            const std::string first = "words for the first chat " + std::to_string(++round);
+            const std::string second = "and these for the second " + std::to_string(round);
+            sendToChat(redirect, *store, first, one, true, "paste");
+            settle(gap);
+            sendToChat(redirect, *store, second, two, true, "paste");
+            settle();
+            EXPECT_EQ(submitted, (std::vector<Submitted>{{"one", first}, {"two", second}}));
+            EXPECT_EQ(valueOf(inputs[0]), "");
+            EXPECT_EQ(valueOf(inputs[1]), "");
+            EXPECT_EQ(desktop->frontPid(), notesPid);
+            const auto lines = log.lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.rfind(path, 0) == 0; }));
+            log.clear();
+        }
+    }
 }
 
 } // namespace

@@ -254,6 +254,43 @@ TEST_F(TileKeysTest, APictureIsQueuedWithPopAndSentByTheNextPlainReturnInTheChat
     EXPECT_EQ(queuedNow[0].pixelWidth(), 6);
 }
 
+TEST_F(TileKeysTest, PicturesAReturnCouldNotPasteGoBackToTheFrontOfTheQueue) {
+    const auto picture = *platform::gfx::Image::bitmap(4, 3);
+    board().copyData(platform::pasteboard::tiffType, *platform::pasteboard::tiffRepresentation(picture));
+    press(events::key::v, events::commandFlag);
+    ASSERT_EQ(store().images(tile).size(), 1u);
+    desktop->activate(chatPid);
+    awayFromTiles();
+    typeText("here");
+    // Another application writes to the pasteboard all the time: the paste gives up.
+    const auto writer = loop().addTimer(0.03, true, [this] { board().copyText("busy"); });
+    press(events::key::returnKey);
+    EXPECT_TRUE(store().images(tile).empty());
+    settle(0.5);
+    store().attached(tile, *platform::gfx::Image::bitmap(7, 7)); // queued meanwhile
+    settle(3);
+    loop().cancel(writer);
+    EXPECT_TRUE(log.contains("picture: the clipboard kept changing, not pasted"));
+    EXPECT_TRUE(desktop->pastedPictures(chatPid).empty());
+    EXPECT_EQ(desktop->sent(chatPid), std::vector<std::string>{"here"});
+    const auto back = store().images(tile);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].pixelWidth(), 4);
+    EXPECT_EQ(back[1].pixelWidth(), 7);
+}
+
+TEST_F(TileKeysTest, TheStoresCommandsWaitForTheWordsPastedBefore) {
+    board().copyText("words first");
+    press(events::key::v, events::commandFlag);
+    settle(0.05);
+    ASSERT_TRUE(store().deliverer);
+    store().deliverer("/compact", chat, true, std::nullopt, {}, true);
+    EXPECT_EQ(delegate->redirect.deliveries.pending(), 2u);
+    settle(5);
+    EXPECT_EQ(desktop->sent(chatPid), (std::vector<std::string>{"words first", "/compact"}));
+    EXPECT_EQ(delegate->redirect.deliveries.pending(), 0u);
+}
+
 TEST_F(TileKeysTest, OneReturnWithinASecondAfterATakenPasteIsSwallowed) {
     store().sendAutomatically.set(false);
     struct Case {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ToviraTile without a display plays the built-in tour instead of opening a window: it writes
-# its pictures and index.html into the output folder, prints a summary naming it, exits 0,
-# and keeps its user defaults there (never in the real configuration).
+# its pictures and index.html into the output folder, prints a summary whose last line is the
+# page's path, keeps the product's log off the terminal, exits 0, and keeps its user defaults
+# there (never in the real configuration). A second run starts fresh and writes the same log.
 set -u
 program="$1"
 work="$(mktemp -d)"
@@ -9,14 +10,19 @@ trap 'rm -rf "$work"' EXIT
 printf 'leak:libfontconfig.so\n' >"$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd "$work"
-env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/realhome" XDG_CONFIG_HOME="$work/realhome/.config" \
-    "$program" >"$work/stdout.txt" 2>"$work/stderr.txt"
-status=$?
-cat "$work/stdout.txt" "$work/stderr.txt"
-[ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
-grep -q "^open $work/tovira-tour/index.html$" "$work/stdout.txt" || { echo "no summary"; exit 1; }
-[ -f "$work/tovira-tour/index.html" ] || { echo "no index.html"; exit 1; }
-ls "$work"/tovira-tour/*.png >/dev/null 2>&1 || { echo "no pictures"; exit 1; }
-[ -f "$work/tovira-tour/.config/tovira/defaults.json" ] || { echo "no user defaults in the output folder"; exit 1; }
-[ ! -e "$work/realhome" ] || { echo "the real home was written"; exit 1; }
+for n in 1 2; do
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/realhome" XDG_CONFIG_HOME="$work/realhome/.config" \
+        "$program" >"$work/stdout.txt" 2>"$work/stderr.txt"
+    status=$?
+    cat "$work/stdout.txt" "$work/stderr.txt"
+    [ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
+    [ "$(tail -n 1 "$work/stdout.txt")" = "$work/tovira-tour/index.html" ] || { echo "no path of the page"; exit 1; }
+    if grep -q "start-up:\|background cursor:" "$work/stderr.txt"; then echo "the log reached the terminal"; exit 1; fi
+    [ -f "$work/tovira-tour/index.html" ] || { echo "no index.html"; exit 1; }
+    ls "$work"/tovira-tour/*.png >/dev/null 2>&1 || { echo "no pictures"; exit 1; }
+    [ -f "$work/tovira-tour/.config/tovira/defaults.json" ] || { echo "no user defaults in the output folder"; exit 1; }
+    [ ! -e "$work/realhome" ] || { echo "the real home was written"; exit 1; }
+    cp "$work/tovira-tour/tour.log" "$work/tour-$n.log"
+done
+cmp "$work/tour-1.log" "$work/tour-2.log" || { echo "the second run's log differs"; diff "$work/tour-1.log" "$work/tour-2.log"; exit 1; }
 echo "no display: the tour ran"

@@ -351,3 +351,52 @@ TEST_F(TabsFields, ShowsStopProbesOffTheMainThread) {
 }
 
 } // namespace
+
+namespace {
+
+// A browser's window: below the strip its own input (a find bar, lowest of all) and a web page
+// holding the message input, `depth` groups below the web area.
+NodeDescription browserContent(int depth) {
+    NodeDescription input = area("message", 250, 600, 300, 40);
+    for (int i = 0; i < depth; ++i)
+        input = node("AXGroup").child(std::move(input));
+    return node("AXGroup")
+        .child(strip())
+        .child(area("find", 250, 700, 300, 40))
+        .child(node("AXWebArea").id("page").frame(0, 100, 1000, 700).child(std::move(input)));
+}
+
+TEST_F(TabsFields, OnlyInputsOfAPageWhenAsked) {
+    struct Case {
+        int depth;   // groups between the web area and the input
+        bool inPage; // the input is found within 40 elements of the way up
+    };
+    for (const Case c : {Case{0, true}, Case{38, true}, Case{39, false}}) {
+        SCOPED_TRACE(c.depth);
+        desktop = Desktop::make();
+        Desktop::install(desktop);
+        windows = 0;
+        add(browserContent(c.depth));
+        const auto window = element("window1");
+        EXPECT_EQ(Tabs::inPage(element("message")), c.inPage);
+        EXPECT_FALSE(Tabs::inPage(element("find")));
+        EXPECT_EQ(Tabs::field(element("anchor"), std::nullopt, window), element("find"));
+        const auto inPage = Tabs::field(element("anchor"), std::nullopt, window, true);
+        EXPECT_EQ(inPage, c.inPage ? std::optional(element("message")) : std::nullopt);
+        EXPECT_TRUE(Tabs::showsPage(window));
+    }
+
+    // A window whose page is not there, and one whose page sits far down its tree.
+    desktop = Desktop::make();
+    Desktop::install(desktop);
+    windows = 0;
+    add(node("AXGroup").child(strip()).child(area("find", 250, 700, 300, 40)));
+    EXPECT_FALSE(Tabs::showsPage(element("window1")));
+    NodeDescription deep = node("AXWebArea");
+    for (int i = 0; i < 80; ++i)
+        deep = node("AXGroup").child(std::move(deep));
+    add(std::move(deep));
+    EXPECT_TRUE(Tabs::showsPage(element("window2")));
+}
+
+} // namespace

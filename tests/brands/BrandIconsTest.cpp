@@ -96,6 +96,23 @@ TEST(BrandIcons, ApplicationKinds) {
     }
 }
 
+TEST(BrandIcons, BrowsersBuiltOnChromium) {
+    const std::pair<OptText, bool> cases[] = {
+        {"com.google.Chrome", true},          {"com.google.Chrome.canary", true},
+        {"com.brave.Browser", true},          {"company.thebrowser.Browser", true},
+        {"com.microsoft.edgemac", true},      {"com.operasoftware.Opera", true},
+        {"com.vivaldi.Vivaldi", true},        {"com.browseros.BrowserOS", true},
+        {"com.apple.Safari", false},          {"org.mozilla.firefox", false},
+        {"com.kagi.kagimacOS", false},        {"app.zen-browser.zen", false},
+        {"com.tinyspeck.slackmacgap", false}, {std::nullopt, false},
+    };
+    for (const auto& [bundle, chromium] : cases) {
+        SCOPED_TRACE(bundle.value_or("<none>"));
+        EXPECT_EQ(BrandIcons::isChromium(bundle), chromium);
+        EXPECT_TRUE(!chromium || BrandIcons::isBrowser(bundle));
+    }
+}
+
 TEST(BrandIcons, ChatNameFromMessengerTitles) {
     const OptText slack = "com.tinyspeck.slackmacgap", kimi = "com.moonshot.kimichat",
                   discord = "com.hnc.discord";

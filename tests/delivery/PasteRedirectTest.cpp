@@ -7,6 +7,7 @@
 #include "delivery/PasteRedirect.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
+#include "platform/sim/Pasteboard.h"
 #include "platform/workspace.h"
 #include "support/PlaceDesktopTest.h"
 
@@ -72,7 +73,7 @@ class PasteRedirectTest : public PlaceDesktopTest {
     // Runs a delivery to its end on the virtual clock, noting when the front
     // application changed (the browser was in front when it started; the task
     // has already run up to its first wait).
-    bool run(platform::Task<bool> task, double limit = 30) {
+    bool run(platform::Task<Delivered> task, double limit = 30) {
         const double start = elapsed();
         platform::Pid front = browserPid;
         fronts.clear();
@@ -89,7 +90,7 @@ class PasteRedirectTest : public PlaceDesktopTest {
         }
         loop().drain();
         EXPECT_TRUE(task.isDone());
-        return task.isDone() && task.result();
+        return task.isDone() && task.result().reached;
     }
     std::string inputValue() {
         auto r = element("input").copyAttribute("AXValue");
@@ -245,6 +246,23 @@ TEST_F(PasteRedirectTest, PicturesGoForwardAndArePastedBeforeTheWords) {
     EXPECT_TRUE(log.contains("picture pasted (attempt 1)"));
     EXPECT_TRUE(log.contains("deliver to Chat chromium=true field=true submit=false"));
     EXPECT_EQ(desktop->frontPid(), browserPid);
+}
+
+TEST_F(PasteRedirectTest, APictureThePasteboardWouldNotTakeIsHandedBack) {
+    addChat("com.openai.chat");
+    const auto taken = *platform::gfx::Image::bitmap(4, 4), refused = *platform::gfx::Image::bitmap(6, 6);
+    // Another application writes to the pasteboard while the second picture is written (from 1.3 s).
+    platform::RunLoop::TimerId writer = 0;
+    loop().addTimer(1.3, false, [this, &writer] {
+        writer = loop().addTimer(0.03, true, [this] { desktop->pasteboard()->copyText("busy"); });
+    });
+    auto delivery = PasteRedirect::deliver("look", chatPlace(), false, browserPlace(), {taken, refused});
+    EXPECT_TRUE(run(delivery));
+    loop().cancel(writer);
+    EXPECT_EQ(desktop->pastedPictures(chatPid).size(), 1u);
+    EXPECT_EQ(inputValue(), "look");
+    ASSERT_EQ(delivery.result().unpasted.size(), 1u);
+    EXPECT_EQ(delivery.result().unpasted[0].pixelWidth(), 6);
 }
 
 TEST_F(PasteRedirectTest, BackgroundInputMissingEndsWithItsLine) {

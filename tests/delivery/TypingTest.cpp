@@ -134,6 +134,7 @@ TEST_F(PasteTest, LeavesPNGAndTIFFAndTheApplicationGetsThePicture) {
     auto task = Delivery::paste(picture, chatPid);
     double took = run(task);
     EXPECT_NEAR(took, 0.88, 1e-6);
+    EXPECT_TRUE(task.result());
     auto board = pb::Pasteboard::general();
     EXPECT_EQ(board.types(), (std::vector<std::string>{"public.png", "public.tiff"}));
     EXPECT_EQ(platform::gfx::Image::decode(*board.data(pb::pngType)), picture);
@@ -150,6 +151,7 @@ TEST_F(PasteTest, AnotherWriterMakesItWriteAgain) {
     // The user copies text between the write (0.35 s) and the check (0.43 s).
     loop().addTimer(0.40, false, [this] { desktop->pasteboard()->copyText("copied meanwhile"); });
     run(task);
+    EXPECT_TRUE(task.result());
     EXPECT_TRUE(log.contains("picture pasted (attempt 2)"));
     EXPECT_EQ(desktop->pastedPictures(chatPid).size(), 1u);
     EXPECT_FALSE(pb::Pasteboard::general().string());
@@ -161,6 +163,7 @@ TEST_F(PasteTest, GivesUpAfterFourOverwrittenWrites) {
         loop().addTimer(0.40 + 0.08 * i, false,
                         [this, i] { desktop->pasteboard()->copyText("writer " + std::to_string(i)); });
     run(task);
+    EXPECT_FALSE(task.result());
     EXPECT_TRUE(log.contains("picture: the clipboard kept changing, not pasted"));
     EXPECT_EQ(commandVs(), 0);
     EXPECT_EQ(pb::Pasteboard::general().string(), "writer 3"); // the last writer's content stays
@@ -178,6 +181,7 @@ TEST_F(PasteTest, WithoutPNGOnlyTheTIFFIsSetAndWithoutDataNothingIsPasted) {
 
     auto empty = Delivery::paste(platform::gfx::Image(), chatPid);
     run(empty);
+    EXPECT_FALSE(empty.result());
     EXPECT_TRUE(log.contains("picture: no data to paste"));
     EXPECT_EQ(commandVs(), 1);
 }

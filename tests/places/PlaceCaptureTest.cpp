@@ -106,7 +106,8 @@ TEST_F(PlaceCaptureTest, ATabSwitchedToAndBackIsCapturedWithItsTab) {
     // The keyboard focus follows the page a tab shows, so after switching to
     // another tab and back the capture finds the tab around the focused field.
     loadDesktop("chromium.json");
-    knownKeys = {"chrome.tab.pulls", "chrome.tab.gmail", "chrome.comment", "chrome.omnibox"};
+    knownKeys = {"chrome.tab.pulls", "chrome.tab.gmail", "chrome.comment", "chrome.omnibox",
+                 "chrome.page.gmail"};
     ASSERT_EQ(element("chrome.tab.gmail").performAction("AXPress"), platform::ax::Error::success);
     loop().advance(0.3);
     auto away = Place::current(true);
@@ -114,12 +115,13 @@ TEST_F(PlaceCaptureTest, ATabSwitchedToAndBackIsCapturedWithItsTab) {
     EXPECT_EQ(keyOf(away->tabElement), "chrome.tab.gmail");
     EXPECT_EQ(away->tab, "Inbox (3) - alice@example.com - Gmail");
     // The page itself has the focus; with the tab asked for, the field is the
-    // window's lowest text input.
+    // lowest text input of the page, and Gmail's page has none: the page stays
+    // the field. The address bar, the window's lowest text input, never is.
     const auto focused =
         platform::ax::Element::application(desktop->frontPid()).copyAttribute("AXFocusedUIElement");
     ASSERT_TRUE(focused.ok());
     EXPECT_EQ(focused.value().asElement(), element("chrome.page.gmail"));
-    EXPECT_EQ(keyOf(away->field), "chrome.omnibox");
+    EXPECT_EQ(keyOf(away->field), "chrome.page.gmail");
 
     ASSERT_EQ(element("chrome.tab.pulls").performAction("AXPress"), platform::ax::Error::success);
     loop().advance(0.3);

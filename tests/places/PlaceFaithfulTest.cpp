@@ -92,16 +92,14 @@ TEST_F(PlaceFaithfulTest, CaptureOnTheFaithfulDesktops) {
     const std::string pulls = "Pull requests · acme/tovira";
     const std::string slack = "general (Channel) - Acme - Slack";
     const std::vector<Case> cases = {
-        // Chrome's page is closed to accessibility until "AXEnhancedUserInterface" is set, and
-        // the capture sets only "AXManualAccessibility", which Chrome does not know: the field
-        // is the address bar, not the comment box the user was typing in, and the title keeps
-        // " - Google Chrome - Alice" because only a bare " - Google Chrome" is cleaned off. A
-        // user pinning a GitHub comment box gets a tile that types into the address bar.
+        // Chrome's page is closed to accessibility: the first capture has no field (never the
+        // address bar) and the window's title, which keeps " - Google Chrome - Alice" because
+        // only a bare " - Google Chrome" is cleaned off. The capture's read of the application's
+        // role opens the page 0.2 s later: the next capture has the comment box the user was
+        // typing in and the page's own title.
         {"chromium-real.json",
-         {"chrome.omnibox", pulls + " - Google Chrome - Alice", pulls,
-          "https://github.com/acme/tovira/pulls"},
-         {"chrome.omnibox", pulls + " - Google Chrome - Alice", pulls,
-          "https://github.com/acme/tovira/pulls"}},
+         {"", pulls + " - Google Chrome - Alice", pulls, "https://github.com/acme/tovira/pulls"},
+         {"chrome.comment", pulls, pulls, "https://github.com/acme/tovira/pulls"}},
         // With VoiceOver on, Chrome's page is open: the comment box is the field and the title is
         // the page's own, without the profile.
         {"chromium-real.json",
@@ -280,7 +278,7 @@ TEST_F(PlaceFaithfulTest, FindBeforeElectronBuiltItsTree) {
     EXPECT_TRUE(late->tabElement);
 
     // Chrome: the grouped tab is found by its name with " - Part of group Work" cleaned off;
-    // the field is the address bar (the page stays closed to accessibility).
+    // while its page is closed to accessibility the place has no field (never the address bar).
     loadDesktop("chromium-real.json");
     SavedPlace docs("com.google.Chrome", "Google Chrome", "Roadmap - Google Docs - Google Chrome",
                     "docs.google.com", std::string("Roadmap - Google Docs"),
@@ -288,7 +286,7 @@ TEST_F(PlaceFaithfulTest, FindBeforeElectronBuiltItsTree) {
     auto tab = Place::find(docs, true);
     ASSERT_TRUE(tab);
     EXPECT_EQ(keyOf(tab->tabElement), "chrome.tab.docs");
-    EXPECT_EQ(keyOf(tab->field), "chrome.omnibox");
+    EXPECT_EQ(keyOf(tab->field), "");
 }
 
 } // namespace

@@ -21,12 +21,10 @@ struct Sent {
     double at = 0;
 };
 
-platform::Task<bool> record(std::vector<Sent>* into, std::string text, Place place, bool submit,
-                            std::optional<Place> back, std::vector<platform::gfx::Image> images,
-                            bool onlyIfEmpty, double at) {
+void record(std::vector<Sent>* into, std::string text, Place place, bool submit, std::optional<Place> back,
+            std::vector<platform::gfx::Image> images, bool onlyIfEmpty, double at) {
     into->push_back(
         {std::move(text), std::move(place), submit, std::move(back), images.size(), onlyIfEmpty, at});
-    co_return true;
 }
 
 class RenameTest : public StoreDesktopTest {
@@ -39,10 +37,10 @@ class RenameTest : public StoreDesktopTest {
         notes = app("Notes");
         front = app("Front");
         makeStore();
-        store->renameDeliverer = [this](std::string text, Place place, bool submit, std::optional<Place> back,
-                                        std::vector<platform::gfx::Image> images, bool onlyIfEmpty) {
-            return record(&sent, std::move(text), std::move(place), submit, std::move(back),
-                          std::move(images), onlyIfEmpty, elapsed());
+        store->deliverer = [this](std::string text, Place place, bool submit, std::optional<Place> back,
+                                  std::vector<platform::gfx::Image> images, bool onlyIfEmpty) {
+            record(&sent, std::move(text), std::move(place), submit, std::move(back), std::move(images),
+                   onlyIfEmpty, elapsed());
         };
         store->onEditingEnded.set([this](const TileStore::TileID& id) { ended.push_back(id); });
     }

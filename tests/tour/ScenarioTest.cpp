@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFolder.h"
+
 using Scenario::Step;
 using Scenario::Target;
 
@@ -66,10 +68,11 @@ TEST(Scenario, FaultsNameTheLineOrTheStep) {
     } cases[] = {
         {"[\n  {\"click\": \"tile\"},\n  {\"wait\": 1,}\n]",
          "scenario s.json: line 3, column 14: not valid JSON"},
-        {"", "scenario s.json: line 1, column 1: not valid JSON"},
+        {"", "scenario s.json: is empty"},
+        {" \n ", "scenario s.json: is empty"},
         {"{\"click\": \"tile\"}",
          "scenario s.json: a scenario is a list of steps, such as [{\"click\": \"tile\"}]"},
-        {"[]", "scenario s.json: a scenario is a list of steps, such as [{\"click\": \"tile\"}]"},
+        {"[]", "scenario s.json: is empty (a list without steps)"},
         {"[{\"click\": \"tile\"},\n {\"jump\": \"tile\"}]",
          "scenario s.json: step 2 (line 2): unknown step \"jump\""},
         {"[{\"click\": \"tile\", \"wait\": 2}]",
@@ -91,6 +94,13 @@ TEST(Scenario, FaultsNameTheLineOrTheStep) {
         {"[{\"paste\": \"\"}]", "scenario s.json: step 1 (line 1): \"paste\" takes a text"},
         {"[\"click\"]",
          "scenario s.json: step 1 (line 1): a step is an object such as {\"click\": \"tile\"}"},
+        // A number is checked whole, before it is narrowed.
+        {"[{\"click\": \"tile\", \"count\": 4294967297}]",
+         "scenario s.json: step 1 (line 1): \"count\" is 1, 2 or 3"},
+        {"[{\"click\": \"tile\", \"count\": -4294967295}]",
+         "scenario s.json: step 1 (line 1): \"count\" is 1, 2 or 3"},
+        {"[{\"shot\": \"two\\nlines\"}]",
+         "scenario s.json: step 1 (line 1): a caption is one line of at most 200 characters"},
     };
     for (const auto& c : cases) {
         const auto parsed = Scenario::parse(c.text, "s.json");
@@ -99,4 +109,58 @@ TEST(Scenario, FaultsNameTheLineOrTheStep) {
     }
     EXPECT_EQ(Scenario::load("/nonexistent/steps.json").fault,
               "scenario /nonexistent/steps.json: cannot be read");
+}
+
+// A scenario is short by nature: a runaway one is refused with one line before anything plays.
+TEST(Scenario, RunawayScenariosAreRefusedWhole) {
+    auto steps = [](std::size_t n, const std::string& step) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < n; ++i)
+            text += (i ? "," : "") + step;
+        return text + "]";
+    };
+    auto keys = [](std::size_t n) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < n; ++i)
+            list += i ? ", \"a\"" : "\"a\"";
+        return "[{\"keys\": " + list + "]}]";
+    };
+    struct Case {
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {steps(501, "{\"wait\": 0}"), "scenario s.json: has 501 steps, more than 500"},
+        {steps(101, "{\"shot\": \"x\"}"), "scenario s.json: has 101 shots, more than 100"},
+        {steps(3, "{\"wait\": 1200.5}"), "scenario s.json: its waits add up to 3601.5 s, more than 3600 s"},
+        {keys(101), "scenario s.json: step 1 (line 1): \"keys\" takes at most 100 keys"},
+        {"[{\"type\": \"" + std::string(1001, 'a') + "\"}]",
+         "scenario s.json: step 1 (line 1): \"type\" takes at most 1000 characters"},
+        {"[{\"shot\": \"" + std::string(201, 'a') + "\"}]",
+         "scenario s.json: step 1 (line 1): a caption is one line of at most 200 characters"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Scenario::parse(c.text, "s.json");
+        EXPECT_EQ(parsed.fault, c.fault) << c.text.substr(0, 60);
+        EXPECT_TRUE(parsed.steps.empty());
+    }
+    // At the limits, all is well.
+    EXPECT_EQ(Scenario::parse(steps(500, "{\"wait\": 0}"), "s.json").fault, "");
+    EXPECT_EQ(Scenario::parse(keys(100), "s.json").fault, "");
+    EXPECT_EQ(Scenario::parse("[{\"shot\": \"" + std::string(200, 'a') + "\"}]", "s.json").fault, "");
+
+    // A file too large is refused by its size, without being read.
+    const auto big = freshTestFolder("scenario") / "big.json";
+    writeFile(big, "[" + std::string(1 << 20, ' ') + "]");
+    EXPECT_EQ(Scenario::load(big.string()).fault,
+              "scenario " + big.string() + ": is 1048578 bytes, more than a scenario may be (1 MiB)");
+}
+
+TEST(Scenario, KeysStepsNameTheirKeys) {
+    const auto parsed = Scenario::parse(
+        R"([{"keys": "ctrl+opt+p"}, {"keys": ["delete", "delete", "delete", "return"]}, {"keys": ["cmd+r", "escape", "escape"]}])",
+        "k.json");
+    ASSERT_EQ(parsed.fault, "");
+    EXPECT_EQ(parsed.steps[0].describe(), "keys ctrl+opt+p");
+    EXPECT_EQ(parsed.steps[1].describe(), "keys delete \u00d73, return");
+    EXPECT_EQ(parsed.steps[2].describe(), "keys cmd+r, escape \u00d72");
 }

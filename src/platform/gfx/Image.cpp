@@ -3,6 +3,7 @@
 #include "platform/gfx/CairoBridge.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -403,17 +404,77 @@ std::optional<Image> Image::scaled(int pixelWidth, int pixelHeight) const {
     return cairo::imageOf(dst.get(), size_);
 }
 
+namespace {
+
+// What libpng writes, gathered in memory.
+void appendPng(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void flushPng(png_structp) {}
+void pngFailed(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+// One row of premultiplied RGBA as PNG wants it: RGB when the picture is opaque, else straight
+// (unpremultiplied) RGBA, rounded as the inverse of premultiplying.
+void pngRow(const std::uint8_t* in, int width, bool opaque, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x, in += 4) {
+        if (opaque) {
+            out[0] = in[0], out[1] = in[1], out[2] = in[2];
+            out += 3;
+            continue;
+        }
+        const unsigned a = in[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (in[c] * 255u + a / 2) / a));
+        out[3] = static_cast<std::uint8_t>(a);
+        out += 4;
+    }
+}
+
+// Encodes with libpng into `out`; false when libpng gives up. Nothing with a destructor is made
+// between its error jump's setting and a jump back (`row` and `out` belong to the caller).
+bool encodePng(const std::uint8_t* pixels, int width, int height, bool opaque, std::uint8_t* row,
+               std::vector<std::uint8_t>* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, out, appendPng, flushPng);
+    // Screen pictures are flat colour and long runs: unfiltered rows at zlib's usual level come out
+    // as small as adaptive filtering gives, in less than half the time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        pngRow(pixels + static_cast<std::size_t>(y) * stride, width, opaque, row);
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
 std::optional<std::vector<std::uint8_t>> Image::pngData() const {
-    auto surface = cairo::surfaceOf(*this);
-    if (!surface) return std::nullopt;
+    if (isEmpty() || !pixels_) return std::nullopt;
+    const std::uint8_t* pixels = data();
+    bool opaque = true;
+    for (std::size_t i = 3; i < pixels_->size() && opaque; i += 4)
+        opaque = pixels[i] == 255;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width_) * (opaque ? 3 : 4));
     std::vector<std::uint8_t> out;
-    auto write = [](void* closure, const unsigned char* data, unsigned int length) -> cairo_status_t {
-        auto* v = static_cast<std::vector<std::uint8_t>*>(closure);
-        v->insert(v->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    if (cairo_surface_write_to_png_stream(surface.get(), write, &out) != CAIRO_STATUS_SUCCESS)
-        return std::nullopt;
+    if (!encodePng(pixels, width_, height_, opaque, row.data(), &out)) return std::nullopt;
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "platform/loop/RunLoop.h"
+#include "platform/sim/DesktopInternal.h"
 #include "platform/sim/Shell.h"
 #include "platform/sim/State.h"
 
@@ -278,6 +279,28 @@ std::pair<std::uint64_t, bool> findOrLaunch(Desktop::State& st, std::string_view
     return {0, false};
 }
 
+// The title of the application's page at an address: its web area showing that address (the
+// first made), else the address without its scheme, as a browser names a page it has not loaded.
+std::string pageTitle(const Desktop::State& st, const App& app, const std::string& address) {
+    NodeId first = 0;
+    std::string title;
+    for (const auto& [id, n] : st.nodes) {
+        if (n.launch != app.launch || (first && id > first) ||
+            st.role(n) != std::optional<std::string>("AXWebArea"))
+            continue;
+        auto url = n.attributes.find("AXURL");
+        auto* shown = url == n.attributes.end() ? nullptr : std::get_if<ax::Url>(&url->second);
+        auto name = n.attributes.find("AXTitle");
+        auto* text = name == n.attributes.end() ? nullptr : std::get_if<std::string>(&name->second);
+        if (!shown || shown->text != address || !text || text->empty()) continue;
+        first = id;
+        title = *text;
+    }
+    if (first) return title;
+    const auto scheme = address.find("://");
+    return scheme == std::string::npos ? address : address.substr(scheme + 3);
+}
+
 // An application asked to open while it runs without a window opens one.
 void reopenIfWindowless(Desktop::State& st, App& app) {
     if (!app.windows.empty() || !app.description.reopenWindow) return;
@@ -305,6 +328,8 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
     Pid pid = 0;
     Behaviour opened;
     NodeId openedOn = 0;
+    // Each address with the title of its page, for the behaviour's marks.
+    std::vector<std::pair<std::string, std::string>> pages;
     {
         std::lock_guard lock(state_->mutex);
         auto& st = *state_;
@@ -317,7 +342,7 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
             pid = app.pid;
             if (!launched) reopenIfWindowless(st, app);
             for (const auto& u : urls)
-                app.openedURLs.push_back(u);
+                pages.push_back({u, pageTitle(st, app, u)});
             if (!urls.empty()) {
                 opened = app.description.onOpenURL;
                 openedOn = app.focusedWindow ? app.focusedWindow : app.node;
@@ -338,7 +363,16 @@ void Desktop::openURLs(const std::vector<std::string>& urls, std::string_view ap
         complete(std::move(completion), std::nullopt, "The application cannot be found.");
         return;
     }
-    runBehaviour(openedOn, opened);
+    // Address by address: each is recorded, then the application acts on it.
+    for (const auto& [address, title] : pages) {
+        {
+            std::lock_guard lock(state_->mutex);
+            auto it = state_->apps.find(launch);
+            if (it == state_->apps.end()) break;
+            it->second.openedURLs.push_back(address);
+        }
+        runBehaviour(openedOn, internal::filled(opened, {{"{url}", address}, {"{title}", title}}));
+    }
     complete(std::move(completion), runningHandle(launch, pid), std::nullopt);
 }
 

@@ -68,10 +68,12 @@ NodeId lagged(Desktop::State& st, App& app, Point p, NodeId exact) {
 }
 
 // One attribute of a node read for a call, counted per node and attribute; an attribute the
-// application fails to build answers its error.
+// application fails to build answers its error. `roleOfApp`: the application element's role,
+// which may open web content (the caller flushes the notifications after the call).
 ax::Result<ax::Value> readCounted(Desktop& desktop, Desktop::State& st, App& app, const Node& n,
-                                  std::string_view attribute) {
+                                  std::string_view attribute, bool roleOfApp) {
     ++app.attributeReads[{n.id, std::string(attribute)}];
+    if (roleOfApp) st.roleReadLocked(app);
     if (auto failing = app.description.failingAttributes.find(std::string(attribute));
         failing != app.description.failingAttributes.end() && failing->second != ax::Error::success)
         return failing->second;
@@ -187,9 +189,13 @@ ax::Result<ax::Value> Desktop::copyAttribute(const ax::Element& e, std::string_v
         if (attribute == "AXFocusedApplication") return ax::Value::element(application(front));
         return application(front).copyAttribute("AXFocusedUIElement");
     }
-    return callInto<ax::Result<ax::Value>>(
-        st, e, [&](App& app, Node& n) { return readCounted(*this, st, app, n, attribute); },
+    // A read of the application element's role may open web content: the notifications go out after.
+    const bool roleOfApp = attribute == "AXRole" && object(e).kind == SimObject::Kind::application;
+    auto answer = callInto<ax::Result<ax::Value>>(
+        st, e, [&](App& app, Node& n) { return readCounted(*this, st, app, n, attribute, roleOfApp); },
         std::span<const std::string_view>(&attribute, 1));
+    if (roleOfApp) flush();
+    return answer;
 }
 
 std::vector<ax::Result<ax::Value>> Desktop::copyAttributes(const ax::Element& e,
@@ -203,6 +209,9 @@ std::vector<ax::Result<ax::Value>> Desktop::copyAttributes(const ax::Element& e,
         return answers;
     }
     auto& st = *state_;
+    const bool ofApp = object(e).kind == SimObject::Kind::application;
+    const bool roleOfApp = ofApp && std::find(attributes.begin(), attributes.end(),
+                                              std::string_view("AXRole")) != attributes.end();
     // One message: counted once, one response time, and a failure of the call answers for all.
     using All = ax::Result<std::vector<ax::Result<ax::Value>>>;
     All all = callInto<All>(
@@ -211,10 +220,11 @@ std::vector<ax::Result<ax::Value>> Desktop::copyAttributes(const ax::Element& e,
             std::vector<ax::Result<ax::Value>> read;
             read.reserve(attributes.size());
             for (const std::string_view attribute : attributes)
-                read.push_back(readCounted(*this, st, app, n, attribute));
+                read.push_back(readCounted(*this, st, app, n, attribute, ofApp && attribute == "AXRole"));
             return read;
         },
         attributes);
+    if (roleOfApp) flush();
     if (!all.ok())
         return std::vector<ax::Result<ax::Value>>(attributes.size(), ax::Result<ax::Value>(all.error()));
     return std::move(all).value();

@@ -141,9 +141,10 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
                 continue;
             }
             App* app = st.appOf(*n);
-            const bool changesTree = effect.kind == Effect::Kind::select ||
-                                     effect.kind == Effect::Kind::show || effect.kind == Effect::Kind::set ||
-                                     effect.kind == Effect::Kind::cycle;
+            const bool changesTree =
+                effect.kind == Effect::Kind::select || effect.kind == Effect::Kind::show ||
+                effect.kind == Effect::Kind::set || effect.kind == Effect::Kind::cycle ||
+                effect.kind == Effect::Kind::append || effect.kind == Effect::Kind::replace;
             if (app && app->description.pausesCoveredWindows && changesTree) {
                 const Node* window = st.node(st.windowOf(target));
                 if (window && st.coveredLocked(*window)) {
@@ -210,6 +211,20 @@ void Desktop::applyEffects(NodeId self, const std::vector<Effect>& effects) {
                 st.applySetLocked(*n, effect.attribute, Stored(effect.values[next]), false);
                 break;
             }
+            case Effect::Kind::append:
+                st.applySetLocked(*n, "AXValue", Stored(valueOf(*n) + effect.text), false);
+                break;
+            case Effect::Kind::replace: {
+                std::string value = valueOf(*n);
+                const auto at = effect.text.empty() ? std::string::npos : value.find(effect.text);
+                if (at == std::string::npos) break;
+                value.replace(at, effect.text.size(), effect.replacement);
+                st.applySetLocked(*n, "AXValue", Stored(std::move(value)), false);
+                break;
+            }
+            case Effect::Kind::window:
+                if (app && effect.tree) st.openWindowLocked(*app, *effect.tree);
+                break;
             case Effect::Kind::hook:
                 break;
             }

@@ -72,18 +72,7 @@ NodeId Desktop::addWindow(Pid pid, const NodeDescription& description) {
         auto& st = *state_;
         App* app = st.liveApp(pid);
         if (!app) return 0;
-        id = st.buildLocked(description, *app, app->node, 0);
-        if (!id) return 0;
-        st.resolveRefsLocked(id);
-        app->windows.insert(app->windows.begin(), id);
-        st.nodes[app->node].children = app->windows;
-        if (st.front == pid || app->windows.size() == 1)
-            st.zOrder.insert(st.zOrder.begin(), id);
-        else
-            st.zOrder.push_back(id);
-        st.notify(id, "AXCreated");
-        st.notify(id, "AXWindowCreated");
-        st.setFocusedWindowLocked(*app, id, true);
+        id = st.openWindowLocked(*app, description);
     }
     flush();
     return id;
@@ -154,6 +143,54 @@ void Desktop::remove(NodeId id) {
     flush();
 }
 
+void Desktop::close(NodeId id) {
+    NodeId window = 0, button = 0, next = 0;
+    bool tab = false, last = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        auto& st = *state_;
+        const Node* n = st.node(id);
+        if (!n || n->removed) return;
+        const auto role = st.role(*n);
+        tab = !n->isWindow && (role == std::optional<std::string>("AXRadioButton") ||
+                               role == std::optional<std::string>("AXTab"));
+        if (tab) {
+            window = st.windowOf(id);
+            std::vector<NodeId> strip;
+            for (NodeId m : st.selectionGroup(*n).members)
+                if (const Node* member = st.node(m); member && !member->removed) strip.push_back(m);
+            last = strip.size() == 1;
+            bool selected = false;
+            if (auto v = n->attributes.find("AXValue"); v != n->attributes.end())
+                internal::holdsBool(v->second, selected);
+            if (auto v = n->attributes.find("AXSelected"); v != n->attributes.end() && !selected)
+                internal::holdsBool(v->second, selected);
+            const auto at = std::find(strip.begin(), strip.end(), id);
+            if (selected && !last && at != strip.end()) next = at + 1 != strip.end() ? *(at + 1) : *(at - 1);
+            for (NodeId c : n->children) {
+                const Node* kid = st.node(c);
+                if (!kid || kid->removed || st.role(*kid) != std::optional<std::string>("AXButton")) continue;
+                bool named = false;
+                for (const char* attribute : {"AXTitle", "AXDescription"})
+                    if (auto t = kid->attributes.find(attribute); t != kid->attributes.end())
+                        if (auto* text = std::get_if<std::string>(&t->second))
+                            named = named || *text == "Close" || *text == "Close Tab";
+                const auto press = kid->actions.find("AXPress");
+                if (named && press != kid->actions.end() && !press->second.effects.empty()) button = c;
+            }
+        }
+    }
+    if (tab && last && window) {
+        remove(window);
+        return;
+    }
+    if (button)
+        press(button);
+    else
+        remove(id);
+    if (next) press(next);
+}
+
 void Desktop::focus(NodeId id) {
     {
         std::lock_guard lock(state_->mutex);
@@ -208,20 +245,63 @@ void Desktop::setAssistiveTechnology(bool on) {
     flush();
 }
 
+void Desktop::openBasic(std::uint64_t launch) {
+    {
+        std::lock_guard lock(state_->mutex);
+        auto it = state_->apps.find(launch);
+        if (it == state_->apps.end() || it->second.terminated) return;
+        state_->openBasicLocked(it->second);
+    }
+    flush();
+}
+
 void Desktop::restartRenderer(Pid pid) {
     {
         std::lock_guard lock(state_->mutex);
         App* app = state_->liveApp(pid);
         if (!app || !app->description.manualAccessibilityGate) return;
-        ++app->gateWait;
-        if (Node* appNode = state_->node(app->node)) appNode->attributes.erase("AXManualAccessibility");
-        if (app->gateOpen) {
-            app->gateOpen = false;
+        // The new renderer gets the process's mode: what was open is built again.
+        if (state_->gateShows(*app))
             for (NodeId w : app->windows)
                 state_->notify(w, "AXLayoutChanged");
-        }
     }
     flush();
+}
+
+void Desktop::windowManagerMove(NodeId window, Point to) {
+    {
+        std::lock_guard lock(state_->mutex);
+        auto& st = *state_;
+        Node* w = st.node(window);
+        if (!w || w->removed || !w->isWindow) return;
+        App* app = st.appOf(*w);
+        Node* appNode = app ? st.node(app->node) : nullptr;
+        if (!appNode) return;
+        bool enhanced = false;
+        if (auto it = appNode->attributes.find("AXEnhancedUserInterface"); it != appNode->attributes.end())
+            holdsBool(it->second, enhanced);
+        if (enhanced) st.applySetLocked(*appNode, "AXEnhancedUserInterface", Stored(false), false);
+        if (const auto from = st.position(*w)) {
+            const double dx = to.x - from->x, dy = to.y - from->y;
+            std::vector<NodeId> stack{window};
+            while (!stack.empty()) {
+                Node* n = st.node(stack.back());
+                stack.pop_back();
+                if (!n) continue;
+                if (auto it = n->attributes.find("AXPosition"); it != n->attributes.end())
+                    if (auto* p = std::get_if<Point>(&it->second)) *p = Point{p->x + dx, p->y + dy};
+                stack.insert(stack.end(), n->children.begin(), n->children.end());
+            }
+            st.notify(window, "AXWindowMoved");
+        }
+        if (enhanced) st.applySetLocked(*appNode, "AXEnhancedUserInterface", Stored(true), false);
+    }
+    flush();
+}
+
+void Desktop::setRoleReadOpens(Pid pid, bool opens) {
+    std::lock_guard lock(state_->mutex);
+    if (App* app = state_->liveApp(pid)) app->description.roleReadOpens = opens;
 }
 
 void Desktop::setCurrentSpace(int space) {

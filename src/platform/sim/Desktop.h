@@ -70,19 +70,23 @@ inline Stored url(std::string address) {
 class Desktop;
 class Pasteboard;
 class Shell;
+struct NodeDescription;
 
 // One step of a scripted behaviour. The target is a node key; empty means the
 // node the behaviour belongs to.
 struct Effect {
     enum class Kind {
-        select, // mark the target selected among its siblings of the same role
-        show,   // make `pane` the only child of the target (a content host)
-        set,    // set attributes of the target (with the notifications)
-        remove, // close the target: it and everything below it are gone
-        focus,  // give the target keyboard focus
-        raise,  // raise the target window
-        cycle,  // set the target's `attribute` to the text after its present one in `values`
-        hook,   // run `hook`
+        select,  // mark the target selected among its siblings of the same role
+        show,    // make `pane` the only child of the target (a content host)
+        set,     // set attributes of the target (with the notifications)
+        remove,  // close the target: it and everything below it are gone
+        focus,   // give the target keyboard focus
+        raise,   // raise the target window
+        cycle,   // set the target's `attribute` to the text after its present one in `values`
+        append,  // add `text` at the end of the target's text value
+        replace, // put `replacement` in place of the first `text` in the target's text value
+        window,  // open `tree` as a new window of the target's application, in front and focused
+        hook,    // run `hook`
     };
     Kind kind = Kind::set;
     std::string target;
@@ -92,6 +96,11 @@ struct Effect {
     // present value that is none of them steps to the first.
     std::string attribute;
     std::vector<std::string> values;
+    // `append` and `replace`.
+    std::string text;
+    std::string replacement;
+    // `window`.
+    std::shared_ptr<const NodeDescription> tree;
     std::function<void(Desktop& desktop, NodeId self)> hook;
     // Seconds after the behaviour's own delay at which this step lands (one
     // press may retitle the window before it marks the row).
@@ -104,6 +113,9 @@ struct Effect {
     static Effect focus(std::string target = {});
     static Effect raise(std::string target = {});
     static Effect cycle(std::string target, std::string attribute, std::vector<std::string> values);
+    static Effect append(std::string target, std::string text);
+    static Effect replace(std::string target, std::string text, std::string replacement);
+    static Effect window(NodeDescription tree, std::string target = {});
     static Effect call(std::function<void(Desktop&, NodeId)> hook);
 };
 
@@ -127,6 +139,10 @@ struct NodeDescription {
     bool tabs = false;
     // A window's Space: 0 shows it on every Space; a full-screen window has a Space of its own.
     int space = 1;
+    // A text input: what it does after Return submitted a message in it (the application has
+    // recorded the message and emptied the field), with the input as "self". "{message}" in the
+    // texts its effects write stands for the message (a terminal echoes it into its transcript).
+    Behaviour onSubmit;
     std::vector<NodeDescription> children;
 
     NodeDescription& id(std::string k) {
@@ -165,6 +181,10 @@ struct NodeDescription {
     }
     NodeDescription& onSpace(int s) {
         space = s;
+        return *this;
+    }
+    NodeDescription& submits(Behaviour b) {
+        onSubmit = std::move(b);
         return *this;
     }
     NodeDescription& child(NodeDescription c) {
@@ -246,23 +266,35 @@ struct AppDescription {
     // Electron-style: nodes marked `gated` appear only after
     // "AXManualAccessibility" is set true on the application element, at once
     // or after `gateDelay`; the set answers `gateSetError` (success when none).
-    // A real Electron application builds its tree about 1 to 3 s after the set
-    // (its renderer builds the tree on request); a second set restarts the
-    // wait; a set while it has no window yet does nothing; a renderer restart
-    // closes the tree again (electron/electron, shell/browser/mac
-    // electron_application.mm "AXManualAccessibility" and
-    // docs/tutorial/accessibility.md).
+    // A real Electron application (37 and later) waits for 2 quiet seconds
+    // after the set before it builds its whole tree; a second set restarts the
+    // wait. The mode belongs to the process: a set before the first window
+    // shows counts, and a renderer restart keeps it. "AXManualAccessibility"
+    // reads true once the whole tree is there, false before
+    // (electron/electron, shell/browser/mac electron_application.mm and its
+    // history, docs/tutorial/accessibility.md).
     bool manualAccessibilityGate = false;
     double gateDelay = 0;
     std::optional<ax::Error> gateSetError;
     // Chrome-style: the gated nodes (the web content) open to accessibility
     // when "AXEnhancedUserInterface" is set true on the application element
-    // (after `gateDelay`) or while an assistive application runs. Chrome does
-    // not know "AXManualAccessibility": setting it answers
+    // (after `gateDelay`: Chrome waits for 2 quiet seconds, and a new set
+    // restarts the wait; false cancels a pending set, and with nothing
+    // pending closes the content at once) or while an assistive application
+    // runs. Chrome does not know "AXManualAccessibility": setting it answers
     // Error::attributeUnsupported and changes nothing (chromium/chromium,
-    // chrome/browser/chrome_browser_application_mac.mm: only
-    // AXEnhancedUserInterface and the VoiceOver state enable web accessibility).
+    // chrome/browser/chrome_browser_application_mac.mm).
     bool enhancedInterfaceGate = false;
+    // A read of the application element's "AXRole" opens the gated nodes in
+    // basic mode, for good: an Electron-style application at once, a
+    // Chrome-style one after `roleReadDelay` (chromium/chromium
+    // chrome_browser_application_mac.mm and ui/accessibility/ax_mode.h;
+    // electron/electron PR 37122). Basic mode is not the whole tree: it does
+    // not make "AXManualAccessibility" read true, and turning the enhanced
+    // switch off leaves it [assumed]. False: a read opens nothing, as
+    // Chrome's field trial of that refinement does.
+    bool roleReadOpens = true;
+    double roleReadDelay = 0.2;
     // Return in a focused text input submits the message (else a line break).
     bool submitOnReturn = true;
     // Key of the element focused at start.
@@ -276,8 +308,12 @@ struct AppDescription {
     std::optional<NodeDescription> reopenWindow;
     // Chords it answers while it is the application the keys go to.
     std::vector<KeyBinding> keyBindings;
-    // What it does each time it is asked to open addresses (a deep link that
-    // opens a tab), on its focused window; runs after the open is recorded.
+    // What it does each time it is asked to open an address (a deep link that
+    // opens a tab, a browser's new window), on its focused window; runs once per
+    // address, after the open is recorded. In the texts its effects write (a
+    // new window's included), "{url}" stands for the address and "{title}" for
+    // the title of its page: the "AXTitle" of the application's web area whose
+    // "AXURL" is that address, else the address without its scheme.
     Behaviour onOpenURL;
 };
 
@@ -331,6 +367,12 @@ class Desktop final : public ax::Backend,
     // Closes a window or tab: the node and its subtree are gone (-25202) and
     // "AXUIElementDestroyed" is posted for each.
     void remove(NodeId node);
+    // Closes a window, or a tab (a radio button or tab of a strip) as a person does with its
+    // close button: the tab's own "Close" or "Close Tab" button is pressed when it has one that
+    // does something, else the tab goes; when it was the selected tab, the tab after it (else
+    // the one before) is pressed, as browsers and terminals select a neighbour; closing the last
+    // tab of a window closes the window.
+    void close(NodeId node);
     void focus(NodeId node);
     // Performs an action's behaviour as a click or key would (not counted).
     void press(NodeId node, const std::string& action = "AXPress");
@@ -368,9 +410,21 @@ class Desktop final : public ax::Backend,
     // An assistive application (VoiceOver) starts or stops: Chrome-style
     // applications open their web content while one runs.
     void setAssistiveTechnology(bool on);
-    // An Electron-style application's renderer restarts: its web tree is gone
-    // until "AXManualAccessibility" is set again.
+    // An Electron-style application's renderer restarts. The accessibility
+    // mode belongs to the process: the tree that was open is built again at
+    // once ("AXLayoutChanged"), a pending wait goes on.
     void restartRenderer(Pid pid);
+    // A window manager moves a window the way yabai and Rectangle do: when
+    // the application's "AXEnhancedUserInterface" reads true it is set false,
+    // the window (and everything in it) moves to `to`, and it is set true
+    // again; otherwise the window just moves. A Chrome-style application
+    // closes its page at the false and opens it 2 s after the true
+    // (koekeishiya/yabai src/misc/helpers.h; rxhanson/Rectangle
+    // AccessibilityElement.swift). Its sets are not Tovira's requests.
+    void windowManagerMove(NodeId window, Point to);
+    // Whether a read of the application's "AXRole" opens its web content
+    // (AppDescription::roleReadOpens).
+    void setRoleReadOpens(Pid pid, bool opens);
     // Spaces: "AXWindows", the focused and main window, the on-screen window
     // list and hit-testing see only the windows of the current Space (and
     // those shown on every Space).
@@ -499,6 +553,8 @@ class Desktop final : public ax::Backend,
     // Shows an Electron-style application's tree.
     // `wait` tells the set that scheduled it: a later set or a restart makes it stale.
     void openGate(std::uint64_t launch, std::uint64_t wait);
+    // Shows a Chrome-style application's web content in basic mode, after a read of its role.
+    void openBasic(std::uint64_t launch);
 
     std::unique_ptr<State> state_;
 };

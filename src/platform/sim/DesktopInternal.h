@@ -60,5 +60,8 @@ void replaceSelectionLocked(Desktop::State& st, Node& field, const std::string& 
 void deleteBackwardLocked(Desktop::State& st, Node& field);
 // Command-A: the whole value selected.
 void selectAllLocked(Node& field);
+// A behaviour whose effects write texts with marks in them ("{message}", "{url}"), the marks
+// replaced: in the texts they append or replace, the texts they set and the windows they open.
+Behaviour filled(Behaviour behaviour, const std::vector<std::pair<std::string, std::string>>& marks);
 
 } // namespace platform::sim::internal

@@ -76,12 +76,82 @@ Effect Effect::cycle(std::string target, std::string attribute, std::vector<std:
     return e;
 }
 
+Effect Effect::append(std::string target, std::string text) {
+    Effect e;
+    e.kind = Kind::append;
+    e.target = std::move(target);
+    e.text = std::move(text);
+    return e;
+}
+
+Effect Effect::replace(std::string target, std::string text, std::string replacement) {
+    Effect e;
+    e.kind = Kind::replace;
+    e.target = std::move(target);
+    e.text = std::move(text);
+    e.replacement = std::move(replacement);
+    return e;
+}
+
+Effect Effect::window(NodeDescription tree, std::string target) {
+    Effect e;
+    e.kind = Kind::window;
+    e.target = std::move(target);
+    e.tree = std::make_shared<const NodeDescription>(std::move(tree));
+    return e;
+}
+
 Effect Effect::call(std::function<void(Desktop&, NodeId)> hook) {
     Effect e;
     e.kind = Kind::hook;
     e.hook = std::move(hook);
     return e;
 }
+
+namespace internal {
+
+namespace {
+
+void fill(std::string& text, const std::vector<std::pair<std::string, std::string>>& marks) {
+    for (const auto& [mark, by] : marks)
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+            text.replace(at, mark.size(), by);
+}
+
+void fill(Stored& value, const std::vector<std::pair<std::string, std::string>>& marks) {
+    if (auto* text = std::get_if<std::string>(&value)) fill(*text, marks);
+    if (auto* address = std::get_if<ax::Url>(&value)) fill(address->text, marks);
+    if (auto* texts = std::get_if<std::vector<std::string>>(&value))
+        for (auto& t : *texts)
+            fill(t, marks);
+}
+
+void fill(NodeDescription& tree, const std::vector<std::pair<std::string, std::string>>& marks, int depth) {
+    if (depth >= maxDepth) return;
+    for (auto& [name, value] : tree.attributes)
+        fill(value, marks);
+    for (auto& child : tree.children)
+        fill(child, marks, depth + 1);
+}
+
+} // namespace
+
+Behaviour filled(Behaviour behaviour, const std::vector<std::pair<std::string, std::string>>& marks) {
+    for (auto& effect : behaviour.effects) {
+        fill(effect.text, marks);
+        fill(effect.replacement, marks);
+        for (auto& [name, value] : effect.attributes)
+            fill(value, marks);
+        if (effect.tree) {
+            auto tree = *effect.tree;
+            fill(tree, marks, 0);
+            effect.tree = std::make_shared<const NodeDescription>(std::move(tree));
+        }
+    }
+    return behaviour;
+}
+
+} // namespace internal
 
 NodeDescription& NodeDescription::frame(double x, double y, double w, double h) {
     attributes["AXPosition"] = Point{x, y};

@@ -190,6 +190,8 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
         return;
     }
     if (event.type() != events::Type::keyDown) return;
+    NodeId submittedIn = 0;
+    Behaviour submitted;
     {
         std::lock_guard lock(state_->mutex);
         auto& st = *state_;
@@ -232,6 +234,8 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
                     app->sent.push_back(text);
                     st.storeLocked(*field, "AXValue", std::string());
                     field->attributes.erase("AXSelectedTextRange");
+                    submittedIn = field->id;
+                    submitted = internal::filled(field->onSubmit, {{"{message}", text}});
                 }
             }
         } else if (code == events::key::deleteKey && event.unicodeString().empty()) {
@@ -253,6 +257,7 @@ void Desktop::deliverKey(Pid pid, const events::Event& event) {
         }
     }
     flush();
+    if (submittedIn) runBehaviour(submittedIn, submitted);
 }
 
 void Desktop::deliverMouse(const events::Event& event) {

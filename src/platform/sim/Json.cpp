@@ -10,17 +10,21 @@
 // "hidden", "activation": "immediate" | "refused" | {"delay": s}, "refuses": [names] | "all",
 // "accessible", "responseDelay", "callCost", "launching",
 // "manualAccessibility": {"delay": s, "setError": code}, "enhancedUserInterface": true | {"delay": s},
+// "roleRead": false | {"delay": s} (what a read of the application's role opens; see AppDescription),
 // "submitOnReturn", "focused": key, "slowAttributes": {name: s}, "busySpans": [[from, until]] (seconds since
 // it started), "failEvery": n, "quiet": [names or "name:role"], "hitTestLag": s, "windowDelay": s,
 // "pausesCoveredWindows",
 // "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),
 // "reopenWindow": node, "keys": [{"code": n, "flags": ["command", "shift", ...], "do": behaviour}]
-// (chords it answers itself), "onOpenURL": behaviour (what opening an address makes it do).
+// (chords it answers itself), "onOpenURL": behaviour (what opening an address makes it do; "{url}"
+// and "{title}" in its texts stand for the address and its page's title).
 //
 // A node: "id", "role", "subrole", "title", "description", "value", "frame": [x, y, w, h],
 // "attributes": {name: value}, "settable": [names], "actions": {name: behaviour},
-// "gated", "pageSize", "tabs", "space" (a window's Space; 0: every Space), "children": [node...]. Roles bring
-// their usual settable attributes and actions (see sim::node); "plain": true leaves them out.
+// "onSubmit": behaviour (a text input's, after Return submits a message; "{message}" in its texts
+// stands for the message), "gated", "pageSize", "tabs", "space" (a window's Space; 0: every Space),
+// "children": [node...]. Roles bring their usual settable attributes and actions (see sim::node); "plain":
+// true leaves them out.
 //
 // A value: a string (text), a number, a boolean, an array of strings (texts), null (present
 // without a value), or {"url": s}, {"point": [x, y]}, {"size": [w, h]}, {"rect": [x, y, w, h]},
@@ -29,8 +33,11 @@
 // A behaviour: [effect...] or {"after": seconds, "do": [effect...]}. An effect:
 // {"select": key}, {"show": pane, "in": host}, {"set": key, "attributes": {...}},
 // {"remove": key}, {"focus": key}, {"raise": key},
-// {"cycle": key, "attribute": name, "values": [texts]}, each optionally with "after": s; the key "self" (or
-// "") names the node the action belongs to (for a chord or an open: the focused window).
+// {"cycle": key, "attribute": name, "values": [texts]}, {"append": key, "text": s} (added at the end of
+// its text value), {"replace": key, "text": s, "with": s} (the first such text in its value),
+// {"window": node} (a new window of the application, in front and focused), each optionally with
+// "after": s; the key "self" (or "") names the node the action belongs to (for a chord or an open:
+// the focused window).
 
 #include <nlohmann/json.hpp>
 
@@ -145,6 +152,7 @@ std::optional<Stored> parseValue(const json& j) {
 }
 
 std::optional<Effect> parseEffectKind(const json& j);
+std::optional<NodeDescription> parseNode(const json& j, int depth);
 
 // An effect, with "after": seconds when the step lands later than the others.
 std::optional<Effect> parseEffect(const json& j) {
@@ -184,6 +192,22 @@ std::optional<Effect> parseEffectKind(const json& j) {
     if (auto t = target("remove")) return Effect::remove(*t);
     if (auto t = target("focus")) return Effect::focus(*t);
     if (auto t = target("raise")) return Effect::raise(*t);
+    if (auto t = target("append")) {
+        auto text = target("text");
+        if (!text) return std::nullopt;
+        return Effect::append(*t, *text);
+    }
+    if (auto t = target("replace")) {
+        auto text = target("text");
+        auto with = target("with");
+        if (!text || text->empty() || !with) return std::nullopt;
+        return Effect::replace(*t, *text, *with);
+    }
+    if (auto it = j.find("window"); it != j.end()) {
+        auto tree = parseNode(*it, 0);
+        if (!tree) return std::nullopt;
+        return Effect::window(std::move(*tree));
+    }
     if (auto t = target("cycle")) {
         auto attribute = target("attribute");
         auto it = j.find("values");
@@ -283,6 +307,12 @@ std::optional<NodeDescription> parseNode(const json& j, int depth) {
                 tileLog.log("desktop: action %{public}s of node %{public}s was skipped", name, s.key);
         }
     }
+    if (auto it = j.find("onSubmit"); it != j.end()) {
+        if (auto b = parseBehaviour(*it))
+            s.submits(std::move(*b));
+        else
+            tileLog.log("desktop: what node %{public}s does on submit was skipped", s.key);
+    }
     s.gated = flagAt(j, "gated").value_or(false);
     s.tabs = flagAt(j, "tabs").value_or(false);
     if (auto space = wholeAt(j, "space"); space && *space >= 0 && *space <= 1024)
@@ -354,6 +384,14 @@ std::optional<AppDescription> parseApp(const json& j) {
         } else if (it->is_object()) {
             a.enhancedInterfaceGate = true;
             a.gateDelay = std::max(0.0, numberAt(*it, "delay").value_or(0.0));
+        }
+    }
+    if (auto it = j.find("roleRead"); it != j.end()) {
+        if (it->is_boolean()) {
+            a.roleReadOpens = it->get<bool>();
+        } else if (it->is_object()) {
+            a.roleReadOpens = true;
+            a.roleReadDelay = std::max(0.0, numberAt(*it, "delay").value_or(a.roleReadDelay));
         }
     }
     if (auto it = j.find("slowAttributes"); it != j.end() && it->is_object())

@@ -96,6 +96,8 @@ const std::string* titleOf(const Node& n) {
 }
 
 // The first visible node, front window first and in tree order, whose title begins with `title`.
+// A window counts only when nothing inside it has the title: a browser window is titled after
+// its selected tab, and the tab is what such a title names.
 const Node* findTitled(const Desktop::State& st, std::string_view title, bool windowsAndTabs) {
     const Node* found = nullptr;
     auto visit = [&](auto& self, const Node& n, int depth) -> void {
@@ -104,12 +106,14 @@ const Node* findTitled(const Desktop::State& st, std::string_view title, bool wi
         const auto role = st.role(n);
         const bool kind =
             !windowsAndTabs || n.isWindow || role == std::optional<std::string>("AXRadioButton");
-        if (t && kind && t->starts_with(title) && st.frame(n)) {
+        const bool titled = t && kind && t->starts_with(title) && st.frame(n);
+        if (titled && !n.isWindow) {
             found = &n;
             return;
         }
         for (NodeId c : st.visibleChildren(n))
             if (const Node* child = st.node(c); child && !child->removed) self(self, *child, depth + 1);
+        if (titled && !found) found = &n;
     };
     for (NodeId id : st.zOrder) {
         const Node* n = st.node(id);

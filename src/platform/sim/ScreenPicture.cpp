@@ -45,15 +45,25 @@ void fillRounded(cairo_t* cr, gfx::Rect r, double radius, Rgba c) {
     cairo_fill(cr);
 }
 
-// A soft shadow under a rounded rectangle.
+// A soft shadow around a rounded rectangle, cast a little downwards: eight growing rings of equal
+// strength that stop at the rectangle's edge, so the shadow never darkens what the window itself
+// shows (a translucent menu, a panel's transparent parts) and costs only the pixels around it.
 void shadow(cairo_t* cr, gfx::Rect r, double radius, double spread, double strength) {
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    set(cr, {0, 0, 0, strength / 8});
     for (int i = 8; i >= 1; --i) {
-        double grow = spread * i / 8;
-        roundedRect(cr, r.minX() - grow, r.minY() - grow + spread / 3, r.width() + 2 * grow,
-                    r.height() + 2 * grow, radius + grow);
-        set(cr, {0, 0, 0, strength / 8});
+        const double grow = spread * i / 8;
+        // The ring's outer edge holds the whole rectangle (a small ring's top would otherwise
+        // fall inside it), so the even-odd fill covers exactly the part outside.
+        const double top = std::min(r.minY() - grow + spread / 3, r.minY());
+        const double bottom = r.maxY() + grow + spread / 3;
+        cairo_new_path(cr);
+        roundedRect(cr, r.minX() - grow, top, r.width() + 2 * grow, bottom - top, radius + grow);
+        roundedRect(cr, r.minX(), r.minY(), r.width(), r.height(), radius);
         cairo_fill(cr);
     }
+    cairo_restore(cr);
 }
 
 enum class Align { left, center, right };
@@ -124,7 +134,9 @@ struct Element {
     bool tabContainer = false;
     bool inTabs = false; // a tab button
     bool inRow = false;
-    bool sidebar = false; // a group that holds rows
+    bool inPage = false;    // inside a web area (a page's own text box, say)
+    bool sidebar = false;   // a group that holds rows
+    bool inSidebar = false; // drawn on a sidebar's dark ground
 };
 
 struct Window {
@@ -162,7 +174,8 @@ std::string rowText(const Desktop::State& st, const Node& n, int depth = 0) {
     return {};
 }
 
-void collect(const Desktop::State& st, const Node& n, Window& w, bool inTabs, bool inRow, int depth) {
+void collect(const Desktop::State& st, const Node& n, Window& w, bool inTabs, bool inRow, bool inPage,
+             bool inSidebar, int depth) {
     if (depth > 64) return;
     for (NodeId c : st.visibleChildren(n)) {
         const Node* child = st.node(c);
@@ -182,6 +195,8 @@ void collect(const Desktop::State& st, const Node& n, Window& w, bool inTabs, bo
         e.tabContainer = e.role == "AXTabGroup" || child->tabs;
         e.inTabs = inTabs && e.role == "AXRadioButton";
         e.inRow = inRow;
+        e.inPage = inPage;
+        e.inSidebar = inSidebar;
         if (e.role == "AXRow") e.label = rowText(st, *child);
         if (e.role == "AXGroup" || e.role == "AXList" || e.role == "AXOutline" || e.role == "AXScrollArea")
             for (NodeId k : st.visibleChildren(*child))
@@ -189,7 +204,7 @@ void collect(const Desktop::State& st, const Node& n, Window& w, bool inTabs, bo
                     e.sidebar = true;
         w.elements.push_back(e);
         collect(st, *child, w, e.tabContainer || (inTabs && e.role == "AXGroup"), inRow || e.role == "AXRow",
-                depth + 1);
+                inPage || e.role == "AXWebArea", inSidebar || e.sidebar, depth + 1);
     }
 }
 
@@ -246,7 +261,10 @@ void drawWindow(cairo_t* cr, const Window& w) {
             if (e.selected) fillRounded(cr, r.insetBy(6, 1), 6, {0.07, 0.39, 0.64});
             text(cr, "# " + e.label, r.insetBy(16, 0), 13,
                  e.selected ? Rgba{1, 1, 1} : Rgba{0.85, 0.8, 0.87});
-        } else if (e.role == "AXTextField" || e.role == "AXComboBox" || e.role == "AXSearchField") {
+        } else if (e.role == "AXTextField" || e.role == "AXComboBox" || e.role == "AXSearchField" ||
+                   (e.role == "AXTextArea" && e.inPage)) {
+            // A field, or a page's own text box (a messenger's message box): light, with its
+            // placeholder while empty. A text area of the window itself is a terminal's.
             fillRounded(cr, r, 7, {0.78, 0.78, 0.8});
             fillRounded(cr, r.insetBy(1, 1), 6, {1, 1, 1});
             text(cr, e.value.empty() ? e.label : e.value, r.insetBy(10, 0), 13,
@@ -259,7 +277,7 @@ void drawWindow(cairo_t* cr, const Window& w) {
         } else if (e.role == "AXStaticText" && !e.inRow) {
             text(cr, e.value.empty() ? e.label : e.value, r, 13, ink, false, Align::left, r.height() > 24);
         } else if (e.role == "AXHeading") {
-            text(cr, e.label, r, 17, ink, true);
+            text(cr, e.label, r, 17, e.inSidebar ? Rgba{0.95, 0.92, 0.96} : ink, true);
         } else if (e.role == "AXButton" && !e.label.empty() && !e.inTabs && r.width() > 30) {
             fillRounded(cr, r, 6, {0.9, 0.9, 0.92});
             text(cr, e.label, r.insetBy(6, 0), 12, ink, false, Align::center);
@@ -349,14 +367,29 @@ std::optional<gfx::Image> Shell::picture(double scale) {
         return gfx::Rect(r.minX() - F.minX(), F.maxY() - r.maxY(), r.width(), r.height());
     };
 
-    // The desktop picture.
-    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, F.width(), F.height());
-    cairo_pattern_add_color_stop_rgb(sky, 0, 0.16, 0.27, 0.55);
-    cairo_pattern_add_color_stop_rgb(sky, 0.55, 0.42, 0.33, 0.66);
-    cairo_pattern_add_color_stop_rgb(sky, 1, 0.93, 0.55, 0.47);
-    cairo_set_source(cr, sky);
+    // The desktop picture: a gradient over the whole screen, drawn once per pixel size.
+    cairo_surface_t* wall = d.wallpaper.get();
+    if (!wall || cairo_image_surface_get_width(wall) != pw || cairo_image_surface_get_height(wall) != ph) {
+        d.wallpaper = gfx::cairo::newSurface(pw, ph);
+        if (!d.wallpaper) return std::nullopt;
+        gfx::cairo::ContextPtr paint(cairo_create(d.wallpaper.get()));
+        cairo_scale(paint.get(), scale, scale);
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, F.width(), F.height());
+        cairo_pattern_add_color_stop_rgb(sky, 0, 0.16, 0.27, 0.55);
+        cairo_pattern_add_color_stop_rgb(sky, 0.55, 0.42, 0.33, 0.66);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 0.93, 0.55, 0.47);
+        cairo_set_source(paint.get(), sky);
+        cairo_paint(paint.get());
+        cairo_pattern_destroy(sky);
+        cairo_surface_flush(d.wallpaper.get());
+        wall = d.wallpaper.get();
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, wall, 0, 0);
     cairo_paint(cr);
-    cairo_pattern_destroy(sky);
+    cairo_restore(cr);
 
     // The applications' windows, back to front.
     std::vector<Window> windows;
@@ -374,7 +407,7 @@ std::optional<gfx::Image> Shell::picture(double scale) {
                 w.frame = gfx::Rect(f->origin.x - F.minX(), f->origin.y, f->size.width, f->size.height);
             if (auto* t = textAttr(*n, "AXTitle")) w.title = *t;
             w.key = app->pid == st.front && app->focusedWindow == n->id;
-            collect(st, *n, w, false, false, 0);
+            collect(st, *n, w, false, false, false, false, 0);
             for (auto& e : w.elements)
                 e.frame = e.frame.offsetBy(-F.minX(), 0);
             windows.push_back(std::move(w));

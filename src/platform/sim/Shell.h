@@ -162,8 +162,8 @@ class Shell {
     };
     Scene scene();
     // The first element on screen (front window first, in tree order) whose title,
-    // description or value begins with `title` (only windows and tabs when asked): its node
-    // and its frame in global points.
+    // description or value begins with `title` (only windows and tabs when asked), a window
+    // only when nothing inside it has such a title: its node and its frame in global points.
     std::optional<std::pair<std::uint64_t, gfx::Rect>> elementTitled(std::string_view title,
                                                                      bool windowsAndTabs = false);
 

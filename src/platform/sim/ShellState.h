@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/CairoBridge.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Shell.h"
 #include "platform/ui/Animation.h"
@@ -116,6 +117,10 @@ struct Shell::Data {
     ui::Cursor cursor = ui::Cursor::arrow();
     bool cursorReadable = true;
     bool backgroundCursor = false;
+
+    // The screen picture's desktop background at the pixel size it was last drawn at (its
+    // gradient is the dearest part of a picture, and it never changes).
+    gfx::cairo::SurfacePtr wallpaper;
 
     // Animations.
     std::vector<Animation> animations;

@@ -32,6 +32,7 @@ struct Node {
     std::map<std::string, Stored, std::less<>> attributes;
     std::set<std::string, std::less<>> settable;
     std::map<std::string, Behaviour, std::less<>> actions;
+    Behaviour onSubmit; // a text input's (NodeDescription::onSubmit)
     bool isApp = false;
     bool isWindow = false;
     bool removed = false;
@@ -55,6 +56,9 @@ struct App {
     bool terminated = false;
     bool launching = false;
     bool gateOpen = true;
+    // Basic web content opened by a read of the application's role, and a read's opening to come.
+    bool basicOpen = false;
+    bool basicPending = false;
     std::uint64_t gateWait = 0; // counts the sets and restarts that start or end a wait for the tree
     std::uint64_t calls = 0;
     double startedAt = 0;      // the continuous clock when it started running (busySpans count from here)
@@ -163,10 +167,15 @@ struct Desktop::State {
     }
     // Whether an application's gated nodes show now.
     bool gateShows(const App& app) const {
-        return app.gateOpen || (app.description.enhancedInterfaceGate && assistiveTechnology);
+        return app.gateOpen || app.basicOpen ||
+               (app.description.enhancedInterfaceGate && assistiveTechnology);
     }
     // Starts the wait for an application's gated tree (at once when it has no delay).
     void startGateWaitLocked(App& app);
+    // A read of the application element's "AXRole": opens basic web content (AppDescription::roleReadOpens).
+    void roleReadLocked(App& app);
+    // Opens basic web content now.
+    void openBasicLocked(App& app);
     NodeId hitTest(NodeId root, Point p, int depth) const;
     NodeId hitTestApp(const App& app, Point p) const;
     NodeId hitTestGlobal(Point p) const;
@@ -182,6 +191,8 @@ struct Desktop::State {
     // application is hidden.
     bool coveredLocked(const Node& window) const;
     NodeId buildLocked(const NodeDescription& description, App& app, NodeId parent, int depth);
+    // Builds a window of the application, in front of its others and focused; 0 when it cannot.
+    NodeId openWindowLocked(App& app, const NodeDescription& description);
     void resolveRefsLocked(NodeId root);
     App& launchLocked(AppDescription description, bool running);
     void setFocusLocked(App& app, NodeId id);
@@ -194,6 +205,13 @@ struct Desktop::State {
     void storeLocked(Node& n, const std::string& name, Stored value);
     // Semantic attribute changes; Error::success when applied.
     ax::Error applySetLocked(Node& n, const std::string& name, const Stored& value, bool fromCall);
+    // The elements a node is selected among (selectLocked): the strip or parent that holds
+    // them, and the members in tree order, the node included.
+    struct SelectionGroup {
+        NodeId root = 0;
+        std::vector<NodeId> members;
+    };
+    SelectionGroup selectionGroup(const Node& n) const;
     void selectLocked(Node& n);
     void scrollLocked(Node& area, int offset);
 };

@@ -33,6 +33,7 @@ NodeId Desktop::State::buildLocked(const NodeDescription& description, App& app,
     n.attributes.insert(description.attributes.begin(), description.attributes.end());
     n.settable.insert(description.settable.begin(), description.settable.end());
     n.actions.insert(description.actions.begin(), description.actions.end());
+    n.onSubmit = description.onSubmit;
     n.gated = description.gated;
     n.tabs = description.tabs;
     n.space = description.space;
@@ -157,6 +158,22 @@ App& Desktop::State::launchLocked(AppDescription description, bool running) {
     workspaceOutbox.push_back({WorkspaceEvent::didLaunch, launch});
     if (comesForward) workspaceOutbox.push_back({WorkspaceEvent::didActivate, launch});
     return app;
+}
+
+NodeId Desktop::State::openWindowLocked(App& app, const NodeDescription& description) {
+    NodeId id = buildLocked(description, app, app.node, 0);
+    if (!id) return 0;
+    resolveRefsLocked(id);
+    app.windows.insert(app.windows.begin(), id);
+    nodes[app.node].children = app.windows;
+    if (front == app.pid || app.windows.size() == 1)
+        zOrder.insert(zOrder.begin(), id);
+    else
+        zOrder.push_back(id);
+    notify(id, "AXCreated");
+    notify(id, "AXWindowCreated");
+    setFocusedWindowLocked(app, id, true);
+    return id;
 }
 
 } // namespace platform::sim

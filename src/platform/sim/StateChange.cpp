@@ -161,10 +161,10 @@ void Desktop::State::storeLocked(Node& n, const std::string& name, Stored value)
         notify(n.id, "AXSelectedChildrenChanged");
 }
 
-void Desktop::State::selectLocked(Node& n) {
+Desktop::State::SelectionGroup Desktop::State::selectionGroup(const Node& n) const {
     auto myRole = role(n);
-    // The group: the elements of the same role in the nearest tab strip around
-    // the element (tabs may sit in groups inside it), else its siblings.
+    // The elements of the same role in the nearest tab strip around the
+    // element (tabs may sit in groups inside it), else its siblings.
     NodeId groupRoot = n.parent;
     for (NodeId up = n.parent, level = 0; up && level < 3; ++level) {
         const Node* a = node(up);
@@ -175,7 +175,7 @@ void Desktop::State::selectLocked(Node& n) {
         }
         up = a->parent;
     }
-    Node* parent = node(groupRoot);
+    const Node* parent = node(groupRoot);
     std::vector<NodeId> group;
     if (parent) {
         std::vector<std::pair<NodeId, int>> stack;
@@ -198,6 +198,13 @@ void Desktop::State::selectLocked(Node& n) {
         }
     }
     if (std::find(group.begin(), group.end(), n.id) == group.end()) group.push_back(n.id);
+    return {groupRoot, std::move(group)};
+}
+
+void Desktop::State::selectLocked(Node& n) {
+    auto myRole = role(n);
+    const auto [root, group] = selectionGroup(n);
+    const Node* parent = node(root);
 
     // The group's own selection marks decide which attributes change.
     bool byValue = false, bySelected = false, byCurrent = false;
@@ -283,12 +290,9 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
             if (app->description.enhancedInterfaceGate) return ax::Error::attributeUnsupported;
             if (needFlag()) return ax::Error::illegalArgument;
             n.attributes[name] = value;
-            if (isFlag && flag && app->description.manualAccessibilityGate && !app->gateOpen) {
-                if (app->windows.empty())
-                    n.attributes.erase(name); // no renderer to ask yet: the set is lost
-                else
-                    startGateWaitLocked(*app); // a second set restarts the wait
-            }
+            // The mode belongs to the process: a set before its first window counts too.
+            if (isFlag && flag && app->description.manualAccessibilityGate && !app->gateOpen)
+                startGateWaitLocked(*app); // a second set restarts the wait
             if (app->description.gateSetError) return *app->description.gateSetError;
             return ax::Error::success;
         }
@@ -377,6 +381,28 @@ ax::Error Desktop::State::applySetLocked(Node& n, const std::string& name, const
     if (isTextInput(n) && name == "AXValue") n.attributes.erase("AXSelectedTextRange");
     storeLocked(n, name, value);
     return ax::Error::success;
+}
+
+void Desktop::State::roleReadLocked(App& app) {
+    const auto& knobs = app.description;
+    if (!knobs.roleReadOpens || app.basicOpen || app.basicPending) return;
+    if (knobs.manualAccessibilityGate) {
+        openBasicLocked(app);
+    } else if (knobs.enhancedInterfaceGate) {
+        app.basicPending = true;
+        const std::uint64_t launch = app.launch;
+        later.push_back({knobs.roleReadDelay, [launch](Desktop& d) { d.openBasic(launch); }});
+    }
+}
+
+void Desktop::State::openBasicLocked(App& app) {
+    app.basicPending = false;
+    if (app.basicOpen) return;
+    const bool showing = gateShows(app);
+    app.basicOpen = true;
+    if (!showing)
+        for (NodeId w : app.windows)
+            notify(w, "AXLayoutChanged");
 }
 
 void Desktop::State::startGateWaitLocked(App& app) {

@@ -212,6 +212,9 @@ ax::Result<Stored> readLocked(const Desktop::State& st, const App& app, const No
     if (name == "AXPosition") {
         if (auto p = st.position(n)) return Stored(*p);
     }
+    // Electron answers whether its whole tree is there, whatever was set.
+    if (n.isApp && name == "AXManualAccessibility" && app.description.manualAccessibilityGate)
+        return Stored(app.gateOpen);
     if (auto it = n.attributes.find(name); it != n.attributes.end()) {
         const Stored& v = it->second;
         if (std::holds_alternative<NoValue>(v)) return ax::Error::noValue;

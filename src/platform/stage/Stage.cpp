@@ -7,9 +7,15 @@
 #include <unicode/unistr.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/gfx/DisplayList.h"
+#include "platform/JsonNumbers.h"
+#include "platform/log.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
@@ -33,6 +39,8 @@ struct Read {
     std::string text;
     std::optional<std::string> fault;
 };
+
+constexpr std::int64_t maxPid = std::numeric_limits<std::int32_t>::max();
 
 Read readDescription(const std::filesystem::path& file) {
     Read read;
@@ -59,6 +67,7 @@ Read readDescription(const std::filesystem::path& file) {
         read.fault = "desktop " + name + ": \"applications\" is not a list of applications";
         return read;
     }
+    std::map<std::int32_t, std::string> pids;
     for (std::size_t i = 0; i < apps->size(); ++i) {
         const json& app = (*apps)[i];
         const std::string which = "application " + std::to_string(i + 1);
@@ -71,13 +80,49 @@ Read readDescription(const std::filesystem::path& file) {
                 read.fault = "desktop " + name + ": " + which + " has no \"" + key + "\" text";
                 return read;
             }
+        const std::string named = which + " (" + app["name"].get<std::string>() + ")";
         if (auto it = app.find("windows"); it != app.end() && !it->is_array()) {
-            read.fault = "desktop " + name + ": " + which + " (" + app["name"].get<std::string>() +
-                         "): \"windows\" is not a list";
+            read.fault = "desktop " + name + ": " + named + ": \"windows\" is not a list";
             return read;
+        }
+        // The loader would give an application a pid of its own in place of one it cannot use;
+        // steps that name it by pid would then miss it.
+        if (auto it = app.find("pid"); it != app.end()) {
+            // A pid as a description gives it: a whole number from 1 on, checked before it is narrowed
+            // (as the loader reads it: 501 or 501.0).
+            auto pid = jsonWholeNumber<std::int32_t>(*it);
+            if (!pid || *pid < 1) {
+                read.fault = "desktop " + name + ": " + named + ": \"pid\" is not a whole number from 1 to " +
+                             std::to_string(maxPid);
+                return read;
+            }
+            if (auto other = pids.find(*pid); other != pids.end()) {
+                read.fault = "desktop " + name + ": " + named + ": \"pid\" " + std::to_string(*pid) +
+                             " is already the pid of " + other->second;
+                return read;
+            }
+            pids.emplace(*pid, named);
         }
     }
     return read;
+}
+
+// Reads the description as the platform loads it and keeps the lines it logs about entries it
+// had to skip: each is a fault of the description.
+std::optional<std::string> loaderFault(const std::string& name, const std::string& text,
+                                       std::shared_ptr<sim::Desktop>* loaded) {
+    auto skipped = std::make_shared<std::vector<std::string>>();
+    const LogSink previous = logSink();
+    setLogSink([skipped, previous](const std::string& line) {
+        if (line.starts_with("desktop: ")) skipped->push_back(line.substr(9));
+        if (previous) previous(line);
+    });
+    auto desktop = sim::Desktop::fromJSON(text);
+    setLogSink(previous);
+    if (!desktop) return "desktop " + name + ": the description could not be loaded";
+    if (!skipped->empty()) return "desktop " + name + ": " + skipped->front();
+    if (loaded) *loaded = std::move(desktop);
+    return std::nullopt;
 }
 
 events::Flags shiftIf(bool shifted) {
@@ -92,14 +137,15 @@ bool needsShift(char c) {
 
 // A key of the person's keyboard: it enters the event stream at the hardware level, so the
 // session's key taps see it before this application and the others. On the virtual clock the
-// taps' hand-overs to the main thread are answered here, as the main loop would answer them
-// (bounded by real time: the taps run on a thread of their own).
+// taps' hand-overs to the main thread are answered here, as the main loop would answer them,
+// until every tap has answered, however long its thread takes to be scheduled; only a tap
+// stuck for a minute of real time is left holding the key (`keysInFlight` then tells).
 void type(const events::Event& key) {
     events::post(events::TapLocation::hid, key);
     if (!clock::isVirtual()) return;
     auto& desktop = shell().desktop();
     auto& loop = RunLoop::main();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (desktop.tapsInFlight() > 0 && std::chrono::steady_clock::now() < until) {
         loop.drain();
         std::this_thread::yield();
@@ -119,14 +165,16 @@ std::filesystem::path demoDesktop() {
 }
 
 std::optional<std::string> checkDesktop(const std::filesystem::path& file) {
-    return readDescription(file).fault;
+    Read read = readDescription(file);
+    if (read.fault) return read.fault;
+    return loaderFault(file.string(), read.text, nullptr);
 }
 
 std::optional<std::string> installDesktop(const std::filesystem::path& file) {
     Read read = readDescription(file);
     if (read.fault) return read.fault;
-    auto desktop = sim::Desktop::fromJSON(read.text);
-    if (!desktop) return "desktop " + file.string() + ": the description could not be loaded";
+    std::shared_ptr<sim::Desktop> desktop;
+    if (auto fault = loaderFault(file.string(), read.text, &desktop)) return fault;
     sim::Desktop::install(desktop);
     return std::nullopt;
 }
@@ -209,6 +257,10 @@ std::optional<std::uint16_t> keyNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::size_t keysInFlight() {
+    return shell().desktop().tapsInFlight();
+}
+
 gfx::Point pointer() {
     const Point p = shell().desktop().pointer();
     return {p.x, p.y};
@@ -228,7 +280,7 @@ bool bringForward(std::string_view application) {
 bool closeTitled(std::string_view title) {
     auto found = shell().elementTitled(title, true);
     if (!found) return false;
-    shell().desktop().remove(found->first);
+    shell().desktop().close(found->first);
     return true;
 }
 
@@ -264,6 +316,40 @@ std::vector<std::string> openMenuItems() {
             if (!item->isSeparator() && !item->title().empty()) titles.push_back(item->title());
     }
     return titles;
+}
+
+namespace {
+
+// The texts a view draws, in drawing order.
+void drawnTexts(const gfx::Node& node, std::vector<std::string>& out) {
+    if (const auto* text = std::get_if<gfx::TextContent>(&node.content))
+        if (!text->run.text.empty()) out.push_back(text->run.text);
+    for (const auto& child : node.children)
+        drawnTexts(child, out);
+}
+
+} // namespace
+
+std::vector<std::string> openMenuRows() {
+    std::vector<std::string> rows;
+    auto& d = shell().data();
+    for (auto it = d.menus.rbegin(); it != d.menus.rend(); ++it) {
+        if (!(*it)->open) continue;
+        for (auto& [item, frame] : sim::shell::menuLayout(**it)) {
+            if (item->isSeparator()) continue;
+            if (!item->view()) {
+                if (!item->title().empty()) rows.push_back(item->title());
+                continue;
+            }
+            std::vector<std::string> texts;
+            drawnTexts(item->view()->draw(frame.size), texts);
+            std::string row;
+            for (const auto& text : texts)
+                row += (row.empty() ? "" : " · ") + text;
+            rows.push_back(row.empty() ? "(a row drawn without words)" : row);
+        }
+    }
+    return rows;
 }
 
 void setMenuDriver(std::function<void()> driver) {

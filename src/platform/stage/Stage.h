@@ -30,7 +30,9 @@ std::filesystem::path demoDesktop();
 
 // Reads a desktop description and makes it the desktop the platform uses. On a fault
 // nothing is installed and the answer is one line naming it: the file, and the line and
-// column of a JSON syntax error or the entry that is not what a description holds.
+// column of a JSON syntax error or the entry that is not what a description holds (an
+// application without a name, a pid that is not a whole number or is given twice, an entry
+// the loader would skip).
 std::optional<std::string> installDesktop(const std::filesystem::path& file);
 // The same checks without installing anything.
 std::optional<std::string> checkDesktop(const std::filesystem::path& file);
@@ -54,16 +56,21 @@ void typeCharacter(std::string_view character);
 // "home", "end", "pageup", "pagedown", "f1" to "f12". None for anything else.
 std::optional<std::uint16_t> keyNamed(std::string_view name);
 gfx::Point pointer();
+// Keys the session's key taps hold and have not answered yet (none once a key call returned,
+// unless a tap stopped answering for a minute).
+std::size_t keysInFlight();
 
 // --- applications, as the person handles them ------------------------------------------------
 // Brings the running application with this name or bundle identifier forward; false when
 // there is none.
 bool bringForward(std::string_view application);
 // Closes the window or tab whose title is `title` (or begins with it) as its close button
-// would; false when there is none.
+// would: a tab closes alone (its window shows the tab beside it) unless it was the window's
+// last; false when there is none.
 bool closeTitled(std::string_view title);
 // The centre of the element titled `title` (or whose title begins with it) on screen: a
-// tab, a row, a button; none when no visible element has it.
+// tab, a row, a button, a window only when nothing in it has that title; none when no
+// visible element has it.
 std::optional<gfx::Point> elementTitled(std::string_view title);
 // The centre of this application's status item on screen.
 std::optional<gfx::Point> statusItemCentre();
@@ -72,6 +79,10 @@ std::optional<gfx::Point> statusItemCentre();
 std::optional<gfx::Point> menuItemCentre(std::string_view title);
 // The titles of the items of the open menus, innermost menu first; empty when none is open.
 std::vector<std::string> openMenuItems();
+// Every row of the open menus as a person reads it, innermost menu first: an item's title, or
+// the texts a row's own view draws joined by " · " ("(a row drawn without words)" when it
+// draws none: pictures, colours).
+std::vector<std::string> openMenuRows();
 
 // Called each time a menu opens, inside the loop that tracks it, so that a script can go
 // on while it is open (what it leaves open is dismissed). Empty: a person closes the menu.

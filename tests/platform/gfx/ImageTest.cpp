@@ -114,6 +114,16 @@ TEST(Image, PngRoundTripKeepsPixelsAndAlpha) {
     auto fromFile = Image::read((dir / "roundtrip.png").string());
     ASSERT_TRUE(fromFile);
     EXPECT_EQ(*fromFile, *back);
+
+    // An opaque picture (a screen) comes back byte for byte.
+    Image screen = *Image::bitmap(5, 2);
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 2; ++y)
+            screen.setPixel(
+                x, y, {static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(200 - 90 * y), 7, 255});
+    auto opaque = Image::decode(*screen.pngData());
+    ASSERT_TRUE(opaque);
+    EXPECT_EQ(*opaque, screen);
 }
 
 TEST(Image, DecodesTheRasterFormatsOfSiteIcons) {

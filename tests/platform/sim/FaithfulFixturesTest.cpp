@@ -59,7 +59,9 @@ TEST_F(FaithfulFixturesTest, ChromeOpensItsPageToTheEnhancedSwitchAndKeepsItsTab
     EXPECT_EQ(children("chrome.window").size(), 1u) << "the toolbar alone";
     EXPECT_EQ(app.setAttribute("AXManualAccessibility", Value::boolean(true)), Error::attributeUnsupported);
     ASSERT_EQ(app.setAttribute("AXEnhancedUserInterface", Value::boolean(true)), Error::success);
-    loop().advance(0.5);
+    loop().advance(1.9);
+    EXPECT_EQ(children("chrome.window").size(), 1u) << "Chrome waits 2 s after the set";
+    loop().advance(0.1);
     EXPECT_EQ(children("chrome.window").size(), 2u);
 
     // A tab group is a header beside its tabs; a collapsed group hides its tab.
@@ -79,6 +81,27 @@ TEST_F(FaithfulFixturesTest, ChromeOpensItsPageToTheEnhancedSwitchAndKeepsItsTab
               "Inbox (3) - alice@example.com - Gmail - Google Chrome - Alice");
     EXPECT_TRUE(heardOf("AXTitleChanged"));
     EXPECT_FALSE(heardOf("AXSelectedChildrenChanged"));
+}
+
+TEST_F(FaithfulFixturesTest, ChromeInItsFieldTrialOpensItsPageOnlyToTheSwitch) {
+    loadDesktop("chromium-closed.json");
+    auto app = Element::application(511);
+    auto open = [&] { return children("gpt.window").size() == 3u; };
+    EXPECT_EQ(children("gpt.window").size(), 2u) << "the toolbar and the find bar";
+    EXPECT_EQ(app.copyAttribute("AXFocusedUIElement").error(), Error::noValue) << "the prompt is not there";
+    EXPECT_EQ(app.copyAttribute("AXRole")->asText(), "AXApplication");
+    loop().advance(1);
+    EXPECT_FALSE(open()) << "a role read opens nothing in the field trial";
+
+    // A second set within 2 s postpones the opening.
+    ASSERT_EQ(app.setAttribute("AXEnhancedUserInterface", Value::boolean(true)), Error::success);
+    loop().advance(1.5);
+    ASSERT_EQ(app.setAttribute("AXEnhancedUserInterface", Value::boolean(true)), Error::success);
+    loop().advance(1.9);
+    EXPECT_FALSE(open());
+    loop().advance(0.1);
+    EXPECT_TRUE(open());
+    EXPECT_EQ(*app.copyAttribute("AXFocusedUIElement")->asElement(), element("gpt.prompt"));
 }
 
 TEST_F(FaithfulFixturesTest, SlackBuildsItsTreeLateAndRetitlesBeforeItMarksTheRow) {

@@ -55,6 +55,7 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
         {"warp-tabs.json", "dev.warp.Warp-Stable"},
         {"editor-reopen.json", "com.apple.Notes"},
         {"chromium-real.json", "com.google.Chrome"},
+        {"chromium-closed.json", "com.google.Chrome"},
         {"messenger-real.json", "com.tinyspeck.slackmacgap"},
         {"editor-real.json", "com.microsoft.VSCode"},
         {"warp-real.json", "dev.warp.Warp-Stable"},

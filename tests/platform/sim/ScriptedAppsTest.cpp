@@ -70,6 +70,44 @@ TEST_F(ScriptedAppsTest, CycleEffectStartsAtTheFirstValueFromAnUnlistedOne) {
     EXPECT_EQ(title("w"), "b");
 }
 
+TEST_F(ScriptedAppsTest, SubmittedMessageIsEchoedIntoTheTranscriptBeforeTheDelayedReply) {
+    auto d = sim::Desktop::fromJSON(R"({"applications": [{"pid": 40, "name": "Term", "focused": "prompt",
+        "windows": [{"id": "w", "role": "AXWindow", "title": "claude", "children": [
+          {"id": "log", "role": "AXStaticText", "value": "> hello\n\n● Hi."},
+          {"id": "prompt", "role": "AXTextArea", "onSubmit": [
+            {"append": "log", "text": "\n\n> {message}\n\n✻ Working…"},
+            {"set": "w", "attributes": {"AXTitle": "⠂ {message}"}},
+            {"replace": "log", "text": "✻ Working…", "with": "● Done: {message}.", "after": 2},
+            {"replace": "log", "text": "not there", "with": "x"}]}]}]}]})");
+    ASSERT_TRUE(d);
+    sim::Desktop::install(d);
+    desktop = d;
+    auto log = [&] { return desktop->text(desktop->find("log"), "AXValue").value_or("<none>"); };
+    auto submit = [&](const std::string& words) {
+        element("prompt").setAttribute("AXValue", Value::text(words));
+        for (bool down : {true, false})
+            events::postToPid(40, *events::Event::keyboard(nullptr, events::key::returnKey, down));
+    };
+
+    submit("fix it");
+    EXPECT_EQ(log(), "> hello\n\n● Hi.\n\n> fix it\n\n✻ Working…");
+    EXPECT_EQ(title("w"), "⠂ fix it");
+    EXPECT_EQ(desktop->text(desktop->find("prompt"), "AXValue"), "");
+    EXPECT_THAT(desktop->sent(40), ElementsAre("fix it"));
+    // A second message while the first is at work: each reply follows its own message.
+    loop().advance(1);
+    submit("and test it");
+    loop().advance(1.1);
+    EXPECT_EQ(log(), "> hello\n\n● Hi.\n\n> fix it\n\n● Done: fix it.\n\n> and test it\n\n✻ Working…");
+    loop().advance(1);
+    EXPECT_EQ(log(),
+              "> hello\n\n● Hi.\n\n> fix it\n\n● Done: fix it.\n\n> and test it\n\n● Done: and test it.");
+    // Return in an empty field submits nothing.
+    submit("");
+    loop().advance(3);
+    EXPECT_EQ(desktop->sent(40).size(), 2u);
+}
+
 TEST_F(ScriptedAppsTest, EditorOpensTheChatTabASecondAfterTheLinkAndStaysBehind) {
     loadDesktop("editor-reopen.json");
     ASSERT_EQ(desktop->frontPid(), 532);

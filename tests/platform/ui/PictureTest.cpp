@@ -214,4 +214,28 @@ TEST_F(PictureTest, ScreenWithWindowsPanelsStatusItemAndAnOpenMenu) {
     EXPECT_LT(px(1300, 700).g, 60);
 }
 
+TEST_F(PictureTest, WindowShadowsLieAroundWindowsNotUnderThem) {
+    // A see-through panel with a shadow, and an application window, over the bare desktop.
+    auto bare = shell().picture(1);
+    ASSERT_TRUE(bare);
+    auto glass = ui::Panel::make(gfx::Rect(300, 300, 200, 150), ui::style::borderless);
+    glass->setOpaque(false);
+    glass->setHasShadow(true);
+    glass->orderFrontRegardless();
+    window("Notes", 800, 200, 300, 200);
+    auto shot = shell().picture(1);
+    ASSERT_TRUE(shot);
+    // Picture points: the panel spans x 300...500 and y 900-450...900-300.
+    auto level = [](const gfx::Image& img, int x, int y) {
+        const auto p = img.pixel(x, y);
+        return p.r + p.g + p.b;
+    };
+    for (auto [x, y] : {std::pair{400, 525}, {310, 460}, {490, 590}})
+        EXPECT_EQ(level(*shot, x, y), level(*bare, x, y)) << "inside the panel at " << x << "," << y;
+    // Around the panel and the window the desktop is darker.
+    EXPECT_LT(level(*shot, 400, 605), level(*bare, 400, 605));
+    EXPECT_LT(level(*shot, 505, 525), level(*bare, 505, 525));
+    EXPECT_LT(level(*shot, 950, 405), level(*bare, 950, 405));
+}
+
 } // namespace

@@ -1,0 +1,165 @@
+// Own folders: mkdir then chmod (the umask cannot narrow them), link(2) for files that must
+// not replace anything, flock(2) on the folder itself for the lock.
+
+#include "platform/folders.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+Kind kindOf(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Kind::none : Kind::other;
+    if (S_ISDIR(info.st_mode)) return Kind::folder;
+    if (S_ISREG(info.st_mode)) return Kind::file;
+    if (S_ISLNK(info.st_mode)) return Kind::link;
+    return Kind::other;
+}
+
+bool mayChange(const fs::path& folder) {
+    return ::access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
+}
+
+bool makeOwnFolders(const fs::path& folder, std::string* problem) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(folder, error).lexically_normal();
+    if (error) {
+        if (problem) *problem = folder.string() + " cannot be made (" + error.message() + ")";
+        return false;
+    }
+    // From the top down: every missing folder is made, every present one must be a folder.
+    fs::path at;
+    for (const auto& part : absolute) {
+        at /= part;
+        if (part.empty() || part == at.root_path()) continue;
+        struct stat info {};
+        if (::stat(at.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) continue;
+            if (problem) *problem = at.string() + " is not a folder";
+            return false;
+        }
+        if (errno != ENOENT) {
+            if (problem) *problem = at.string() + " cannot be read (" + std::strerror(errno) + ")";
+            return false;
+        }
+        if (::mkdir(at.c_str(), 0700) == 0) {
+            // mkdir's mode went through the umask; the new folder's mode is ours to set exactly.
+            if (::chmod(at.c_str(), 0700) == 0) continue;
+            if (problem)
+                *problem = at.string() + " cannot be closed to others (" + std::strerror(errno) + ")";
+            return false;
+        }
+        const int made = errno;
+        if (made == EEXIST && ::stat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+        if (problem) *problem = at.string() + " cannot be made (" + std::strerror(made) + ")";
+        return false;
+    }
+    return true;
+}
+
+NewFile writeNewFile(const fs::path& path, std::string_view bytes, unsigned mode) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return NewFile::present;
+    if (errno != ENOENT) return NewFile::failed;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path temp = folder / ("." + path.filename().string() + ".new-" + std::to_string(::getpid()));
+    ::unlink(temp.c_str());
+    const int fd = openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0) return NewFile::failed;
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    NewFile outcome = NewFile::failed;
+    if (ok) {
+        if (::link(temp.c_str(), path.c_str()) == 0)
+            outcome = NewFile::written;
+        else if (errno == EEXIST)
+            outcome = NewFile::present;
+    }
+    ::unlink(temp.c_str());
+    return outcome;
+}
+
+bool setModified(const fs::path& path, Date date) {
+    if (!std::isfinite(date) || date < 0 || date > 1e11) return false;
+    const double whole = std::floor(date);
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(whole);
+    times[0].tv_nsec = static_cast<long>((date - whole) * 1e9);
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+FolderLock::~FolderLock() {
+    release();
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FolderLock::Outcome FolderLock::take(const fs::path& folder) {
+    release();
+    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) return Outcome::failed;
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? Outcome::busy : Outcome::failed;
+    }
+    fd_ = fd;
+    return Outcome::taken;
+}
+
+void FolderLock::release() {
+    if (fd_ < 0) return;
+    ::close(fd_); // closing the only descriptor of the open folder lets the lock go
+    fd_ = -1;
+}
+
+} // namespace platform::files
