@@ -2,7 +2,8 @@
 // A test that runs on the virtual clock: time moves only through
 // `loop().advance(...)` or `platform::clock::pass(...)`, the calling thread is
 // the main thread, and background work runs inline so every run is the same.
-// TearDown forgets whatever the test left on the loop.
+// TearDown forgets whatever the test left on the loop; `freshCase` starts a case of a table
+// on a fixture set up anew.
 
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
@@ -19,6 +20,13 @@ class VirtualLoopTest : public ::testing::Test {
         mainLoop.reset();
         mainLoop.setBackgroundInline(false);
         platform::clock::useReal();
+    }
+
+    // Starts the next case of a table afresh within one test: the whole fixture is torn down
+    // and set up again, as between two tests.
+    void freshCase() {
+        TearDown();
+        SetUp();
     }
 
     static platform::RunLoop& loop() { return platform::RunLoop::main(); }
