@@ -1,15 +1,18 @@
-// The idle cost of the shell's refresh timers: 10 tiles of 4 places each (a browser tab chat, a
-// result and two further windows) on the simulated desktop, nothing changing, the pointer away
+// The idle cost of the shell's refresh timers: 1, 10, 30 or 100 tiles of 4 places each (a browser
+// tab chat, a result and two further windows) on the simulated desktop, nothing changing, the pointer away
 // from the tiles, every call into an application costing 0.2 ms (the virtual clock passes it).
 // One iteration is one minute of all timers together (0.5 s, 3 s, 4 s and 20 s), after a first
 // minute that learns the tab strips. The pinned chats' browser in front (argument 1) is the
 // dearest case for following the front window; an unpinned application in front (0) the usual.
+// The first argument is the number of tiles.
 //
 //   calls        calls into the applications per minute
 //   callSeconds  seconds those calls cost the applications per minute (calls × 0.2 ms)
 //   cpuSeconds   CPU seconds this process spent per minute (the simulated applications' side
 //                of each call included, so an upper bound of the shell's own work)
 //   corePercent  (callSeconds + cpuSeconds) / 60 s, in per cent of one core
+//   tileCalls    calls per tile per minute
+//   tileCpuMs    CPU milliseconds per tile per minute (flat when the cost grows linearly)
 
 #include "app/TileAppDelegate.h"
 
@@ -32,7 +35,6 @@ namespace {
 
 namespace sim = platform::sim;
 
-constexpr int tileCount = 10;
 constexpr double callCost = 0.0002;
 
 double cpuNow() {
@@ -44,7 +46,7 @@ double cpuNow() {
 struct Idle {
     // `browserInFront`: the browser that holds every tile's chat tab is the front application;
     // otherwise an application without pinned places is.
-    explicit Idle(bool browserInFront) {
+    Idle(int tileCount, bool browserInFront) {
         quiet();
         useVirtualMainLoop();
         Tabs::resetOpenCache();
@@ -94,7 +96,7 @@ struct Idle {
 };
 
 void BM_IdleMinute(benchmark::State& state) {
-    Idle idle(state.range(0) != 0);
+    Idle idle(static_cast<int>(state.range(0)), state.range(1) != 0);
     if (!idle.delegate->heavyChecksRun()) state.SkipWithError("the pointer rests on a tile");
     idle.desktop->resetCalls();
     double cpu = 0;
@@ -109,13 +111,21 @@ void BM_IdleMinute(benchmark::State& state) {
     state.counters["callSeconds"] = calls * callCost;
     state.counters["cpuSeconds"] = cpu / minutes;
     state.counters["corePercent"] = (calls * callCost + cpu / minutes) / 60 * 100;
+    const double tiles = static_cast<double>(state.range(0));
+    state.counters["tileCalls"] = calls / tiles;
+    state.counters["tileCpuMs"] = cpu / minutes / tiles * 1000;
 }
-// Argument 1: the browser of the pinned chats in front; 0: an unpinned editor in front.
-BENCHMARK(BM_IdleMinute)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Arguments: the number of tiles; 1: the browser of the pinned chats in front, 0: an unpinned
+// editor in front.
+BENCHMARK(BM_IdleMinute)
+    ->ArgsProduct({{1, 10, 30, 100}, {1, 0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
-// The calls one pass of each refresh makes, with nothing changing: where the idle minute goes.
+// The calls one pass of each refresh makes at 10 tiles, with nothing changing: where the idle
+// minute goes.
 void BM_IdlePasses(benchmark::State& state) {
-    Idle idle(state.range(0) != 0);
+    Idle idle(10, state.range(0) != 0);
     auto& store = idle.delegate->store;
     auto count = [&](const char* name, auto&& pass) {
         idle.desktop->resetCalls();

@@ -119,6 +119,8 @@ class FirstClickHostingView : public platform::ui::HostContent,
     // Rebuilds the tracking area when the tile's hit width changed (the 0.5 s refresh; a
     // resize of the panel rebuilds it at once).
     void refreshTracking();
+    // The same with the view's tile as the caller found it in the list (null when it is gone).
+    void refreshTracking(const Tile* tile);
     // Replaces the tracking area over the tile's clickable strip.
     void updateTrackingAreas();
     // Sets the pointing hand (the cursor of the view's whole bounds).

@@ -67,9 +67,12 @@ void TileAppDelegate::closedTimerFired() {
         return;
     }
     const double start = platform::clock::continuous();
-    store.refreshWorking();
+    // One memo for both passes: a chat's tab, read once for its working state, answers the
+    // closed check too.
+    Tabs::Memo memo;
+    store.refreshWorking(memo);
     const std::int64_t working = wholeMs(platform::clock::continuous() - start);
-    store.refreshClosed(!TileStore::fullCheckDue(closedTick));
+    store.refreshClosed(!TileStore::fullCheckDue(closedTick), memo);
     const std::int64_t total = wholeMs(platform::clock::continuous() - start);
     if (total >= slowRefreshMs)
         tileLog.log("slow refresh: working %{public}ld ms, closed %{public}ld ms", working, total - working);

@@ -255,6 +255,10 @@ void FirstClickHostingView::updateTrackingAreas() {
 
 void FirstClickHostingView::refreshTracking() {
     const auto tile = this->tile();
+    refreshTracking(tile ? &*tile : nullptr);
+}
+
+void FirstClickHostingView::refreshTracking(const Tile* tile) {
     const double width = tile ? tileHitWidth(*tile, store.showsPinHint(*tile)) : tileSize + 8;
     if (width != trackedWidth_) updateTrackingAreas();
 }

@@ -141,14 +141,23 @@ Point TileAppDelegate::origin(const TileID& id, Size size) const {
 
 std::map<TileAppDelegate::TileID, Rect> TileAppDelegate::tileRects() const {
     std::map<TileID, Rect> rects;
-    for (const auto& [id, panel] : panels) {
-        if (!panel->isVisible()) continue;
-        const Rect frame = panel->frame();
-        const auto tile = store.tile(id);
+    auto rectOf = [&](const TilePanel& panel, const Tile* tile) {
+        const Rect frame = panel.frame();
         const double width = tile ? tileHitWidth(*tile, store.showsPinHint(*tile)) : tileSize + 8;
-        rects[id] =
-            Rect(frame.minX() + tileLeft, frame.maxY() - rowPadding - (tileSize + 8), width, tileSize + 8);
+        return Rect(frame.minX() + tileLeft, frame.maxY() - rowPadding - (tileSize + 8), width, tileSize + 8);
+    };
+    // One walk over the list finds each panel's tile: no copy and no search per panel.
+    std::size_t found = 0;
+    for (const Tile& tile : store.tiles.get()) {
+        const auto panel = panels.find(tile.id);
+        if (panel == panels.end()) continue;
+        ++found;
+        if (panel->second->isVisible()) rects[tile.id] = rectOf(*panel->second, &tile);
     }
+    if (found == panels.size()) return rects;
+    // Panels whose tile is gone.
+    for (const auto& [id, panel] : panels)
+        if (panel->isVisible() && !store.indexOf(id)) rects[id] = rectOf(*panel, nullptr);
     return rects;
 }
 

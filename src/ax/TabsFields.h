@@ -41,8 +41,8 @@ std::optional<platform::ax::Element> findAny(std::string_view name, const platfo
 // tabs without a label are left out.
 std::vector<std::string> strip(const platform::ax::Element& of);
 // The same, reading through the caller's memo: the tabs of one strip read once serve every
-// tab of that strip asked with the same memo.
-std::vector<std::string> strip(const platform::ax::Element& of, Memo& memo);
+// tab of that strip asked with the same memo, and the labels stay in the memo.
+const std::vector<std::string>& strip(const platform::ax::Element& of, Memo& memo);
 
 // Whether a name change in a tab strip is a rename in place: the strips are
 // as long as each other, exactly one position changed, from the old name to

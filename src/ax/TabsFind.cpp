@@ -2,6 +2,7 @@
 // names of a tab strip and the test that tells a renamed tab from a closed one.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -117,15 +118,23 @@ std::vector<std::string> Tabs::strip(const Element& of) {
     return strip(of, memo);
 }
 
-std::vector<std::string> Tabs::strip(const Element& of, Memo& memo) {
-    std::vector<std::string> names;
+const std::vector<std::string>& Tabs::strip(const Element& of, Memo& memo) {
+    static const std::vector<std::string> none;
     const auto parent = memo.element(of, "AXParent");
-    if (!parent) return names;
+    if (!parent) return none;
+    // Worked out once per strip and memo: every tab of the strip asks for the same labels.
+    if (const auto* known = memo.strip(*parent)) return *known;
+    // The strip's children and role (its tabs' tab test asks it) in one call.
+    static constexpr std::array<std::string_view, 2> stripReads = {"AXChildren", "AXRole"};
+    memo.readTogether(*parent, stripReads);
+    std::vector<std::string> names;
     for (const Element& sibling : memo.children(*parent)) {
+        // One call per tab for its tab test and label (none for a tab the memo already read).
+        memo.readTogether(sibling, tabAttributes);
         if (!detail::isTab(sibling, memo.string(sibling, "AXRole").value_or(""), memo)) continue;
         if (auto named = detail::label(sibling, memo)) names.push_back(std::move(*named));
     }
-    return names;
+    return memo.keepStrip(*parent, std::move(names));
 }
 
 bool Tabs::isRename(const std::vector<std::string>& before, const std::vector<std::string>& after,

@@ -2,7 +2,10 @@
 
 #include "ax/TabsMemo.h"
 
+#include <algorithm>
+
 #include "ax/AXRead.h"
+#include "ax/TabsNames.h"
 #include "platform/loop/Clock.h"
 
 using platform::ax::Element;
@@ -67,6 +70,36 @@ Result<std::vector<std::string>> Memo::attributeNames(const Element& element) {
         known.names = element.attributeNames();
     }
     return *known.names;
+}
+
+void Memo::readTogether(const Element& element, std::span<const std::string_view> names) {
+    if (late()) return;
+    Known& known = known_[element];
+    std::vector<std::string_view> missing;
+    for (const std::string_view name : names) {
+        const bool held = std::any_of(known.attributes.begin(), known.attributes.end(),
+                                      [&](const auto& entry) { return entry.first == name; });
+        if (!held && std::find(missing.begin(), missing.end(), name) == missing.end())
+            missing.push_back(name);
+    }
+    if (missing.empty()) return;
+    auto answers = element.copyAttributes(missing);
+    for (std::size_t i = 0; i < missing.size() && i < answers.size(); ++i)
+        known.attributes.emplace_back(std::string(missing[i]), std::move(answers[i]));
+}
+
+const std::string& Memo::base(std::string_view raw) {
+    if (auto known = bases_.find(raw); known != bases_.end()) return known->second;
+    return bases_.emplace(std::string(raw), Tabs::base(raw)).first->second;
+}
+
+const std::vector<std::string>* Memo::strip(const Element& parent) const {
+    const auto known = strips_.find(parent);
+    return known == strips_.end() ? nullptr : &known->second;
+}
+
+const std::vector<std::string>& Memo::keepStrip(const Element& parent, std::vector<std::string> labels) {
+    return strips_.insert_or_assign(parent, std::move(labels)).first->second;
 }
 
 } // namespace Tabs

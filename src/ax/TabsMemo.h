@@ -21,9 +21,17 @@
 // already holds stay. An operation that reads only through such a memo
 // therefore ends within its budget plus the cost of the one call that was
 // under way when the time ran out, however much work remains after a walk.
+//
+// A caller that knows which attributes of an element it is about to ask may
+// have them read together (`readTogether`): one call for all of them instead
+// of one each. The memo also keeps what it works out from its answers and
+// would otherwise work out again for every tab of a shared strip: the cleaned
+// names (`base`) and the labels of a strip (`strip`).
 
+#include <array>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +44,12 @@
 #include "platform/ax/Value.h"
 
 namespace Tabs {
+
+// What the tab, label and selection tests ask of a tab or row (its role, subrole and
+// parent; its description and title; its value, selection and current mark): read together
+// where a pass asks about a chat's tab.
+inline constexpr std::array<std::string_view, 8> tabAttributes = {
+    "AXRole", "AXSubrole", "AXParent", "AXDescription", "AXTitle", "AXValue", "AXSelected", "AXARIACurrent"};
 
 class Memo {
   public:
@@ -63,14 +77,35 @@ class Memo {
     // The element's attribute names, from the memo.
     platform::ax::Result<std::vector<std::string>> attributeNames(const platform::ax::Element& element);
 
+    // Reads those of `names` the memo does not hold yet for the element in one call, so that
+    // asking for any of them afterwards makes no call. Nothing once the deadline has passed.
+    void readTogether(const platform::ax::Element& element, std::span<const std::string_view> names);
+
+    // `Tabs::base` of a raw name, cleaned the first time the memo is asked for it.
+    const std::string& base(std::string_view raw);
+
+    // The labels of a strip's tabs as the memo worked them out for the strip's element (see
+    // `Tabs::strip`), and keeping them; the answers stay in place as long as the memo.
+    const std::vector<std::string>* strip(const platform::ax::Element& parent) const;
+    const std::vector<std::string>& keepStrip(const platform::ax::Element& parent,
+                                              std::vector<std::string> labels);
+
   private:
     struct Known {
         // A deque: answers handed out stay in place while more are added.
         std::deque<std::pair<std::string, platform::ax::Result<platform::ax::Value>>> attributes;
         std::optional<platform::ax::Result<std::vector<std::string>>> names;
     };
+    // Heterogeneous lookup: a raw name is looked up without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
     std::unordered_map<platform::ax::Element, Known> known_;
     std::optional<double> deadline_;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> bases_;
+    std::unordered_map<platform::ax::Element, std::vector<std::string>> strips_;
 };
 
 } // namespace Tabs

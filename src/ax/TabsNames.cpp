@@ -208,13 +208,13 @@ bool stripHasShortcut(const Element& parent, Memo& memo) {
 
 std::optional<std::string> Tabs::detail::label(const Element& element, Memo& memo) {
     if (auto description = memo.string(element, "AXDescription"); description && !description->empty()) {
-        return base(*description);
+        return memo.base(*description);
     }
-    if (auto title = memo.string(element, "AXTitle"); title && !title->empty()) return base(*title);
+    if (auto title = memo.string(element, "AXTitle"); title && !title->empty()) return memo.base(*title);
     if (memo.string(element, "AXRole") != "AXRow") return std::nullopt;
     auto text = firstText(element, 0, memo);
     if (!text) return std::nullopt;
-    return base(*text);
+    return memo.base(*text);
 }
 
 std::optional<std::string> Tabs::label(const Element& element) {

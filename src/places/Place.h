@@ -20,6 +20,7 @@
 // they are built. Places and the statics below belong to the main thread.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -191,7 +192,8 @@ struct Place {
     // The live task name of a Kimi work page, else `tab`.
     std::optional<std::string> kimiName() const;
 
-    // The brand key the place shows, or nothing.
+    // The brand key the place shows, or nothing. Worked out again only when the application
+    // name, bundle identifier, title or tab changed since the last time (see `brandMemo_`).
     std::optional<std::string> brandKey() const;
 
     // True when there is no tab name or the window title contains it, caseless.
@@ -266,6 +268,19 @@ struct Place {
     // --- (end of showing the tab or chat) -------------------------------------------------------
 
   private:
+    // What `brandKey` last worked out from the application name, bundle identifier, title and
+    // tab, with those texts. Copies share it, so that a key worked out on a copy serves the
+    // place it was copied from; like the key itself, main thread only.
+    struct BrandMemo {
+        bool known = false;
+        std::string appName;
+        std::optional<std::string> bundleID;
+        std::string title;
+        std::optional<std::string> tab;
+        std::optional<std::string> key;
+    };
+    std::shared_ptr<BrandMemo> brandMemo_ = std::make_shared<BrandMemo>();
+
     friend struct PlaceAccess;
     friend struct PlaceCaptureAccess;
 

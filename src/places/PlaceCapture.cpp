@@ -26,6 +26,10 @@ using platform::ax::Element;
 
 // Messages to the application element of a capture wait at most this long.
 constexpr double applicationTimeout = 0.25;
+// What a capture asks of the application, and of a browser window without a page address: each
+// in one call.
+constexpr std::array<std::string_view, 2> frontReads = {"AXFocusedWindow", "AXFocusedUIElement"};
+constexpr std::array<std::string_view, 2> browserWindowReads = {"AXTitle", "AXDocument"};
 // The tab search may take longer than an everyday walk: the user waits for the pin.
 constexpr double tabSearchBudget = 1.2;
 // Elements looked at by the title walk and the address walk, the field included.
@@ -173,7 +177,8 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
     const Element application = Element::application(pid);
     application.setMessagingTimeout(applicationTimeout);
 
-    std::optional<Element> window = AXRead::element(application, "AXFocusedWindow");
+    const auto fronts = application.copyAttributes(frontReads);
+    std::optional<Element> window = AXRead::element(fronts[0]);
     if (!window) window = AXRead::element(application, "AXMainWindow");
     if (!window) return std::nullopt;
 
@@ -185,7 +190,7 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
 
     // The field: the focused element when it belongs to this window; else the lowest text input.
     std::optional<Element> field;
-    if (const auto focused = AXRead::element(application, "AXFocusedUIElement")) {
+    if (const auto focused = AXRead::element(fronts[1])) {
         auto focusedWindow = AXRead::element(*focused, "AXWindow");
         if (focusedWindow && *focusedWindow != *window) {
             field = lowestTextArea(*window, browser);
@@ -223,9 +228,11 @@ std::optional<Place> Place::current(bool withTab, const std::optional<platform::
     }
 
     // General capture.
-    std::string title = titleOf(*window, field);
-    std::optional<Url> url = pageURL(field);
-    if (!url && BrandIcons::isBrowser(bundleID)) url = documentURL(*window);
+    Tabs::Memo memo;
+    std::optional<Url> url = pageURL(field, memo);
+    if (!url && browser) memo.readTogether(*window, browserWindowReads);
+    std::string title = titleOf(*window, field, memo);
+    if (!url && browser) url = documentURL(*window, memo);
     std::optional<std::string> host = url ? url->host() : std::nullopt;
 
     if (withTab) setManualAccessibility();

@@ -1,6 +1,7 @@
 // A place's answers about itself: the same window, shown in front, still alive,
 // its live names and its brand mark.
 
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +17,8 @@
 namespace {
 
 using platform::ax::Element;
+
+constexpr std::array<std::string_view, 2> browserWindowReads = {"AXTitle", "AXDocument"};
 
 bool isKimi(const std::optional<std::string>& bundleID) {
     return bundleID && *bundleID == Kimi::bundleID;
@@ -85,9 +88,12 @@ bool Place::refreshTitle(Tabs::Memo& memo) {
         return true;
     }
 
-    const std::string newTitle = titleOf(window, field, memo);
     std::optional<platform::Url> newURL = pageURL(field, memo);
-    if (!newURL && BrandIcons::isBrowser(bundleID)) {
+    const bool browser = BrandIcons::isBrowser(bundleID);
+    // Without a page address a browser window's title and document are both asked: in one call.
+    if (!newURL && browser) memo.readTogether(window, browserWindowReads);
+    const std::string newTitle = titleOf(window, field, memo);
+    if (!newURL && browser) {
         // The window's document belongs to whatever tab is in front: only take it while the
         // window title still names the pinned tab.
         if (showsPinned(tab, memo.string(window, "AXTitle").value_or(""))) newURL = documentURL(window, memo);
@@ -121,7 +127,13 @@ std::optional<std::string> Place::kimiName() const {
 std::optional<std::string> Place::brandKey() const {
     if (sessionID && !BrandIcons::isBrowser(bundleID)) return "claudecode";
     if (pinnedMark) return pinnedMark;
-    return BrandIcons::key(appName, bundleID, tab ? title + " " + *tab : title);
+    auto keyOf = [&] { return BrandIcons::key(appName, bundleID, tab ? title + " " + *tab : title); };
+    if (!brandMemo_) return keyOf(); // a place moved from
+    BrandMemo& memo = *brandMemo_;
+    if (!memo.known || memo.appName != appName || memo.bundleID != bundleID || memo.title != title ||
+        memo.tab != tab)
+        memo = BrandMemo{true, appName, bundleID, title, tab, keyOf()};
+    return memo.key;
 }
 
 bool Place::showsPinned(const std::optional<std::string>& tab, std::string_view windowTitle) {

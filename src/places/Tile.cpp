@@ -77,17 +77,22 @@ std::optional<std::size_t> Tile::bubbleSlot(Position position) const {
 }
 
 std::optional<Place> Tile::place(Position position) const {
+    if (const Place* found = livePlace(position)) return *found;
+    return std::nullopt;
+}
+
+const Place* Tile::livePlace(Position position) const {
     auto slotted = slot(position);
-    if (!slotted) return std::nullopt;
+    if (!slotted) return nullptr;
     switch (slotted->kind) {
     case Slot::Kind::chat:
-        return chat;
+        return chat ? &*chat : nullptr;
     case Slot::Kind::result:
-        return result;
+        return result ? &*result : nullptr;
     case Slot::Kind::more:
-        return more[slotted->index];
+        return &more[slotted->index];
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 std::optional<SavedPlace> Tile::waitingPlace(Position position) const {

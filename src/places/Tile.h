@@ -126,6 +126,8 @@ struct Tile {
 
     // The live place at a position; none outside the live places.
     std::optional<Place> place(Position position) const;
+    // The same without a copy: the place in this tile, null outside the live places.
+    const Place* livePlace(Position position) const;
     // The waiting place at a position (counted from the number of live places); none
     // for a position that names no waiting place.
     std::optional<SavedPlace> waitingPlace(Position position) const;

@@ -128,9 +128,7 @@ bool RunningApplication::terminate() const {
 }
 
 std::optional<RunningApplication> RunningApplication::withProcessIdentifier(Pid pid) {
-    for (auto& app : workspaceBackend()->runningApplications())
-        if (app.processIdentifier() == pid) return app;
-    return std::nullopt;
+    return workspaceBackend()->runningApplication(pid);
 }
 
 std::vector<RunningApplication> RunningApplication::withBundleIdentifier(std::string_view bundleID) {

@@ -170,6 +170,8 @@ class WorkspaceBackend {
     virtual bool terminate(std::uint64_t launch) = 0;
 
     virtual std::vector<RunningApplication> runningApplications() = 0;
+    // The running application with the process identifier, found without listing the others.
+    virtual std::optional<RunningApplication> runningApplication(Pid pid) = 0;
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     virtual Pid currentPid() = 0;
     virtual std::optional<std::string> urlForApplication(std::string_view bundleID) = 0;

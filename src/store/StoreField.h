@@ -18,10 +18,15 @@
 // writer. `initialize` sets a value without telling anyone or writing anything
 // (the store's creation uses it).
 //
+// `generation` counts the assignments that may have changed the value (every
+// notification and every `initialize`): equal generations mean the value is
+// the one it was, without comparing it.
+//
 // Main thread only, like the store.
 
 #include "platform/Observable.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -54,6 +59,7 @@ template <class T, Notify rule = Notify::whenChanged, class Equal = std::equal_t
         } else {
             value_ = std::move(value);
         }
+        ++generation_;
         hub_->notify();
         return true;
     }
@@ -67,13 +73,20 @@ template <class T, Notify rule = Notify::whenChanged, class Equal = std::equal_t
             return set(std::move(changed));
         } else {
             std::forward<F>(change)(value_);
+            ++generation_;
             hub_->notify();
             return true;
         }
     }
 
     // Sets the value without telling anyone (creation).
-    void initialize(T value) { value_ = std::move(value); }
+    void initialize(T value) {
+        value_ = std::move(value);
+        ++generation_;
+    }
+
+    // Moves on with every notification and every `initialize` (not noted as a read).
+    std::uint64_t generation() const { return generation_; }
 
     // Calls `onChange` after every notification while the token lives.
     platform::Subscription subscribe(std::function<void()> onChange) const {
@@ -82,6 +95,7 @@ template <class T, Notify rule = Notify::whenChanged, class Equal = std::equal_t
 
   protected:
     T value_{};
+    std::uint64_t generation_ = 0;
     std::shared_ptr<platform::detail::ObservationHub> hub_ =
         std::make_shared<platform::detail::ObservationHub>();
 };

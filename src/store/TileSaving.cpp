@@ -79,6 +79,9 @@ void TileStore::noteShortenedAddresses() {
 }
 
 void TileStore::save() {
+    // The saved bytes follow from the tile list alone: an unchanged list has them written.
+    const std::uint64_t generation = tiles.generation();
+    if (savedGeneration_ == generation) return;
     noteShortenedAddresses();
     std::vector<SavedTile> list;
     for (const auto& tile : tiles.get())
@@ -91,7 +94,10 @@ void TileStore::save() {
         tileLog.log("saved tiles: the list could not be encoded (%{public}s), nothing written", error.what());
         return;
     }
-    if (lastSaved.get() == bytes) return;
+    if (lastSaved.get() == bytes) {
+        savedGeneration_ = generation;
+        return;
+    }
 
     // The first write over a stored list that did not read in full keeps that list aside.
     if (unreadable_ && defaults_.entry(savedKey) == unreadable_) {
@@ -110,6 +116,7 @@ void TileStore::save() {
     saveFailing_ = false;
     unreadable_.reset();
     lastSaved.set(std::move(bytes));
+    savedGeneration_ = generation;
 }
 
 void TileStore::restoreSaved() {

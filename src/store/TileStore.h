@@ -583,6 +583,9 @@ class TileStore {
     // and replaces the tile's `working` set when it differs, with one "working" line. Hidden
     // tiles keep their set; closed positions are never working. Nothing is saved.
     void refreshWorking();
+    // The same, reading the chats' tabs through `memo`: each tab's attributes in one call, and
+    // a closed-places pass handed the same memo right after asks them no more.
+    void refreshWorking(Tabs::Memo& memo);
     // Keeps `contexts`, `contextPlaces` and `contextRead` current for every tile (hidden ones
     // too): a Claude Code transcript among the places is read again when its path or
     // modification date changed; else a Codex or Cursor chat is read at most once in 10 s,
@@ -624,6 +627,8 @@ class TileStore {
     // the tab chats that look lost (a closed messenger chat, or a kept element whose label no
     // longer reads the stored name) and notes no session identifiers.
     void refreshClosed(bool lostOnly);
+    // The same, reading the chats' tabs through `memo` (see `refreshWorking(memo)`).
+    void refreshClosed(bool lostOnly, Tabs::Memo& memo);
     // Whether the refresh timer's tick `count` asks for a full pass (a multiple of 5).
     static bool fullCheckDue(std::int64_t count);
     // The processes whose tab notifications concern a chat: the chats with a tab name of the
@@ -720,8 +725,9 @@ class TileStore {
     // --- (end of the private part of clicks and restoring) ------------------------------------
 
     // --- working state and context usage (private) -----------------------------------------
-    // Whether the place at a position of a tile shows its assistant working now.
-    static bool placeWorking(const Place& place);
+    // Whether the place at a position of a tile shows its assistant working now; the tab's
+    // attributes are read through `memo`.
+    static bool placeWorking(const Place& place, Tabs::Memo& memo);
     // The agent route of `refreshContexts` for one tile: true when the tile has a Codex, Cursor
     // or Kimi candidate (whether or not a reading started); `position` gets the candidate's
     // live position (none for a waiting saved place).
@@ -777,9 +783,10 @@ class TileStore {
     platform::Task<> compactTask(TileID id, bool wakeFirst);
     // --- (end of the private part of hiding, waking, reviving and compacting) --------------
 
-    // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`.
-    // `lastSaved` changes only once the bytes are on disk, so a failed write is tried again
-    // by the next save. Before the first write over a stored list that did not read in
+    // Writes the tile list under "savedTiles" when its bytes differ from `lastSaved`; a list
+    // not assigned since the save that last wrote it (or found it written) is not even
+    // encoded. `lastSaved` changes only once the bytes are on disk, so a failed write is
+    // tried again by the next save. Before the first write over a stored list that did not read in
     // full, the stored value is kept under "savedTiles.unreadable".
     void save();
     // Creation only: reads "savedTiles" into `tiles` (every saved place waiting) and runs
@@ -794,6 +801,8 @@ class TileStore {
     std::optional<std::string> unreadable_;
     // A save failed and was logged; quiet until a save succeeds again.
     bool saveFailing_ = false;
+    // The generation of `tiles` whose bytes are the ones written (none before the first save).
+    std::optional<std::uint64_t> savedGeneration_;
     // Logs, once per address, what the saved form leaves out of the live places' addresses:
     // when a place is pinned or its address changes, not on every save.
     void noteShortenedAddresses();

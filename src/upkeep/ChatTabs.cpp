@@ -67,7 +67,7 @@ void TileStore::followChatTab(std::size_t index, Tabs::Memo& memo) {
     const TileID id = tiles->at(index).id;
     const Place chat = *tiles->at(index).chat;
     const std::string stored = *chat.tab;
-    const std::string base = Tabs::base(stored);
+    const std::string base = memo.base(stored);
     const std::optional<Element> element = chat.tabElement;
     const std::optional<std::string> label = element ? Tabs::labelWith(*element, memo) : std::nullopt;
     const bool terminal = BrandIcons::isTerminal(chat.bundleID);
@@ -112,8 +112,8 @@ void TileStore::followChatTab(std::size_t index, Tabs::Memo& memo) {
         // Renamed in place: the only change in the strip, to a name not in it before.
         if (realTab && newLabel) {
             const auto seen = stripSeen->find(id);
-            const std::vector<std::string> before =
-                seen == stripSeen->end() ? std::vector<std::string>{} : seen->second;
+            const std::vector<std::string> none;
+            const std::vector<std::string>& before = seen == stripSeen->end() ? none : seen->second;
             if (Tabs::isRename(before, Tabs::strip(*element, memo), base, *label)) {
                 tileLog.log("tab renamed: %{public}s → %{public}s (same place in its strip)", stored, *label);
                 if (session) SessionCache::remember(*session, *label);
@@ -199,8 +199,11 @@ void TileStore::followChatTab(std::size_t index, Tabs::Memo& memo) {
     }
 
     if (found && !terminal && Tabs::isTabWith(*found, memo)) {
-        const auto strip = Tabs::strip(*found, memo);
-        stripSeen.modify([&](auto& strips) { strips[id] = strip; });
+        // Only a changed entry is written: the map is copied for every change.
+        const auto& strip = Tabs::strip(*found, memo);
+        const auto seen = stripSeen->find(id);
+        if (seen == stripSeen->end() || seen->second != strip)
+            stripSeen.modify([&](auto& strips) { strips[id] = strip; });
     }
 
     // A last chance: the window's title still names the chat.

@@ -72,22 +72,27 @@ void TileStore::noteOtherSessions(std::size_t index) {
 }
 
 void TileStore::refreshClosed(bool lostOnly) {
+    Tabs::Memo memo;
+    refreshClosed(lostOnly, memo);
+}
+
+void TileStore::refreshClosed(bool lostOnly, Tabs::Memo& memo) {
     // The windows of every place but the first, hidden tiles included.
     const std::size_t count = tiles->size();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::vector<Place> places = tiles->at(i).places();
-        for (std::size_t position = 1; position < places.size(); ++position) {
-            const Place& place = places[position];
-            const bool gone = place.windowGone();
-            if (markClosed(i, static_cast<Position>(position), gone))
-                tileLog.log("window %{public}s/%{public}s: %{public}s", place.appName, place.title,
-                            gone ? "closed" : "open again");
+        const std::size_t live = tiles->at(i).liveCount();
+        for (std::size_t position = 1; position < live; ++position) {
+            const auto at = static_cast<Position>(position);
+            const bool gone = tiles->at(i).livePlace(at)->windowGone();
+            if (!markClosed(i, at, gone)) continue;
+            const Place& place = *tiles->at(i).livePlace(at);
+            tileLog.log("window %{public}s/%{public}s: %{public}s", place.appName, place.title,
+                        gone ? "closed" : "open again");
         }
     }
 
     // The chats. One memo serves the whole stage: the tabs of one strip, read for the first of
     // its chats, answer for the others without asking their application again.
-    Tabs::Memo memo;
     for (std::size_t i = 0; i < count; ++i) {
         const Tile& tile = tiles->at(i);
         if (reviving->count(tile.id) || tile.hidden) continue;
@@ -102,6 +107,8 @@ void TileStore::refreshClosed(bool lostOnly) {
             markClosed(i, 0, chat->windowGone());
             continue;
         }
+        // One call for what the pass asks of the chat's tab (none when the working pass read it).
+        if (chat->tabElement) memo.readTogether(*chat->tabElement, Tabs::tabAttributes);
         if (lostOnly) {
             const bool closed = tiles->at(i).chatClosed();
             const bool closedMessenger = closed && BrandIcons::isMessenger(chat->bundleID);

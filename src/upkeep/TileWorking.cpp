@@ -36,7 +36,7 @@ std::string chatName(const Tile& tile) {
 
 } // namespace
 
-bool TileStore::placeWorking(const Place& place) {
+bool TileStore::placeWorking(const Place& place, Tabs::Memo& memo) {
     // An assistant chat tab whose transcript has been read: the transcript decides.
     if (SessionCache::readsTranscript(place)) {
         if (const auto session = SessionCache::session(*place.tab, place.sessionID))
@@ -50,35 +50,48 @@ bool TileStore::placeWorking(const Place& place) {
     }
     // A tab that is not the selected one is not on screen and is never probed.
     if (place.tab && !BrandIcons::isWarp(place.bundleID)) {
-        if (!place.tabElement || !Tabs::isSelected(*place.tabElement)) return false;
+        if (!place.tabElement) return false;
+        // One call for what this pass and the closed-places pass ask of the tab.
+        memo.readTogether(*place.tabElement, Tabs::tabAttributes);
+        if (!Tabs::isSelectedWith(*place.tabElement, memo)) return false;
     }
     if (BrandIcons::isTerminal(place.bundleID)) {
         std::optional<std::string> title;
-        if (place.tabElement) title = AXRead::string(*place.tabElement, "AXTitle");
+        if (place.tabElement) title = memo.string(*place.tabElement, "AXTitle");
         return Tabs::terminalWorking(title ? *title : place.title);
     }
     return Tabs::showsStop(place.window);
 }
 
 void TileStore::refreshWorking() {
+    Tabs::Memo memo;
+    refreshWorking(memo);
+}
+
+void TileStore::refreshWorking(Tabs::Memo& memo) {
     const std::size_t count = tiles->size();
     for (std::size_t index = 0; index < count && index < tiles->size(); ++index) {
-        // A copy: the probes may run the loop's work, and the tile is written back by index.
-        const Tile tile = tiles->at(index);
-        if (tile.hidden) continue;
+        if (tiles->at(index).hidden) continue;
         std::set<Position> found;
-        const std::vector<Place> places = tile.places();
-        for (std::size_t at = 0; at < places.size(); ++at) {
+        const std::size_t live = tiles->at(index).liveCount();
+        for (std::size_t at = 0; at < live && index < tiles->size(); ++at) {
+            // Looked up again for every place: a probe may run the loop's work.
+            const Tile& tile = tiles->at(index);
             const auto position = static_cast<Position>(at);
+            const Place* place = tile.livePlace(position);
+            if (!place) break;
             if (tile.closed.count(position)) continue;
             if (position != 0) {
-                const auto key = places[at].brandKey();
+                const auto key = place->brandKey();
                 if (!key || !BrandIcons::agents.contains(*key)) continue;
             }
-            if (placeWorking(places[at])) found.insert(position);
+            // A copy of the one place probed: the probes may run the loop's work, and the tile
+            // is written back by index.
+            const Place probed = *place;
+            if (placeWorking(probed, memo)) found.insert(position);
         }
-        if (found == tile.working) continue;
-        tileLog.log("working: %{public}s [%{public}s]", chatName(tile), positionList(found));
+        if (index >= tiles->size() || found == tiles->at(index).working) continue;
+        tileLog.log("working: %{public}s [%{public}s]", chatName(tiles->at(index)), positionList(found));
         tiles.modify([&](std::vector<Tile>& all) { all[index].working = std::move(found); });
     }
 }

@@ -5,6 +5,7 @@
 #include "ax/Tabs.h"
 
 #include "platform/ax/Value.h"
+#include "platform/loop/Clock.h"
 #include "platform/sim/Desktop.h"
 #include "platform/workspace.h"
 #include "support/DesktopTest.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -107,6 +109,47 @@ TEST_F(TabsReadOnce, AStripCostsTheSameCallsPerTabHoweverLong) {
     const std::uint64_t perTab = (calls[1] - calls[0]) / 10;
     EXPECT_EQ(calls[2] - calls[1], 80 * perTab);
     EXPECT_LE(perTab, 10u);
+}
+
+TEST_F(TabsReadOnce, AMemoReadsTogetherWhatItDoesNotHoldAndKeepsAStripsLabels) {
+    platform::sim::AppDescription app;
+    app.bundleID = "com.example.browser";
+    app.name = "Browser";
+    app.windows.push_back(stripWindow(3));
+    const platform::Pid pid = desktop->addApp(std::move(app));
+    const Element tab = element("tab1");
+    Tabs::Memo memo;
+    const std::uint64_t calls = readsOnce(pid, "together", [&] {
+        EXPECT_EQ(memo.string(tab, "AXTitle"), "Tab 1");
+        memo.readTogether(tab, Tabs::tabAttributes);
+        memo.readTogether(tab, Tabs::tabAttributes);
+        for (const std::string_view name : Tabs::tabAttributes)
+            (void)memo.attribute(tab, name);
+    });
+    EXPECT_EQ(calls, 2u) << "the title, then the others in one call";
+    for (const std::string_view name : Tabs::tabAttributes) {
+        const auto alone = tab.copyAttribute(name);
+        EXPECT_EQ(memo.attribute(tab, name).error(), alone.error()) << name;
+        if (alone.ok()) {
+            EXPECT_EQ(*memo.attribute(tab, name), *alone) << name;
+        }
+    }
+
+    // A strip's labels are worked out once per memo, each tab read in one call.
+    desktop->resetCalls();
+    const auto& strip = Tabs::strip(element("tab0"), memo);
+    EXPECT_EQ(strip, (std::vector<std::string>{"Tab 0", "Tab 1", "Tab 2"}));
+    EXPECT_EQ(desktop->calls(pid), 4u) << "the tab, the strip's children and role, the two other tabs";
+    desktop->resetCalls();
+    EXPECT_EQ(&Tabs::strip(element("tab2"), memo), &strip);
+    EXPECT_EQ(desktop->calls(pid), 0u) << "every tab of the strip was read with it";
+
+    // Past its deadline a memo reads nothing more.
+    Tabs::Memo late(platform::clock::continuous());
+    desktop->resetCalls();
+    late.readTogether(tab, Tabs::tabAttributes);
+    EXPECT_EQ(late.attribute(tab, "AXRole").error(), platform::ax::Error::cannotComplete);
+    EXPECT_EQ(desktop->calls(pid), 0u);
 }
 
 } // namespace

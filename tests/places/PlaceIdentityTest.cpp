@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -297,6 +300,37 @@ TEST(PlaceNames, BrandKey) {
         place.sessionID = c.session;
         place.pinnedMark = c.mark;
         EXPECT_EQ(place.brandKey(), c.key);
+    }
+}
+
+TEST(PlaceNames, TheKeptBrandKeyFollowsWhatItIsWorkedOutFrom) {
+    // The key a place kept against the key of a new place with the same fields.
+    auto fresh = [](const Place& like) {
+        Place place(like.pid, like.appName, like.bundleID, {}, like.window, like.title);
+        place.tab = like.tab;
+        return place.brandKey();
+    };
+    Place place(1, "App", std::string("com.apple.Terminal"), {}, Element{}, "alice — zsh");
+    (void)place.brandKey();
+    const std::vector<std::pair<const char*, std::function<void(Place&)>>> steps = {
+        {"a tab", [](Place& p) { p.tab = "✳ claude"; }},
+        {"no tab", [](Place& p) { p.tab.reset(); }},
+        {"a title", [](Place& p) { p.title = "gemini"; }},
+        {"a name", [](Place& p) { p.appName = "Claude"; }},
+        {"a bundle",
+         [](Place& p) {
+             p.appName = "App";
+             p.bundleID = "com.openai.codex";
+         }},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        // A copy shares what was kept; a change to either is worked out anew for that one.
+        const Place before = place;
+        change(place);
+        EXPECT_NE(place.brandKey(), before.brandKey());
+        EXPECT_EQ(place.brandKey(), fresh(place));
+        EXPECT_EQ(before.brandKey(), fresh(before));
     }
 }
 

@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,6 +74,30 @@ TEST_F(TileSavingTest, ASaveWritesOnlyWhenTheBytesChange) {
     TileStoreAccess::save(tiles);
     EXPECT_EQ(writes, 2);
     EXPECT_EQ(SavedTile::decodeList(stored()).tiles.at(0).hidden, true);
+}
+
+TEST_F(TileSavingTest, EveryWayTheListIsAssignedAfterASaveIsSavedByTheNext) {
+    TileStore tiles(defaults);
+    TileStoreAccess::save(tiles);
+    const UUID id = tiles.tiles->front().id;
+    auto named = [&](const std::string& name) {
+        auto list = *tiles.tiles;
+        list.front().customName = name;
+        return list;
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+        {"set", [&] { tiles.tiles.set(named("set")); }},
+        {"modify", [&] { tiles.tiles.modify([](auto& list) { list.front().customName = "modify"; }); }},
+        {"changeTile", [&] { tiles.changeTile(id, [](Tile& tile) { tile.customName = "changeTile"; }); }},
+        {"initialize", [&] { tiles.tiles.initialize(named("initialize")); }},
+    };
+    for (const auto& [way, assign] : ways) {
+        assign();
+        TileStoreAccess::save(tiles);
+        EXPECT_EQ(SavedTile::decodeList(stored()).tiles.at(0).name, way);
+        TileStoreAccess::save(tiles);
+        EXPECT_EQ(SavedTile::decodeList(stored()).tiles.at(0).name, way);
+    }
 }
 
 TEST_F(TileSavingTest, AnAddressSavedWithoutItsPasswordIsLoggedOncePerPlace) {

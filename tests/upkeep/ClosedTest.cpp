@@ -203,6 +203,21 @@ TEST_F(ClosedTest, ChatsOnTabsOfOneStripAreEachFollowedByEveryPass) {
                 ElementsAre("tab " + pulls + ": closed (its element gone, none of that name in the window)"));
 }
 
+TEST_F(ClosedTest, TheWorkingAndClosedPassesOfATickAskAChatTabInOneCall) {
+    setTiles({tileWith(gmailChat())});
+    store->refreshClosed(false);
+    desktop->resetCalls();
+    Tabs::Memo memo;
+    store->refreshWorking(memo);
+    store->refreshClosed(true, memo);
+    EXPECT_EQ(desktop->calls(chrome), 1u);
+    // On its own a pass asks the tab once as well.
+    desktop->resetCalls();
+    store->refreshClosed(true);
+    EXPECT_EQ(desktop->calls(chrome), 1u);
+    EXPECT_TRUE(closedOf(0).empty());
+}
+
 TEST_F(ClosedTest, AClosedTabIsMarkedAndFoundAgain) {
     setTiles({tileWith(gmailChat())});
     store->refreshClosed(false);

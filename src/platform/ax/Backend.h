@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ class Backend {
     virtual std::size_t hash(const ElementObject& object) const = 0;
 
     virtual Result<Value> copyAttribute(const Element& element, std::string_view attribute) = 0;
+    // One call for several attributes: one answer per name, in order (see Element::copyAttributes).
+    virtual std::vector<Result<Value>> copyAttributes(const Element& element,
+                                                      std::span<const std::string_view> attributes) = 0;
     virtual Error setAttribute(const Element& element, std::string_view attribute, const Value& value) = 0;
     virtual Result<bool> isAttributeSettable(const Element& element, std::string_view attribute) = 0;
     virtual Result<std::vector<std::string>> attributeNames(const Element& element) = 0;

@@ -66,6 +66,12 @@ Result<Value> Element::copyAttribute(std::string_view attribute) const {
     return object_->backend().copyAttribute(*this, attribute);
 }
 
+std::vector<Result<Value>> Element::copyAttributes(std::span<const std::string_view> attributes) const {
+    if (attributes.empty()) return {};
+    if (!object_) return std::vector<Result<Value>>(attributes.size(), Result<Value>(Error::illegalArgument));
+    return object_->backend().copyAttributes(*this, attributes);
+}
+
 Error Element::setAttribute(std::string_view attribute, const Value& value) const {
     if (!object_) return Error::illegalArgument;
     return object_->backend().setAttribute(*this, attribute, value);

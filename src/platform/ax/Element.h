@@ -9,7 +9,7 @@
 // and hash alike, but state kept per object, the messaging timeout, is not
 // shared between them.
 //
-// Reads (copyAttribute, attributeNames, actionNames, isAttributeSettable, pid,
+// Reads (copyAttribute, copyAttributes, attributeNames, actionNames, isAttributeSettable, pid,
 // elementAtPosition) may be called from several threads at once; calls that
 // change the other application (setAttribute, performAction) are made on the
 // main thread.
@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,12 @@ class Element {
     std::size_t hash() const;
 
     Result<Value> copyAttribute(std::string_view attribute) const;
+    // Several attributes in one call, as the platform's multiple-attribute copy does when it
+    // is not asked to stop at the first error: one answer per name, in order. An attribute
+    // that cannot be read answers its own error while the others read; a failure of the whole
+    // call (no access, the element gone, the application stalled or turning calls away)
+    // answers that error for every name. No names, no call.
+    std::vector<Result<Value>> copyAttributes(std::span<const std::string_view> attributes) const;
     Error setAttribute(std::string_view attribute, const Value& value) const;
     Result<bool> isAttributeSettable(std::string_view attribute) const;
     Result<std::vector<std::string>> attributeNames() const;

@@ -208,6 +208,17 @@ std::vector<RunningApplication> Desktop::runningApplications() {
     return apps;
 }
 
+std::optional<RunningApplication> Desktop::runningApplication(Pid pid) {
+    std::uint64_t launch;
+    {
+        std::lock_guard lock(state_->mutex);
+        const App* app = state_->liveApp(pid);
+        if (!app || app->terminated || app->pid != pid) return std::nullopt;
+        launch = app->launch;
+    }
+    return runningHandle(launch, pid);
+}
+
 std::optional<RunningApplication> Desktop::frontmostApplication() {
     std::uint64_t launch;
     Pid pid;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <thread>
 
 #include "platform/log.h"
@@ -66,12 +67,29 @@ NodeId lagged(Desktop::State& st, App& app, Point p, NodeId exact) {
     return app.lastHit;
 }
 
+// One attribute of a node read for a call, counted per node and attribute; an attribute the
+// application fails to build answers its error. `roleOfApp`: the application element's role,
+// which may open web content (the caller flushes the notifications after the call).
+ax::Result<ax::Value> readCounted(Desktop& desktop, Desktop::State& st, App& app, const Node& n,
+                                  std::string_view attribute, bool roleOfApp) {
+    ++app.attributeReads[{n.id, std::string(attribute)}];
+    if (roleOfApp) st.roleReadLocked(app);
+    if (auto failing = app.description.failingAttributes.find(std::string(attribute));
+        failing != app.description.failingAttributes.end() && failing->second != ax::Error::success)
+        return failing->second;
+    auto r = readLocked(st, app, n, attribute);
+    if (!r) return r.error();
+    return toValue(desktop, st, *r);
+}
+
 } // namespace
 
 // Runs one call into an application: trust, liveness, the count, the stall or
-// the response time, then `body` under the lock.
+// the response time (with the extra time of each slow attribute it reads), then
+// `body` under the lock.
 template <class R, class Body>
-static R callInto(Desktop::State& st, const ax::Element& e, Body&& body, std::string_view attribute = {}) {
+static R callInto(Desktop::State& st, const ax::Element& e, Body&& body,
+                  std::span<const std::string_view> attributes = {}) {
     double timeout = e.effectiveTimeout();
     double wait = 0;
     bool stalled = false;
@@ -92,10 +110,11 @@ static R callInto(Desktop::State& st, const ax::Element& e, Body&& body, std::st
                 if (now >= from && now < until) return R(ax::Error::cannotComplete);
         }
         double delay = knobs.responseDelay;
-        if (!attribute.empty())
-            if (auto slow = knobs.slowAttributes.find(std::string(attribute));
-                slow != knobs.slowAttributes.end())
-                delay += slow->second;
+        if (!knobs.slowAttributes.empty())
+            for (const std::string_view attribute : attributes)
+                if (auto slow = knobs.slowAttributes.find(std::string(attribute));
+                    slow != knobs.slowAttributes.end())
+                    delay += slow->second;
         if (!(delay < timeout)) {
             stalled = true;
         } else {
@@ -170,19 +189,45 @@ ax::Result<ax::Value> Desktop::copyAttribute(const ax::Element& e, std::string_v
         if (attribute == "AXFocusedApplication") return ax::Value::element(application(front));
         return application(front).copyAttribute("AXFocusedUIElement");
     }
+    // A read of the application element's role may open web content: the notifications go out after.
     const bool roleOfApp = attribute == "AXRole" && object(e).kind == SimObject::Kind::application;
     auto answer = callInto<ax::Result<ax::Value>>(
-        st, e,
-        [&](App& app, Node& n) -> ax::Result<ax::Value> {
-            ++app.attributeReads[{n.id, std::string(attribute)}];
-            if (roleOfApp) st.roleReadLocked(app);
-            auto r = readLocked(st, app, n, attribute);
-            if (!r) return r.error();
-            return toValue(*this, st, *r);
-        },
-        attribute);
+        st, e, [&](App& app, Node& n) { return readCounted(*this, st, app, n, attribute, roleOfApp); },
+        std::span<const std::string_view>(&attribute, 1));
     if (roleOfApp) flush();
     return answer;
+}
+
+std::vector<ax::Result<ax::Value>> Desktop::copyAttributes(const ax::Element& e,
+                                                           std::span<const std::string_view> attributes) {
+    std::vector<ax::Result<ax::Value>> answers;
+    answers.reserve(attributes.size());
+    if (isSystemWide(*e.object())) {
+        // Not an application's element: each name is answered as a read of its own would be.
+        for (const std::string_view attribute : attributes)
+            answers.push_back(copyAttribute(e, attribute));
+        return answers;
+    }
+    auto& st = *state_;
+    const bool ofApp = object(e).kind == SimObject::Kind::application;
+    const bool roleOfApp = ofApp && std::find(attributes.begin(), attributes.end(),
+                                              std::string_view("AXRole")) != attributes.end();
+    // One message: counted once, one response time, and a failure of the call answers for all.
+    using All = ax::Result<std::vector<ax::Result<ax::Value>>>;
+    All all = callInto<All>(
+        st, e,
+        [&](App& app, Node& n) -> All {
+            std::vector<ax::Result<ax::Value>> read;
+            read.reserve(attributes.size());
+            for (const std::string_view attribute : attributes)
+                read.push_back(readCounted(*this, st, app, n, attribute, ofApp && attribute == "AXRole"));
+            return read;
+        },
+        attributes);
+    if (roleOfApp) flush();
+    if (!all.ok())
+        return std::vector<ax::Result<ax::Value>>(attributes.size(), ax::Result<ax::Value>(all.error()));
+    return std::move(all).value();
 }
 
 ax::Error Desktop::setAttribute(const ax::Element& e, std::string_view attribute, const ax::Value& value) {

@@ -231,8 +231,14 @@ struct AppDescription {
     // call in about 0.1 to 1 ms (AppKit) and 1 to 50 ms (Chromium and
     // Electron, whose answers are built from the renderer's tree).
     double callCost = 0;
-    // Extra seconds a read of one attribute takes (the children of a long list).
+    // Extra seconds a read of one attribute takes (the children of a long list). A call that
+    // reads several attributes at once takes the extra seconds of each.
     std::map<std::string, double> slowAttributes;
+    // Attributes whose every read fails with the given error, alone or among others in one
+    // call, while the element's other attributes read (an application that cannot build one
+    // value, as Chromium answers "cannot complete" for a page attribute while its renderer is
+    // busy).
+    std::map<std::string, ax::Error> failingAttributes;
     // Spans of seconds since the application started running, [from, until),
     // in which every call fails at once with Error::cannotComplete (a busy
     // application that comes back).
@@ -437,8 +443,8 @@ class Desktop final : public ax::Backend,
     // Cross-process calls made to an application (reads, sets, actions,
     // hit-tests, notification registrations).
     std::uint64_t calls(Pid pid) const;
-    // Attribute reads (copyAttribute) made of an application's nodes, per node
-    // and attribute; counted with the calls and reset with them.
+    // Attribute reads (copyAttribute, and each attribute of copyAttributes) made of an
+    // application's nodes, per node and attribute; counted with the calls and reset with them.
     std::map<std::pair<NodeId, std::string>, std::uint64_t> attributeReads(Pid pid) const;
     void resetCalls();
     // Messages submitted in the application's text inputs, in order.
@@ -477,6 +483,8 @@ class Desktop final : public ax::Backend,
     bool sameNode(const ax::ElementObject& a, const ax::ElementObject& b) const override;
     std::size_t hash(const ax::ElementObject& object) const override;
     ax::Result<ax::Value> copyAttribute(const ax::Element& element, std::string_view attribute) override;
+    std::vector<ax::Result<ax::Value>> copyAttributes(const ax::Element& element,
+                                                      std::span<const std::string_view> attributes) override;
     ax::Error setAttribute(const ax::Element& element, std::string_view attribute,
                            const ax::Value& value) override;
     ax::Result<bool> isAttributeSettable(const ax::Element& element, std::string_view attribute) override;
@@ -499,6 +507,7 @@ class Desktop final : public ax::Backend,
     bool setHidden(std::uint64_t launch, bool hidden) override;
     bool terminate(std::uint64_t launch) override;
     std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> runningApplication(Pid pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
     Pid currentPid() override;
     std::optional<std::string> urlForApplication(std::string_view bundleID) override;

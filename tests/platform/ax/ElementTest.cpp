@@ -279,6 +279,69 @@ TEST_F(ElementTest, CallCounterCountsOneCallPerRead) {
     EXPECT_EQ(desktop->calls(pid), 8u);
 }
 
+TEST_F(ElementTest, SeveralAttributesReadInOneCallEachWithItsOwnAnswer) {
+    desktop->setCallCost(pid, 0.001);
+    desktop->resetCalls();
+    const std::vector<std::string_view> names = {
+        "AXTitle", "AXValue", "AXNoSuchThing", "AXPlaceholderValue", "AXTitleUIElement", "AXTitle"};
+    double start = elapsed();
+    const auto answers = probe.copyAttributes(names);
+    EXPECT_NEAR(elapsed() - start, 0.001, 1e-9) << "one message, one response time";
+    EXPECT_EQ(desktop->calls(pid), 1u);
+    // Each attribute asked counts as a read of that attribute.
+    const auto reads = desktop->attributeReads(pid);
+    EXPECT_EQ(reads.at({desktop->find("probe"), "AXTitle"}), 2u);
+    EXPECT_EQ(reads.at({desktop->find("probe"), "AXValue"}), 1u);
+    ASSERT_EQ(answers.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto alone = probe.copyAttribute(names[i]);
+        EXPECT_EQ(answers[i].error(), alone.error()) << names[i];
+        if (alone.ok() && answers[i].ok()) {
+            EXPECT_EQ(*answers[i], *alone) << names[i];
+        }
+    }
+    EXPECT_EQ(answers[0]->asText(), "Inbox");
+    EXPECT_EQ(answers[2].error(), Error::attributeUnsupported) << "a failing value among good ones";
+    EXPECT_EQ(answers[3].error(), Error::noValue);
+
+    desktop->resetCalls();
+    EXPECT_TRUE(probe.copyAttributes({}).empty());
+    EXPECT_EQ(desktop->calls(pid), 0u) << "no names, no call";
+}
+
+TEST_F(ElementTest, AFailedCallOfSeveralAttributesAnswersItsErrorForEach) {
+    const std::vector<std::string_view> names = {"AXRole", "AXTitle"};
+    auto each = [&](const Element& e) {
+        std::vector<Error> errors;
+        for (const auto& answer : e.copyAttributes(names))
+            errors.push_back(answer.error());
+        return errors;
+    };
+    using Errors = std::vector<Error>;
+    EXPECT_EQ(each(Element()), (Errors{Error::illegalArgument, Error::illegalArgument}));
+
+    // A stalled application: the whole call waits the element's timeout.
+    ASSERT_EQ(probe.setMessagingTimeout(0.25), Error::success);
+    desktop->setStalled(pid, true);
+    const double start = elapsed();
+    EXPECT_EQ(each(probe), (Errors{Error::cannotComplete, Error::cannotComplete}));
+    EXPECT_DOUBLE_EQ(elapsed() - start, 0.25);
+    desktop->setStalled(pid, false);
+
+    desktop->setTrusted(false);
+    EXPECT_EQ(each(probe), (Errors{Error::apiDisabled, Error::apiDisabled}));
+    desktop->setTrusted(true);
+
+    desktop->remove(desktop->find("group"));
+    EXPECT_EQ(each(probe), (Errors{Error::invalidUIElement, Error::invalidUIElement}));
+
+    // The system-wide element answers each name as a read of its own.
+    const auto systemWide = Element::systemWide().copyAttributes(names);
+    ASSERT_EQ(systemWide.size(), 2u);
+    EXPECT_EQ(systemWide[0]->asText(), "AXSystemWide");
+    EXPECT_EQ(systemWide[1].error(), Error::attributeUnsupported);
+}
+
 TEST_F(ElementTest, CallCostPassesOnTheClock) {
     desktop->setCallCost(pid, 0.001);
     double start = elapsed();

@@ -104,6 +104,45 @@ TEST_F(RealAppsKnobsTest, EachCallCostsItsTimeAndASlowAttributeMore) {
     EXPECT_TRUE(window.copyAttribute("AXRole").ok()) << "only that attribute is slow";
 }
 
+TEST_F(RealAppsKnobsTest, ACallOfSeveralAttributesPaysEachSlowOneAndKeepsAFailingOneApart) {
+    auto app = listApp("Chrome");
+    app.callCost = 0.004;
+    app.slowAttributes = {{"AXChildren", 0.5}, {"AXTitle", 0.25}};
+    app.failingAttributes["AXDocument"] = Error::cannotComplete;
+    auto pid = desktop->addApp(app);
+    desktop->resetCalls();
+    auto window = element("Chrome.w");
+
+    const std::vector<std::string_view> names = {"AXRole", "AXDocument", "AXChildren", "AXTitle"};
+    double start = elapsed();
+    const auto answers = window.copyAttributes(names);
+    EXPECT_NEAR(elapsed() - start, 0.754, 1e-9);
+    EXPECT_EQ(desktop->calls(pid), 1u);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0]->asText(), "AXWindow");
+    EXPECT_EQ(answers[1].error(), Error::cannotComplete) << "the one value it cannot build";
+    EXPECT_EQ(answers[2]->asElements()->size(), 2u);
+    EXPECT_EQ(answers[3]->asText(), "Chrome");
+    EXPECT_EQ(window.copyAttribute("AXDocument").error(), Error::cannotComplete) << "alone too";
+
+    // Slow together past the timeout: the whole call stalls, though each alone would answer.
+    ASSERT_EQ(window.setMessagingTimeout(0.6), Error::success);
+    EXPECT_TRUE(window.copyAttribute("AXChildren").ok());
+    start = elapsed();
+    for (const auto& answer : window.copyAttributes(names))
+        EXPECT_EQ(answer.error(), Error::cannotComplete);
+    EXPECT_NEAR(elapsed() - start, 0.6, 1e-9);
+
+    // A refused call of a bursty application refuses every name of it.
+    auto bursty = listApp("Bursty");
+    bursty.failEvery = 2;
+    desktop->addApp(bursty);
+    auto other = element("Bursty.w");
+    EXPECT_TRUE(other.copyAttribute("AXRole").ok());
+    for (const auto& answer : other.copyAttributes(names))
+        EXPECT_EQ(answer.error(), Error::cannotComplete);
+}
+
 TEST_F(RealAppsKnobsTest, BusySpansAndBurstsTurnCallsAwayAtOnce) {
     auto busy = listApp("Busy");
     busy.busySpans = {{1.0, 2.0}};

@@ -62,6 +62,21 @@ TEST_F(WorkspaceTest, LookupsAndProperties) {
     EXPECT_EQ(Workspace::urlForApplication("com.example.editor"), "file:///Applications/Editor.app/");
 }
 
+TEST_F(WorkspaceTest, APidFindsItsRunningLaunchOnly) {
+    const auto first = *RunningApplication::withProcessIdentifier(editor);
+    desktop->quit(editor);
+    EXPECT_FALSE(RunningApplication::withProcessIdentifier(editor));
+    // The pid taken again by a new launch: the lookup finds that one, the old handle stays quit.
+    ASSERT_EQ(desktop->addApp(appSpec("Editor", "com.example.editor", 610)), editor);
+    const auto second = RunningApplication::withProcessIdentifier(editor);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second == first);
+    EXPECT_FALSE(second->isTerminated());
+    EXPECT_TRUE(first.isTerminated());
+    EXPECT_EQ(RunningApplication::withProcessIdentifier(desktop->ownPid())->bundleIdentifier(),
+              "app.tovira.tile");
+}
+
 TEST_F(WorkspaceTest, ActivationCanBeImmediateDelayedOrRefused) {
     std::vector<platform::Pid> activated;
     auto id = record(WorkspaceEvent::didActivate, activated);
