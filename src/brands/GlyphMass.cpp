@@ -1,5 +1,6 @@
 #include "brands/GlyphMass.h"
 
+#include "platform/Caches.h"
 #include "platform/gfx/Hull.h"
 #include "platform/gfx/Renderer.h"
 #include "platform/gfx/Symbols.h"
@@ -23,6 +24,11 @@ struct State {
 
 State& state() {
     static State s;
+    // The provider is a test setting, not part of the cache: a reset keeps it.
+    [[maybe_unused]] static const bool enrolled = platform::caches::enrol("glyphMass", [] {
+        s.masses.clear();
+        s.extents.clear();
+    });
     return s;
 }
 
