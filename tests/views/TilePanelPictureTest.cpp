@@ -113,6 +113,7 @@ TEST_F(TilePanelPicture, Tiles) {
     });
     shoot("long-name.png");
 
+    store->draftName.set(*store->tile(id)->name());
     store->editing.set(id);
     shoot("rename.png");
 }
