@@ -1,8 +1,9 @@
 // One tile panel after one observed change: the pointer comes onto the tile (which lights it and
 // fades its title in) or leaves it, the host rebuilds the panel from the store, lays it out, draws
 // it and renders it at 2x. The tile holds a working chat, a result and two waiting places, a long
-// name and three queued pictures; text is measured with pango, as on screen. Also the rebuild alone
-// (build, layout and display list, no pixels).
+// name and three queued pictures; text is measured with pango, as on screen. The host keeps the
+// shadow-casting parts of the panel between renders; the same frames rendered from scratch are
+// measured too. Also the rebuild alone (build, layout and display list, no pixels).
 
 #include "platform/defaults.h"
 #include "platform/gfx/DisplayList.h"
@@ -85,8 +86,24 @@ void rebuildAndRender(benchmark::State& state) {
     }
     state.counters["builds/change"] =
         static_cast<double>(panel.host->buildCount() - builds) / static_cast<double>(state.iterations());
+    state.counters["cachedKB"] = double(panel.host->renderCache().counts().bytes) / 1024;
 }
 BENCHMARK(rebuildAndRender)->Unit(benchmark::kMicrosecond);
+
+// The same, each frame rendered from scratch (no cache): what every frame cost before the host kept
+// its shadow-casting parts.
+void rebuildAndRenderUncached(benchmark::State& state) {
+    Panel panel;
+    long round = 0;
+    for (auto _ : state) {
+        panel.toggleHover(++round);
+        panel.host->update();
+        auto image = platform::gfx::render(panel.host->displayList(1e6), 2);
+        benchmark::DoNotOptimize(image);
+        platform::RunLoop::main().drain();
+    }
+}
+BENCHMARK(rebuildAndRenderUncached)->Unit(benchmark::kMicrosecond);
 
 void rebuildOnly(benchmark::State& state) {
     Panel panel;

@@ -1,10 +1,14 @@
 // Costs of the view layer on a tile-panel-sized tree of about 60 views: building it, laying it out,
-// drawing it into a display list and rendering that at 2x; and the text measurer's cost per call.
+// drawing it into a display list and rendering that at 2x (a first frame, and later frames through a
+// render cache); the glyph picker's first sizing of its glyphs; and the text measurer's cost per call.
 
+#include "brands/GlyphMass.h"
 #include "platform/gfx/Renderer.h"
+#include "platform/gfx/Symbols.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
+#include "store/Glyphs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +128,17 @@ void renderPanel2x(benchmark::State& state) {
 }
 BENCHMARK(renderPanel2x)->Unit(benchmark::kMicrosecond);
 
+// Frame after frame of the same panel, through a cache the benchmark keeps as a panel's host does:
+// the shadow-casting parts are composited from it.
+void renderPanel2xCached(benchmark::State& state) {
+    auto list = Layout::make(panel(), panelSize, measurer()).draw(0);
+    platform::gfx::RenderCache cache;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::gfx::render(list, 2, std::nullopt, &cache));
+    state.counters["cachedKB"] = double(cache.counts().bytes) / 1024;
+}
+BENCHMARK(renderPanel2xCached)->Unit(benchmark::kMicrosecond);
+
 void renderPanel1x(benchmark::State& state) {
     auto list = Layout::make(panel(), panelSize, measurer()).draw(0);
     for (auto _ : state)
@@ -148,6 +163,24 @@ void buildLayoutRenderPanel2x(benchmark::State& state) {
     }
 }
 BENCHMARK(buildLayoutRenderPanel2x)->Unit(benchmark::kMicrosecond);
+
+// --- glyph sizes
+
+// The glyph picker's first opening: the size factor of every glyph it shows, in a process that has
+// sized none yet (no weighing kept, no symbol document read).
+void glyphFactorsFirstUse(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        GlyphMass::resetForTesting();
+        platform::gfx::Symbols::forgetDocuments();
+        state.ResumeTiming();
+        double sum = 0;
+        for (auto name : Glyphs::names)
+            sum += GlyphMass::factor(name);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(glyphFactorsFirstUse)->Unit(benchmark::kMicrosecond);
 
 // --- the text measurer, per call
 

@@ -101,13 +101,22 @@ struct Cleaning {
         Regex{R"(\s\((?:text|voice|announcement|forum|stage|media) channel\).*$)"}, "", {" channel)"}};
     Step unreadMessages{Regex{R"(\s\(has unread messages?\)$)"}, "", {"(has unread message"}};
     Step editorGroup{Regex{R"(,\s*Editor Group \d+$)"}, "", {"Editor Group "}};
-    Step pinned{Regex{R"(,\s*pinned$)"}, "", {"pinned"}};
+    // An editor tab's ", pinned" or ", preview" (a tab that the next opened file replaces).
+    Step pinnedOrPreview{Regex{R"(,\s*(?:pinned|preview)$)"}, "", {"pinned", "preview"}};
     // Trailing "- Permission requested …" and "- (High) memory usage - 1.2 GB" segments.
     Step permissionAndMemory{
         Regex{
             R"((?:\s[-–—]\s*Permission requested[^-–—]*)?(?:\s[-–—]\s*(?:High\s+)?[Mm]emory usage\s*[-–—]\s*[\d.,]+\s*[KMG]B)?$)"},
         "",
         {"Permission requested", "emory usage"}};
+    // Chrome's tab states after the title, each after a hyphen or an en dash: " - Pinned", then
+    // the crash, network error or the media alert ("Audio playing", "Microphone recording", ...).
+    // English only: other languages word them their own way.
+    Step tabStates{Regex{R"((?:\s[-–]\s*(?:Pinned|Crashed|Network error|Audio playing|Audio muted|)"
+                         R"(Camera and microphone recording|Microphone recording|Camera recording|)"
+                         R"(Tab content shared|Desktop content shared))+$)"},
+                   "",
+                   {"Pinned", "Crashed", "Network error", "Audio ", " recording", "content shared"}};
 };
 
 const Cleaning& cleaning() {
@@ -236,8 +245,9 @@ std::string Tabs::base(std::string_view raw) {
     steps.channel.apply(text);
     steps.unreadMessages.apply(text);
     steps.editorGroup.apply(text);
-    steps.pinned.apply(text);
+    steps.pinnedOrPreview.apply(text);
     steps.permissionAndMemory.apply(text);
+    steps.tabStates.apply(text);
     return text;
 }
 

@@ -45,7 +45,7 @@ std::optional<std::string> label(const platform::ax::Element& element);
 std::optional<std::string> labelWith(const platform::ax::Element& element, Memo& memo);
 
 // A raw tab or window title cleaned of status glyphs, spinners, extra lines
-// and the decorations messengers, editors and agents add, so that the same
+// and the decorations messengers, editors, browsers and agents add, so that the same
 // chat keeps one name. Never fails; may give the empty text.
 std::string base(std::string_view raw);
 

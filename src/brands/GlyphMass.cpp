@@ -20,6 +20,18 @@ struct State {
     std::map<std::string, double, std::less<>> masses;
     std::map<std::string, double, std::less<>> extents;
     GlyphMass::Provider provider;
+    int weighings = 0;
+};
+
+struct Recorded {
+    std::string_view name;
+    double mass;
+    double extent;
+};
+
+// Sorted by name.
+constexpr Recorded recordedWeighings[] = {
+#include "brands/GlyphWeights.inc"
 };
 
 State& state() {
@@ -105,15 +117,38 @@ GlyphMass::Weighing GlyphMass::weighImage(const Image& glyph) {
     return {mass, extent};
 }
 
+GlyphMass::Weighing GlyphMass::weighSymbol(std::string_view name) {
+    auto glyph = bundleSymbol(name);
+    if (!glyph) return {};
+    ++state().weighings;
+    return weighImage(*glyph);
+}
+
+std::optional<GlyphMass::Weighing> GlyphMass::recorded(std::string_view name) {
+    const auto* end = std::end(recordedWeighings);
+    const auto* hit = std::lower_bound(std::begin(recordedWeighings), end, name,
+                                       [](const Recorded& r, std::string_view n) { return r.name < n; });
+    if (hit == end || hit->name != name) return std::nullopt;
+    return Weighing{hit->mass, hit->extent};
+}
+
 GlyphMass::Weighing GlyphMass::weigh(std::string_view name) {
     auto& s = state();
+    if (!s.provider)
+        if (auto r = recorded(name)) return *r;
     auto mass = s.masses.find(name);
     auto extent = s.extents.find(name);
     if (mass != s.masses.end() && extent != s.extents.end()) return {mass->second, extent->second};
 
-    auto glyph = s.provider ? s.provider(name) : bundleSymbol(name);
-    if (!glyph) return {};
-    Weighing weighing = weighImage(*glyph);
+    Weighing weighing;
+    if (s.provider) {
+        auto glyph = s.provider(name);
+        if (!glyph) return {};
+        ++s.weighings;
+        weighing = weighImage(*glyph);
+    } else {
+        weighing = weighSymbol(name);
+    }
     if (!(weighing.mass > 0)) return {}; // nothing drawn: not kept, tried again
     s.masses.insert_or_assign(std::string(name), weighing.mass);
     s.extents.insert_or_assign(std::string(name), weighing.extent);
@@ -133,10 +168,16 @@ void GlyphMass::setProviderForTesting(Provider provider) {
     s.provider = std::move(provider);
     s.masses.clear();
     s.extents.clear();
+    s.weighings = 0;
 }
 
 void GlyphMass::resetForTesting() {
     auto& s = state();
     s.masses.clear();
     s.extents.clear();
+    s.weighings = 0;
+}
+
+int GlyphMass::weighingsForTesting() {
+    return state().weighings;
 }

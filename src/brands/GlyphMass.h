@@ -13,6 +13,11 @@
 // shrink, within [0.82, 1.35], and never so far that the glyph would pass
 // 48 pt at the 34 pt base.
 //
+// The bundle's symbols are weighed ahead of time: their weighings come with
+// the program (GlyphWeights.inc, made by this same weighing from the bundle's
+// documents and checked against them by the tests), so sizing a glyph draws
+// nothing. Other names (tests' glyphs) are drawn and weighed on first use.
+//
 // Main thread only. Weighings are kept for the life of the process; a name
 // that could not be weighed (unknown, or nothing drawn) gives factor 1 and is
 // tried again at the next call.
@@ -50,9 +55,16 @@ class GlyphMass {
     static Weighing weigh(std::string_view name);
     // The weighing of a drawn glyph, without the cache.
     static Weighing weighImage(const platform::gfx::Image& glyph);
+    // The bundle symbol of a name drawn and weighed now (no cache, no recorded weighing); nothing
+    // for a name the bundle lacks.
+    static Weighing weighSymbol(std::string_view name);
+    // The weighing recorded for a bundle symbol; none for a name without one.
+    static std::optional<Weighing> recorded(std::string_view name);
 
     // Tests: draws symbols with `provider` instead of the bundle's symbols (an empty provider
     // goes back to them), and forgets every weighing.
     static void setProviderForTesting(Provider provider);
     static void resetForTesting();
+    // Tests: how many glyphs were drawn and weighed since the last reset.
+    static int weighingsForTesting();
 };

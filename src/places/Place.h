@@ -212,9 +212,11 @@ struct Place {
 
     // Binds a saved place to a window of the first running application with its bundle
     // identifier: the window showing the saved address (browsers), else the one holding
-    // the saved tab, else the one whose normalized title equals the saved one's, else
-    // one whose normalized title contains it, else an application's only window (not
-    // for browsers). With `needsField` the input field is looked for too (not for Kimi).
+    // the saved tab (first one that shows it, selected or named in its title), else the
+    // one whose normalized title equals the saved one's, else one whose normalized title
+    // contains it, else an application's only window (not for browsers). With `needsField`
+    // the input field is looked for too (not for Kimi; none in a window that holds the
+    // saved tab without showing it).
     // Nothing when the application does not run, lists no window or none fits.
     static std::optional<Place> find(const SavedPlace& saved, bool needsField);
 
@@ -222,9 +224,9 @@ struct Place {
     static bool hasWindow(std::string_view bundleID);
 
     // Finds the input field again after the application rebuilt its view: keeps a field
-    // that still is a text input, else looks under the tab, at the application's focus
-    // and at the window's lowest text input. A Kimi place takes the input of the page
-    // shown when it is the place's page.
+    // that still is a text input, else looks under the tab (none when the window does not
+    // show the tab), at the application's focus and at the window's lowest text input. A
+    // Kimi place takes the input of the page shown when it is the place's page.
     void reviveField();
 
     // --- (end of finding a saved place again) ---------------------------------------------
@@ -252,7 +254,9 @@ struct Place {
     // by paging a messenger's list when `userClick`, or by reopening a closed chat), presses
     // it and, when the window still does not show it, clicks it at its centre once the
     // application is in front and the mouse button is up. Then takes the input field below
-    // the tab, or the focused input of the place's window after a row opened.
+    // the tab, or the focused input of the place's window after a row opened. A pressed tab
+    // of a native tab group (Terminal's tabs are windows) takes the window that comes up
+    // showing it as the place's window; when none does, the place keeps no field.
     //
     // The answer says whether the caller may go on with this place; `shownVerified` says
     // whether the tab or chat was proven on screen. It may change `shownVerified`,

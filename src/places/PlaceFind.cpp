@@ -10,6 +10,7 @@
 #include "ax/TabsNames.h"
 #include "chat/Kimi.h"
 #include "places/Place.h"
+#include "places/TabWindows.h"
 #include "platform/ax/Value.h"
 #include "platform/log.h"
 
@@ -59,14 +60,36 @@ std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
     // The tab search runs first; a window showing the saved address still wins over it. The tab
     // searches and the field search below read through one memo: a binding asks each attribute
     // of each element at most once.
+    //
+    // A tab proves its window when it is the window's selected tab or the window's title names
+    // it: every window of a native tab group (Terminal's tabs) shows the whole tab bar, so the
+    // first window listing the tab may be another tab's. Only when no window proves the tab is
+    // the first window listing it taken (a browser tab behind another tab of its window). A
+    // sidebar row is not a tab: its window holds the one input of every chat.
     Tabs::Memo reads;
+    const std::string bare = searchesTab ? TabWindows::bareName(*saved.tab) : std::string();
+    const auto proves = [&](const Element& window, const Element& found) {
+        return !Tabs::isTabWith(found, reads) || TabWindows::shows(window, found, bare, reads);
+    };
     std::optional<Element> byTab, tabInWindow;
     if (searchesTab) {
+        std::optional<Element> listing, listed;
         for (const auto& window : *windows) {
-            if ((tabInWindow = Tabs::find(*saved.tab, window, reads))) {
+            auto tab = Tabs::find(*saved.tab, window, reads);
+            if (!tab) continue;
+            if (proves(window, *tab)) {
                 byTab = window;
+                tabInWindow = std::move(tab);
                 break;
             }
+            if (!listing) {
+                listing = window;
+                listed = std::move(tab);
+            }
+        }
+        if (!byTab && listing) {
+            byTab = std::move(listing);
+            tabInWindow = std::move(listed);
         }
     }
     std::optional<Element> byAddress;
@@ -101,13 +124,14 @@ std::optional<Place> Place::find(const SavedPlace& saved, bool needsField) {
     if (!chosen) return std::nullopt;
 
     // The tab element in the chosen window (the tab search's find when it chose the window);
-    // the field below it.
+    // the field below it. A window that does not show the saved tab gives no field: its input
+    // belongs to the tab it shows.
     std::optional<Element> tabElement;
     if (searchesTab) tabElement = chosen == byTab ? tabInWindow : Tabs::find(*saved.tab, *chosen, reads);
     // A browser's field is an input of its page, never of the browser itself; a Chromium browser
     // is asked to open its page when it shows none.
     std::optional<Element> field;
-    if (needsField && !kimi) {
+    if (needsField && !kimi && !(tabElement && !proves(*chosen, *tabElement))) {
         openPageOf(application, pid, bundleID, *chosen);
         if (tabElement) field = Tabs::field(*tabElement, std::nullopt, *chosen, reads, browser);
         if (!field) field = lowestTextArea(*chosen, browser);
@@ -147,8 +171,14 @@ void Place::reviveField() {
         field = std::move(input);
         tileLog.log("field of %{public}s was gone, found again: %{bool,public}d", appName, field.has_value());
     };
-    if (tabElement && Tabs::isTab(*tabElement))
+    if (tabElement && Tabs::isTab(*tabElement)) {
+        // A tab the window does not show (behind the selected tab, or listed in the tab bar
+        // another tab's window shares) has no input there: the window's input is the other tab's.
+        Tabs::Memo reads;
+        if (!TabWindows::shows(window, *tabElement, TabWindows::bareName(tab.value_or("")), reads))
+            return found(std::nullopt);
         return found(Tabs::field(*tabElement, std::nullopt, window, browser));
+    }
 
     const Element application = Element::application(pid);
     if (auto focused = AXRead::element(application, "AXFocusedUIElement")) {

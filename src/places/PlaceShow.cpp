@@ -20,6 +20,7 @@
 #include "chat/SessionCache.h"
 #include "places/Place.h"
 #include "places/RowRole.h"
+#include "places/TabWindows.h"
 #include "platform/ax/Value.h"
 #include "platform/events.h"
 #include "platform/log.h"
@@ -61,8 +62,6 @@ constexpr double fieldPause = 0.15;
 // order as paging a list.
 constexpr double searchAllowance = 12;
 
-constexpr std::string_view ellipsis = "\u2026";
-
 // Makes the application's tree readable (Electron-style applications draw it
 // only once asked); the answer is ignored and the switch stays on.
 void setManualAccessibility(const Place& place) {
@@ -72,22 +71,6 @@ void setManualAccessibility(const Place& place) {
 bool inFront(platform::Pid pid) {
     auto front = platform::Workspace::frontmostApplication();
     return front && front->processIdentifier() == pid;
-}
-
-// The wanted name as the window title shows it: cleaned, without "…", trimmed
-// of blanks (not of line breaks).
-std::string bareName(std::string_view wanted) {
-    std::string cleaned = Tabs::base(wanted);
-    std::string out;
-    out.reserve(cleaned.size());
-    for (std::size_t at = 0; at < cleaned.size();) {
-        if (cleaned.compare(at, ellipsis.size(), ellipsis) == 0) {
-            at += ellipsis.size();
-            continue;
-        }
-        out.push_back(cleaned[at++]);
-    }
-    return std::string(platform::text::trim(out, platform::text::blanks));
 }
 
 // A window the application closed and opened again: the application's main
@@ -139,18 +122,29 @@ class Run {
   public:
     Run(Place& place, Element element, std::string wanted)
         : place_(place), element_(std::move(element)), wanted_(std::move(wanted)),
-          row_(RowRole::isRow(AXRead::string(element_, "AXRole").value_or(""))), bare_(bareName(wanted_)),
-          terminal_(BrandIcons::isTerminal(place.bundleID)) {}
+          row_(RowRole::isRow(AXRead::string(element_, "AXRole").value_or(""))),
+          bare_(TabWindows::bareName(wanted_)), terminal_(BrandIcons::isTerminal(place.bundleID)) {
+        Tabs::Memo memo;
+        windowTab_ = !row_ && TabWindows::isWindowTab(element_, memo);
+    }
 
     const Element& element() const { return element_; }
     const std::string& wanted() const { return wanted_; }
     bool row() const { return row_; }
     bool bareEmpty() const { return bare_.empty(); }
 
+    // The element was pressed.
+    void markPressed() { pressed_ = true; }
+    // Whether a tab of a native tab group was pressed: its own window, not the one whose bar was
+    // pressed, may be the one that shows it.
+    bool pressedWindowTab() const { return pressed_ && windowTab_; }
+
     // Whether the element is open now. A row that is not selected is judged by
-    // the header above the focused element, asked at most once in 0.3 s.
+    // the header above the focused element, asked at most once in 0.3 s. A
+    // pressed tab of a native tab group is also open when the application's
+    // focused window shows it; that window becomes the place's.
     bool open() {
-        if (!row_) return Tabs::isSelected(element_);
+        if (!row_) return Tabs::isSelected(element_) || (pressedWindowTab() && takeShowingWindow());
         if (Tabs::isSelected(element_)) return true;
         const platform::Date now = platform::clock::now();
         if (memo_ && now - memo_->at < openMemoSeconds) return memo_->open;
@@ -175,12 +169,38 @@ class Run {
         platform::Date at = 0;
         bool open = false;
     };
+
+    // Terminal raises the pressed tab's own window, whose bar marks that tab; the bar that was
+    // pressed keeps marking its own window's tab. When the application's focused window is
+    // another one and shows the tab (its selected tab carries the pressed tab's name, or its
+    // title names it), that window becomes the place's and its tab the element.
+    bool takeShowingWindow() {
+        const auto focused = AXRead::element(Element::application(place_.pid), "AXFocusedWindow");
+        if (!focused || *focused == place_.window) return false;
+        // The pressed tab's name now: a terminal tab keeps its element across a rename.
+        const std::string name = Tabs::label(element_).value_or(wanted_);
+        auto tab = Tabs::tab(std::nullopt, *focused);
+        if (!tab || Tabs::label(*tab) != name) {
+            tab = Tabs::find(name, *focused);
+            Tabs::Memo memo;
+            if (!tab || !TabWindows::shows(*focused, *tab, TabWindows::bareName(name), memo)) return false;
+        }
+        place_.window = *focused;
+        place_.tabElement = *tab;
+        element_ = *tab;
+        tileLog.log("tab %{public}s: shown in its own window of the tab group, taken as the place's window",
+                    wanted_);
+        return true;
+    }
+
     Place& place_;
     Element element_;
     std::string wanted_;
     bool row_;
     std::string bare_;
     bool terminal_;
+    bool windowTab_ = false;
+    bool pressed_ = false;
     std::optional<Memo> memo_;
 };
 
@@ -191,6 +211,7 @@ platform::Task<bool> press(Run& run) {
     if (before) co_return true;
 
     run.element().performAction("AXPress");
+    run.markPressed();
     for (int pass = 0; pass < pressPasses; ++pass)
         if (!run.open()) co_await platform::sleep(pressPause);
 
@@ -333,6 +354,12 @@ platform::Task<bool> showChosen(Place& place, const Element& element, const std:
         wanted, before, opened, clicked, onScreen, title);
 
     if (!run.row()) {
+        // A pressed window tab that nothing proves: the input at hand is another tab's.
+        if (run.pressedWindowTab() && !opened) {
+            tileLog.log("tab %{public}s: no window of its tab group shows it, no input taken", wanted);
+            place.field.reset();
+            co_return true;
+        }
         // A browser's field is an input of its page, never its address bar.
         const bool browser = BrandIcons::isBrowser(place.bundleID);
         if (auto input = Tabs::field(run.element(), place.field, place.window, browser)) place.field = *input;

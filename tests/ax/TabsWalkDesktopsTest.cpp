@@ -115,11 +115,10 @@ TEST_F(TabsWalkDesktops, FindsTheChatsAndTheOneThatShows) {
          "general",
          "general",
          "general"},
-        // VS Code's ", preview" stays in the name (", pinned" and the editor group are cleaned
-        // off): a user sees the tile named "Place.h, preview", and the name changes once the
-        // tab is kept. The editor toolbar's "Split Editor" button stands highest above the
-        // terminal's input, so the header band is that narrow button and no header is named.
-        {"editor-real.json", {"Tabs.cpp", "Place.h, preview"}, "Tabs.cpp", "Tabs.cpp", std::nullopt},
+        // VS Code's ", pinned", ", preview" and the editor group are cleaned off. The editor
+        // toolbar's "Split Editor" button stands highest above the terminal's input, so the
+        // header band is that narrow button and no header is named.
+        {"editor-real.json", {"Tabs.cpp", "Place.h"}, "Tabs.cpp", "Tabs.cpp", std::nullopt},
         // A new chat: the Recents list is empty, nothing is selected, nothing named.
         {"assistant-empty.json", {}, "", std::nullopt, std::nullopt},
         {"terminal-windows.json",

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using platform::gfx::Color;
 using platform::gfx::Image;
@@ -168,4 +174,73 @@ TEST(GlyphMass, BundleSymbolsAreWeighed) {
     EXPECT_LT(GlyphMass::factor("cube.fill"), GlyphMass::factor("link"));
     EXPECT_EQ(GlyphMass::factor("no.such.symbol"), 1);
     EXPECT_EQ(GlyphMass::weigh("no.such.symbol"), GlyphMass::Weighing{});
+}
+
+namespace {
+
+// The names of the bundle's symbols, in byte order.
+std::vector<std::string> bundleSymbolNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TOVIRA_SOURCE_DIR) /
+                                                                 "resources" / "Symbols"))
+        if (entry.path().extension() == ".svg") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string shortest(double v) {
+    char buffer[64];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    return std::string(buffer, end);
+}
+
+} // namespace
+
+// The recorded weighings are the bundle's symbols weighed now, to the last bit. When the artwork or
+// the weighing changes, the test writes the table as it should be beside its other output.
+TEST(GlyphMass, RecordedWeighingsAreTheBundleSymbolsWeighedNow) {
+    GlyphMass::setProviderForTesting({});
+    const auto names = bundleSymbolNames();
+    ASSERT_GT(names.size(), 100u);
+    std::string table;
+    for (const auto& name : names) {
+        const auto fresh = GlyphMass::weighSymbol(name);
+        ASSERT_GT(fresh.mass, 0) << name;
+        table += "{\"" + name + "\", " + shortest(fresh.mass) + ", " + shortest(fresh.extent) + "},\n";
+        EXPECT_EQ(GlyphMass::recorded(name), fresh) << name;
+    }
+    EXPECT_EQ(GlyphMass::recorded("no.such.symbol"), std::nullopt);
+
+    const auto source = std::filesystem::path(TOVIRA_SOURCE_DIR) / "src" / "brands" / "GlyphWeights.inc";
+    std::ifstream in(source);
+    std::stringstream recorded;
+    recorded << in.rdbuf();
+    const std::string header = recorded.str().substr(0, recorded.str().find("\n{"));
+    if (recorded.str() != header + "\n" + table) {
+        const auto fresh = std::filesystem::path(TOVIRA_TEST_OUTPUT) / "brands" / "GlyphWeights.inc";
+        std::filesystem::create_directories(fresh.parent_path());
+        std::ofstream(fresh) << header << "\n" << table;
+        ADD_FAILURE() << source << " is not the bundle's weighings: copy " << fresh << " over it";
+    }
+}
+
+// Sizing the bundle's glyphs (the glyph picker's first opening) draws and weighs none of them, and
+// gives the factors a fresh weighing gives.
+TEST(GlyphMass, BundleGlyphsAreSizedWithoutDrawingAny) {
+    GlyphMass::setProviderForTesting({});
+    const auto names = bundleSymbolNames();
+    std::vector<double> factors;
+    for (const auto& name : names)
+        factors.push_back(GlyphMass::factor(name));
+    EXPECT_EQ(GlyphMass::weighingsForTesting(), 0);
+
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto w = GlyphMass::weighSymbol(names[i]);
+        const double byMass = std::pow(GlyphMass::averageMass / w.mass, 0.4);
+        const double byExtent = GlyphMass::largestExtent / std::max(w.extent, 1.0);
+        EXPECT_EQ(factors[i],
+                  std::max(std::min({byMass, byExtent, GlyphMass::largestFactor}), GlyphMass::smallestFactor))
+            << names[i];
+    }
+    EXPECT_EQ(GlyphMass::weighingsForTesting(), int(names.size()));
 }

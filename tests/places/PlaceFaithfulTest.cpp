@@ -148,34 +148,17 @@ TEST_F(PlaceFaithfulTest, CaptureOnTheFaithfulDesktops) {
 }
 
 TEST_F(PlaceFaithfulTest, TerminalTabsAsWindows) {
+    // (The zsh tab's binding and show: PlaceTabWindowsTest.)
     loadDesktop("terminal-windows.json");
     constexpr platform::Pid terminal = 503;
-
-    // Found again, the zsh tab's place binds to the first window that holds the tab in its
-    // bar: the claude tab's window, whose bar lists every tab. Its field is the claude
-    // session: a user's tile for the zsh tab types into the other tab's session.
-    SavedPlace zsh("com.apple.Terminal", "Terminal", "alice — -zsh — 120×40", std::nullopt,
-                   std::string("~ — -zsh"));
-    auto found = Place::find(zsh, true);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(keyOf(found->window), "term.window");
-    EXPECT_EQ(keyOf(found->field), "term.text.claude");
-
-    // Showing it presses the tab in that window's bar: Terminal raises the zsh tab's window,
-    // but the bar the show watches never marks zsh, so it clicks, waits 2.5 s and ends
-    // unproven. The user does see the zsh tab in front.
-    Place place = placeOn("term.window", "~ — -zsh");
-    auto outcome = show(place);
-    EXPECT_TRUE(outcome.result);
-    EXPECT_FALSE(place.shownVerified);
-    EXPECT_NEAR(outcome.seconds, 2.5, 0.011);
-    EXPECT_EQ(focusedWindow(terminal), "term.window.zsh");
+    element("term.tab.zsh").performAction("AXPress");
+    loop().advance(0.1);
+    ASSERT_EQ(focusedWindow(terminal), "term.window.zsh");
 
     // The claude tab's place while zsh is in front: its own window's bar marks claude, so the
     // show counts it shown at once and raises nothing; the caller's focus raises the window.
-    log.clear();
     Place claude = placeOn("term.window", "Fix the login flow — claude");
-    outcome = show(claude);
+    auto outcome = show(claude);
     EXPECT_TRUE(outcome.result);
     EXPECT_TRUE(claude.shownVerified);
     EXPECT_EQ(outcome.seconds, 0);
@@ -206,10 +189,8 @@ TEST_F(PlaceFaithfulTest, ShowOnTheFaithfulDesktops) {
         // Slack: the row is pressed at once and the chat opens 0.2 s later, but at 4 ms a call
         // the show's repeated walks keep it going for about 7 s: the tile's field comes late.
         {"messenger-real.json", "slack.window", "random", true, true, true, 7.5},
-        // VS Code: the tab is named "Place.h, preview", so a place saved as "Place.h" (the
-        // name it has once kept) is taken for a closed chat and not shown: nothing happens
-        // for the user.
-        {"editor-real.json", "code.window", "Place.h", false, false, true, 0.5},
+        // VS Code: the preview tab "Place.h, preview" is found by the name "Place.h" and shown.
+        {"editor-real.json", "code.window", "Place.h", false, true, true, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -277,8 +258,9 @@ TEST_F(PlaceFaithfulTest, FindBeforeElectronBuiltItsTree) {
     EXPECT_EQ(keyOf(late->field), "slack.field");
     EXPECT_TRUE(late->tabElement);
 
-    // Chrome: the grouped tab is found by its name with " - Part of group Work" cleaned off;
-    // while its page is closed to accessibility the place has no field (never the address bar).
+    // Chrome: the grouped tab is found by its name with " - Part of group Work" cleaned off. It
+    // is behind the selected tab, so the window's input is not its own, and while its page is
+    // closed to accessibility no input of the browser would do: no field.
     loadDesktop("chromium-real.json");
     SavedPlace docs("com.google.Chrome", "Google Chrome", "Roadmap - Google Docs - Google Chrome",
                     "docs.google.com", std::string("Roadmap - Google Docs"),
@@ -295,11 +277,9 @@ namespace {
 
 TEST_F(PlaceFaithfulTest, ChromeTabNamesThatChangeWithoutARename) {
     // Chrome adds the tab's state to its accessible name while the page stays the same
-    // (chromium/chromium browser_view.cc GetAccessibleTabLabel). Only the tab group's suffix is
-    // cleaned off: with " - Pinned", " - Audio playing", " - Network error" or " - Crashed" the
-    // pinned Gmail tab is no longer found by its name, the show ends at once without pressing
-    // anything and answers false. A user clicks the tile of a tab that is playing music, or
-    // was pinned in Chrome, and nothing happens.
+    // (chromium/chromium browser_view.cc GetAccessibleTabLabel): the group, " - Pinned" and the
+    // crash, network error or audio state are cleaned off, so the pinned Gmail tab is found by
+    // its name and pressed whatever its state.
     const std::string gmail = "Inbox (3) - alice@example.com - Gmail";
     struct Case {
         std::string suffix;
@@ -308,10 +288,10 @@ TEST_F(PlaceFaithfulTest, ChromeTabNamesThatChangeWithoutARename) {
     const std::vector<Case> cases = {
         {" - Part of group Work", true},
         {" - Part of group Work - Pinned", true},
-        {" - Pinned", false},
-        {" - Audio playing", false},
-        {" - Network error", false},
-        {" - Crashed", false},
+        {" - Pinned", true},
+        {" - Pinned - Audio playing", true},
+        {" - Network error", true},
+        {" - Crashed", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suffix);

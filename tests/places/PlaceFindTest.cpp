@@ -212,12 +212,15 @@ TEST_F(PlaceFindTest, HasWindow) {
 
 TEST_F(PlaceFindTest, FieldUnderTheSavedTabElseTheLowestInput) {
     // A window whose tab strip sits above a page with two inputs; the one below the strip's
-    // width is the tab's field, the lower one outside that width is not.
+    // width is the tab's field, the lower one outside that width is not. The input belongs to
+    // the selected tab: a tab behind it has none.
     auto window = node("AXWindow").id("w").title("Chat").frame(0, 0, 1000, 800);
-    window.child(node("AXTabGroup")
-                     .id("strip")
-                     .frame(0, 30, 300, 40)
-                     .child(node("AXRadioButton").id("tab").title("Build").frame(0, 30, 150, 40)));
+    window.child(
+        node("AXTabGroup")
+            .id("strip")
+            .frame(0, 30, 300, 40)
+            .child(node("AXRadioButton").id("tab").title("Build").value(1.0).frame(0, 30, 150, 40))
+            .child(node("AXRadioButton").id("back").title("Test").value(0.0).frame(150, 30, 150, 40)));
     window.child(node("AXTextArea").id("under").frame(0, 600, 300, 50));
     window.child(node("AXTextArea").id("lowest").frame(600, 740, 300, 50));
     desktop->addApp(app(editor, "Editor", {window}));
@@ -231,6 +234,7 @@ TEST_F(PlaceFindTest, FieldUnderTheSavedTabElseTheLowestInput) {
     };
     const std::vector<Case> cases = {
         {"the input below the saved tab", "Build", true, "under"},
+        {"a tab behind the selected one: none", "Test", true, ""},
         {"a tab that is not there: the lowest input", "Deploy", true, "lowest"},
         {"no saved tab: the lowest input", std::nullopt, true, "lowest"},
         {"no field asked for", "Build", false, ""},
@@ -317,16 +321,18 @@ TEST_F(PlaceFindTest, AKimiPlaceIsBoundWithoutTabElementOrField) {
 
 class ReviveFieldTest : public PlaceFindTest {
   protected:
-    // An editor with two windows; "w" has a tab strip with "Build" above the input "under",
-    // and a lower input "lowest" outside the strip's width.
+    // An editor with two windows; "w" has a tab strip with the selected "Build" above the input
+    // "under", a tab "Test" behind it, and a lower input "lowest" outside the strip's width.
     void SetUp() override {
         PlaceFindTest::SetUp();
         auto window = node("AXWindow").id("w").title("Chat").frame(0, 0, 1000, 800);
-        window.child(node("AXTabGroup")
-                         .id("strip")
-                         .frame(0, 30, 300, 40)
-                         .child(node("AXRadioButton").id("tab").title("Build").frame(0, 30, 150, 40))
-                         .child(node("AXButton").id("button").title("New").frame(150, 30, 150, 40)));
+        window.child(
+            node("AXTabGroup")
+                .id("strip")
+                .frame(0, 30, 300, 40)
+                .child(node("AXRadioButton").id("tab").title("Build").value(1.0).frame(0, 30, 100, 40))
+                .child(node("AXRadioButton").id("back").title("Test").value(0.0).frame(100, 30, 100, 40))
+                .child(node("AXButton").id("button").title("New").frame(200, 30, 100, 40)));
         window.child(node("AXTextArea").id("under").frame(0, 600, 300, 50));
         window.child(node("AXTextField").id("lowest").frame(600, 740, 300, 50));
         auto other = node("AXWindow").id("other").title("Other").frame(0, 0, 500, 500);
@@ -339,7 +345,8 @@ class ReviveFieldTest : public PlaceFindTest {
                      "Chat");
     }
 
-    const std::vector<std::string> keys = {"w", "tab", "button", "under", "lowest", "elsewhere", "other"};
+    const std::vector<std::string> keys = {"w",     "tab",    "back",      "button",
+                                           "under", "lowest", "elsewhere", "other"};
     platform::Pid pid = 0;
 };
 
@@ -365,6 +372,8 @@ TEST_F(ReviveFieldTest, AGoneFieldIsFoundAgain) {
     const std::vector<Case> cases = {
         {"under the tab", "button", "tab", "elsewhere", false, "under"},
         {"no field at all: under the tab", std::nullopt, "tab", std::nullopt, false, "under"},
+        {"a tab behind the selected one: none, not the selected tab's input", "button", "back", "under",
+         false, ""},
         {"a tab element that is no tab: the focused input of the window", "button", "button", "under", false,
          "under"},
         {"a focused input of another window does not count", "button", std::nullopt, "elsewhere", false,

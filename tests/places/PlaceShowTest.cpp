@@ -636,8 +636,11 @@ TEST_F(PlaceShowTest, ATabThatNeverOpensStillAnswersTrueUnproven) {
     EXPECT_EQ(clicks(), 1);
     // Press loops of 5 and 10 passes, the click's loop of 10 passes: 0.1 s each.
     EXPECT_NEAR(seconds, 2.5, 0.011);
+    // Its tab bar is a direct child of the window, as in native window tabs: the window's input is
+    // the other tab's, so the place keeps none.
     EXPECT_THAT(log.lines(), ElementsAre("tab Second: selected before=false after=false clicked=true on "
-                                         "screen=false title=First - Viewer"));
+                                         "screen=false title=First - Viewer",
+                                         "tab Second: no window of its tab group shows it, no input taken"));
 }
 
 TEST_F(PlaceShowTest, ATerminalTabKeptAcrossARenameIsPressedAndProvenByItsRole) {

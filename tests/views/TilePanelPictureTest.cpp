@@ -1,7 +1,8 @@
 // Pictures of tile panels for looking at, at 2x under <build>/test-output/panel/: an empty tile with
 // the lesson words, a working chat, three queued pictures with Command over the second, a tile whose
 // title is hidden until the pointer comes, a long fading name, the rename field, the pin hint
-// followed by pictures, and the preview.
+// followed by pictures, a tile with its title and pin hint over a white window, and the preview.
+// Also: renders through the host's cache are the pictures a render from scratch gives.
 
 #include "views/PicturePreview.h"
 #include "views/TilePanelView.h"
@@ -21,11 +22,11 @@ using namespace panelviews;
 
 namespace {
 
-const Color desktop = Color::rgb(0.22, 0.27, 0.35);
+const Color wallpaper = Color::rgb(0.22, 0.27, 0.35);
 
-void savePNG(ui::Host& host, const std::string& name) {
+void savePNG(ui::Host& host, const std::string& name, Color background = wallpaper) {
     host.update();
-    const auto image = host.render(2, 0, desktop);
+    const auto image = host.render(2, 0, background);
     ASSERT_TRUE(image);
     const auto png = image->pngData();
     ASSERT_TRUE(png);
@@ -42,7 +43,7 @@ class TilePanelPicture : public StoreDesktopTest {
         store->taughtTiles.set({});
     }
 
-    void shoot(const std::string& name) {
+    void shoot(const std::string& name, Color background = wallpaper) {
         // At the size the shell gives the panel, so what it cuts off shows.
         const Tile tile = *store->tile(id);
         const Size size{panelWidth(tile, store->showsPinHint(tile)), panelHeight};
@@ -51,7 +52,7 @@ class TilePanelPicture : public StoreDesktopTest {
                 return TileWindowContent{*store, id, {}}.body(l);
             },
             size, measurer);
-        savePNG(host, name);
+        savePNG(host, name, background);
         EXPECT_TRUE(host.layout().frame("tile"));
     }
 
@@ -116,6 +117,44 @@ TEST_F(TilePanelPicture, Tiles) {
     store->draftName.set(*store->tile(id)->name());
     store->editing.set(id);
     shoot("rename.png");
+    store->editing.set(std::nullopt);
+
+    // Over a white window: the title and the pin hint stand out by their shadows alone.
+    store->changeTile(id, [&](Tile& t) {
+        t.customName = std::nullopt;
+        t.outline = Outline::claude;
+    });
+    store->pinHintDone.set(false);
+    store->pinHintTile.set(id);
+    shoot("over-white-window.png", Color::white(1));
+}
+
+TEST_F(TilePanelPicture, APointerComingAndGoingRedrawsOnlyWhatChanged) {
+    store->changeTile(id, [&](Tile& t) {
+        t.chat = chat("Refactor the parser");
+        t.queuedImages = {picture(64, 40, Color::rgb(0.9, 0.3, 0.3))};
+    });
+    store->showTitles.set(false); // the title shows while the pointer is over the tile
+    const Tile tile = *store->tile(id);
+    ui::Host host(
+        [this](ui::Locals& l) {
+            return TileWindowContent{*store, id, {}}.body(l);
+        },
+        {panelWidth(tile, false), panelHeight}, measurer);
+    std::uint64_t made = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        store->hovered.set(frame % 2 ? std::optional(id) : std::nullopt);
+        host.update();
+        const auto cached = host.render(2, 1e6);
+        const auto fresh = platform::gfx::render(host.displayList(1e6), 2);
+        ASSERT_TRUE(cached && fresh);
+        EXPECT_TRUE(*cached == *fresh) << "frame " << frame;
+        if (frame >= 2) {
+            EXPECT_EQ(host.renderCache().counts().made, made) << "frame " << frame << " drew afresh";
+        }
+        made = host.renderCache().counts().made;
+    }
+    EXPECT_GT(host.renderCache().counts().reused, 0u);
 }
 
 TEST_F(TilePanelPicture, Preview) {

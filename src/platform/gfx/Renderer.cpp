@@ -4,8 +4,11 @@
 #include "platform/gfx/CairoBridge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <string_view>
 #include <vector>
 
 namespace platform::gfx {
@@ -148,8 +151,316 @@ Rect extentOf(const Node& node, bool withOwnShadows) {
     return local.offsetBy(node.frame.standardized().origin.x, node.frame.standardized().origin.y);
 }
 
+// --- pictures of shadow-casting nodes --------------------------------------------------------------
+
+// A rectangle of whole pixels.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    double area() const { return double(w) * h; }
+    PixelRect offsetBy(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
+    PixelRect grownBy(int d) const { return {x - d, y - d, w + 2 * d, h + 2 * d}; }
+    bool within(const PixelRect& o) const {
+        return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
+    }
+    std::optional<PixelRect> intersection(const PixelRect& o) const {
+        int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+        if (x1 <= x0 || y1 <= y0) return std::nullopt;
+        return PixelRect{x0, y0, x1 - x0, y1 - y0};
+    }
+};
+
+// The whole pixels that `r` covers under `m`; none when it is empty or not finite. Kept within a
+// range where pixel arithmetic in ints cannot overflow.
+std::optional<PixelRect> pixelBounds(Rect r, const cairo_matrix_t& m) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (Point p : {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()},
+                    Point{r.maxX(), r.maxY()}}) {
+        double x = p.x, y = p.y;
+        cairo_matrix_transform_point(&m, &x, &y);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    if (!(x1 > x0 && y1 > y0) || !std::isfinite(x0 + x1 + y0 + y1)) return std::nullopt;
+    constexpr double limit = 1 << 28;
+    x0 = std::clamp(std::floor(x0), -limit, limit), y0 = std::clamp(std::floor(y0), -limit, limit);
+    x1 = std::clamp(std::ceil(x1), -limit, limit), y1 = std::clamp(std::ceil(y1), -limit, limit);
+    if (!(x1 > x0 && y1 > y0)) return std::nullopt;
+    return PixelRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+// A shadow's deviation in pixels: a blur of radius r points is a Gaussian of deviation r / 2.
+double shadowSigma(const Shadow& s, double deviceScale) {
+    double sigma = std::abs(s.radius) / 2 * deviceScale;
+    return sigma >= 0 ? std::min(sigma, 200.0) : 0;
+}
+
+// How far past the caster a shadow's blur reaches, in pixels: whole blocks of its reduced plane.
+int shadowReach(const Shadow& s, double deviceScale) {
+    double sigma = shadowSigma(s, deviceScale);
+    int f = blurReduction(sigma);
+    int reach = int(std::ceil(3.5 * sigma)) + f;
+    return (reach + f - 1) / f * f;
+}
+
+// One shadow-casting node as drawn on a pixel grid: its body (the node with everything but its own
+// shadows) and its shadows' blurred masks, each placed in pixels relative to the node's whole-pixel
+// position.
+struct Drawing {
+    cairo_matrix_t grid{};
+    double scale = 1;
+    PixelRect rect;
+    cairo::SurfacePtr body;
+    struct Mask {
+        double radius = 0;
+        std::optional<Path> path;
+        PixelRect rect;
+        cairo::SurfacePtr alpha;
+    };
+    std::deque<Mask> masks;
+    // Kept drawings only: what was drawn (the node, its frame's origin, name and shadows left out).
+    Node node;
+    std::uint64_t hash = 0;
+    std::uint64_t lastUse = 0;
+
+    std::size_t bytes() const {
+        std::size_t n = std::size_t(rect.w) * rect.h * 4;
+        for (const auto& m : masks)
+            n += std::size_t(m.rect.w) * m.rect.h;
+        return n;
+    }
+
+    // The blurred mask of shadow `s` (its radius and path; colour and offset are the compositor's),
+    // blurred now unless this drawing has it already.
+    const Mask* mask(const Shadow& s, double deviceScale, std::uint64_t* reused, std::uint64_t* made);
+};
+
+const Drawing::Mask* Drawing::mask(const Shadow& s, double deviceScale, std::uint64_t* reused,
+                                   std::uint64_t* made) {
+    const double radius = std::abs(s.radius);
+    for (const auto& m : masks)
+        if (m.radius == radius && m.path == s.path) {
+            if (reused) ++*reused;
+            return &m;
+        }
+    const double sigma = shadowSigma(s, deviceScale);
+    const int f = blurReduction(sigma), reach = shadowReach(s, deviceScale);
+    PixelRect r = rect.grownBy(reach);
+    if (s.path) {
+        auto bounds = s.path->bounds();
+        auto pixels = bounds ? pixelBounds(*bounds, grid) : std::nullopt;
+        if (!pixels) return nullptr;
+        r = pixels->grownBy(reach);
+    }
+    if (r.w > Image::maxSide * 2 || r.h > Image::maxSide * 2) return nullptr;
+    const int aw = (r.w + f - 1) / f, ah = (r.h + f - 1) / f;
+    cairo::SurfacePtr plane(cairo_image_surface_create(CAIRO_FORMAT_A8, aw, ah));
+    if (cairo_surface_status(plane.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (s.path) {
+        // The path is filled straight onto the reduced plane.
+        cairo::ContextPtr ac(cairo_create(plane.get()));
+        cairo_scale(ac.get(), 1.0 / f, 1.0 / f);
+        cairo_translate(ac.get(), -r.x, -r.y);
+        cairo_transform(ac.get(), &grid);
+        appendPath(ac.get(), *s.path);
+        cairo_set_source_rgba(ac.get(), 0, 0, 0, 1);
+        cairo_fill(ac.get());
+        ac.reset();
+        cairo_surface_flush(plane.get());
+    } else {
+        // The body's alpha, each f × f block of it averaged into one sample; the body starts `reach`
+        // (whole blocks) into the plane, and all around it is clear.
+        cairo_surface_flush(plane.get());
+        const unsigned char* bodyData = cairo_image_surface_get_data(body.get());
+        const int bodyStride = cairo_image_surface_get_stride(body.get());
+        unsigned char* planeData = cairo_image_surface_get_data(plane.get());
+        const int planeStride = cairo_image_surface_get_stride(plane.get());
+        const int first = reach / f, blocks = f * f, columns = (rect.w + f - 1) / f;
+        const int shift = std::countr_zero(unsigned(f)); // f is a power of two
+        std::vector<int> sums(static_cast<std::size_t>(columns));
+        for (int py = first; py < first + (rect.h + f - 1) / f; ++py) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int by = (py - first) * f; by < std::min((py - first + 1) * f, rect.h); ++by) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(
+                    bodyData + static_cast<std::size_t>(by) * bodyStride);
+                for (int bx = 0; bx < rect.w; ++bx)
+                    sums[bx >> shift] += int(row[bx] >> 24);
+            }
+            unsigned char* out = planeData + static_cast<std::size_t>(py) * planeStride + first;
+            for (int i = 0; i < columns; ++i)
+                out[i] = static_cast<unsigned char>((sums[i] + blocks / 2) / blocks);
+        }
+    }
+    blurAlpha(cairo_image_surface_get_data(plane.get()), aw, ah, cairo_image_surface_get_stride(plane.get()),
+              reducedSigma(sigma, f));
+    cairo_surface_mark_dirty(plane.get());
+    if (f > 1) { // back to full size, so the mask composites on the fast path
+        cairo::SurfacePtr full(cairo_image_surface_create(CAIRO_FORMAT_A8, r.w, r.h));
+        if (cairo_surface_status(full.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        cairo_surface_flush(full.get());
+        upscaleAlpha(cairo_image_surface_get_data(plane.get()), aw, ah,
+                     cairo_image_surface_get_stride(plane.get()), f, cairo_image_surface_get_data(full.get()),
+                     r.w, r.h, cairo_image_surface_get_stride(full.get()));
+        cairo_surface_mark_dirty(full.get());
+        plane = std::move(full);
+    }
+    if (made) ++*made;
+    masks.push_back(Mask{radius, s.path, r, std::move(plane)});
+    return &masks.back();
+}
+
+// --- what a node draws, for the cache's keys
+
+struct Hasher {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    void add(std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull + (h >> 29); }
+    void add(double d) {
+        if (d == 0) d = 0; // -0 and 0 are equal
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        add(bits);
+    }
+    void add(int v) { add(std::uint64_t(std::int64_t(v))); }
+    void add(bool v) { add(std::uint64_t(v)); }
+    void add(std::string_view text) { add(std::uint64_t(std::hash<std::string_view>{}(text))); }
+    void add(const Color& c) { add(c.red), add(c.green), add(c.blue), add(c.alpha); }
+    void add(Point p) { add(p.x), add(p.y); }
+    void add(Size z) { add(z.width), add(z.height); }
+    void add(const Path& path) {
+        add(std::uint64_t(path.elements().size()));
+        for (const auto& e : path.elements()) {
+            add(int(e.op));
+            for (const auto& p : e.points)
+                add(p);
+        }
+    }
+    template <class T> void add(const std::optional<T>& v) {
+        add(v.has_value());
+        if (v) add(*v);
+    }
+    void add(const Stroke& s) { add(s.color), add(s.width), add(s.inside); }
+    void add(const LinearGradient& g) {
+        for (const auto& stop : g.stops)
+            add(stop.color), add(stop.location);
+        add(g.start), add(g.end);
+    }
+    void add(const Affine& t) { add(t.a), add(t.b), add(t.c), add(t.d), add(t.tx), add(t.ty); }
+    void add(const Shadow& s) { add(s.color), add(s.radius), add(s.offset), add(s.path); }
+    // Every field that changes what the node draws; for the top node, not where its frame lies nor its
+    // own shadows. An image counts by its pixel storage (equal pixels elsewhere are a miss, never a
+    // false hit: a hit is confirmed by comparing values).
+    void add(const Node& n, bool top) {
+        if (!top) {
+            add(n.frame.origin);
+            add(std::uint64_t(n.shadows.size()));
+            for (const auto& s : n.shadows)
+                add(s);
+        }
+        add(n.frame.size);
+        add(int(n.content.index()));
+        if (auto* r = std::get_if<RectShape>(&n.content)) add(r->cornerRadius);
+        if (auto* p = std::get_if<PathShape>(&n.content)) add(p->path);
+        if (auto* i = std::get_if<ImageContent>(&n.content)) {
+            add(std::uint64_t(reinterpret_cast<std::uintptr_t>(i->image.data())));
+            add(i->image.pixelWidth()), add(i->image.pixelHeight()), add(i->image.size());
+        }
+        if (auto* t = std::get_if<TextContent>(&n.content)) {
+            add(std::string_view(t->run.text)), add(t->run.font.size), add(int(t->run.font.weight));
+            add(t->run.color), add(t->run.lineHeight), add(int(t->run.align)), add(t->run.wraps);
+        }
+        if (auto* y = std::get_if<SymbolContent>(&n.content)) {
+            add(std::string_view(y->name)), add(y->pointSize), add(int(y->weight));
+            for (const auto& c : y->palette)
+                add(c);
+        }
+        add(n.paint.fill), add(n.paint.stroke), add(int(n.paint.fillRule)), add(n.paint.gradient);
+        add(n.opacity), add(n.clipsToFrame), add(n.clip), add(n.transform);
+        add(std::uint64_t(n.mask.size()));
+        for (const auto& m : n.mask)
+            add(m, false);
+        add(std::uint64_t(n.children.size()));
+        for (const auto& c : n.children)
+            add(c, false);
+    }
+};
+
+// Whether a kept node (`kept`, stored without its frame's origin, name and shadows) draws what `node`
+// draws.
+bool drawsTheSame(const Node& kept, const Node& node) {
+    return kept.frame.size == node.frame.size && kept.content == node.content && kept.paint == node.paint &&
+           kept.opacity == node.opacity && kept.clipsToFrame == node.clipsToFrame && kept.clip == node.clip &&
+           kept.transform == node.transform && kept.mask == node.mask && kept.children == node.children;
+}
+
+bool sameGrid(const cairo_matrix_t& a, const cairo_matrix_t& b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 && a.y0 == b.y0;
+}
+
+} // namespace
+
+struct RenderCache::Store {
+    std::size_t budget = defaultBudget;
+    std::uint64_t tick = 0; // one per render
+    std::vector<std::shared_ptr<Drawing>> drawings;
+    std::uint64_t reused = 0, made = 0;
+
+    static std::uint64_t keyOf(const Node& node, const cairo_matrix_t& grid, double scale) {
+        Hasher h;
+        h.add(node, true);
+        h.add(grid.xx), h.add(grid.yx), h.add(grid.xy), h.add(grid.yy), h.add(grid.x0), h.add(grid.y0);
+        h.add(scale);
+        return h.h;
+    }
+
+    std::shared_ptr<Drawing> find(const Node& node, const cairo_matrix_t& grid, double scale) {
+        const std::uint64_t key = keyOf(node, grid, scale);
+        for (const auto& d : drawings)
+            if (d->hash == key && d->scale == scale && sameGrid(d->grid, grid) &&
+                drawsTheSame(d->node, node)) {
+                d->lastUse = tick;
+                ++reused;
+                return d;
+            }
+        return nullptr;
+    }
+
+    void keep(const Node& node, const std::shared_ptr<Drawing>& d) {
+        ++made;
+        d->node = node;
+        d->node.name.clear();
+        d->node.shadows.clear();
+        d->node.frame.origin = {};
+        d->hash = keyOf(node, d->grid, d->scale);
+        d->lastUse = tick;
+        drawings.push_back(d);
+    }
+
+    std::size_t bytes() const {
+        std::size_t n = 0;
+        for (const auto& d : drawings)
+            n += d->bytes();
+        return n;
+    }
+
+    // Drops the least recently used drawings until the rest fit the budget (and are few enough that
+    // looking one up stays cheap).
+    void trim() {
+        constexpr std::size_t mostDrawings = 256;
+        std::size_t total = bytes();
+        while ((total > budget || drawings.size() > mostDrawings) && !drawings.empty()) {
+            auto oldest =
+                std::min_element(drawings.begin(), drawings.end(),
+                                 [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+            total -= (*oldest)->bytes();
+            drawings.erase(oldest);
+        }
+    }
+};
+
+namespace {
+
 struct Renderer {
     double scale = 1;
+    RenderCache::Store* cache = nullptr;
 
     void draw(cairo_t* cr, const Node& node) {
         if (!(node.opacity > 0)) return;
@@ -227,122 +538,120 @@ struct Renderer {
         if (masked || faded) cairo_restore(cr);
     }
 
-    // Draws the body into a surface of its own, then each shadow under it, then the body.
+    // Draws the body into a picture of its own, then each shadow's blurred mask in the shadow's colour,
+    // then the body over them. With a cache, a body and masks drawn before on the same pixel grid are
+    // taken from it.
     void drawShadowed(cairo_t* cr, const Node& node) {
-        double pad = 0;
-        for (const auto& s : node.shadows)
-            pad =
-                std::max(pad, 2 * std::abs(s.radius) + std::max(std::abs(s.offset.x), std::abs(s.offset.y)));
-        Rect local = localExtent(node, false).insetBy(-pad, -pad);
-        for (const auto& s : node.shadows)
-            if (s.path && s.path->bounds()) local = unite(local, s.path->bounds()->insetBy(-pad, -pad));
-        double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
-        Point corners[4] = {{local.minX(), local.minY()},
-                            {local.maxX(), local.minY()},
-                            {local.minX(), local.maxY()},
-                            {local.maxX(), local.maxY()}};
-        for (auto p : corners) {
-            cairo_user_to_device(cr, &p.x, &p.y);
-            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-        }
-        // Keep to the part of the canvas that can show.
-        double cx0, cy0, cx1, cy1;
-        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-        double dx0 = cx0, dy0 = cy0, dx1 = cx1, dy1 = cy1;
-        Point clipCorners[4] = {{cx0, cy0}, {cx1, cy0}, {cx0, cy1}, {cx1, cy1}};
-        dx0 = dy0 = 1e18, dx1 = dy1 = -1e18;
-        for (auto p : clipCorners) {
-            cairo_user_to_device(cr, &p.x, &p.y);
-            dx0 = std::min(dx0, p.x), dy0 = std::min(dy0, p.y), dx1 = std::max(dx1, p.x),
-            dy1 = std::max(dy1, p.y);
-        }
-        double maxPad = pad * scale * 3 + 8;
-        x0 = std::floor(std::max(x0, dx0 - maxPad)), y0 = std::floor(std::max(y0, dy0 - maxPad));
-        x1 = std::ceil(std::min(x1, dx1 + maxPad)), y1 = std::ceil(std::min(y1, dy1 + maxPad));
-        if (!(x1 > x0 && y1 > y0) || x1 - x0 > Image::maxSide * 2 || y1 - y0 > Image::maxSide * 2) return;
-        int w = int(x1 - x0), h = int(y1 - y0);
-
         cairo_matrix_t matrix;
         cairo_get_matrix(cr, &matrix);
-        cairo::SurfacePtr body(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-        if (cairo_surface_status(body.get()) != CAIRO_STATUS_SUCCESS) return;
-        cairo_surface_set_device_offset(body.get(), -x0, -y0);
-        {
-            cairo::ContextPtr bc(cairo_create(body.get()));
-            cairo_set_matrix(bc.get(), &matrix);
-            drawBody(bc.get(), node);
+        // The whole-pixel part of the node's position is split off: moved by whole pixels, a drawing
+        // has the same pixels, so it is drawn relative to (ix, iy) on a grid that keeps only the rest.
+        const double ix = std::floor(matrix.x0), iy = std::floor(matrix.y0);
+        if (!(std::abs(ix) < 1 << 28 && std::abs(iy) < 1 << 28)) return; // nowhere near the canvas
+        cairo_matrix_t grid = matrix;
+        grid.x0 -= ix, grid.y0 -= iy;
+        const double deviceScale = std::sqrt(std::abs(matrix.xx * matrix.yy - matrix.xy * matrix.yx));
+
+        auto full = pixelBounds(localExtent(node, false), grid);
+        if (!full) return;
+        // What can show: the clip, in the same pixels, widened by the reach of every shadow.
+        double cx0, cy0, cx1, cy1;
+        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+        double margin = 8;
+        for (const auto& sh : node.shadows) {
+            double ox = sh.offset.x, oy = sh.offset.y;
+            cairo_user_to_device_distance(cr, &ox, &oy);
+            margin = std::max(margin, 2.0 * shadowReach(sh, deviceScale) + std::abs(ox) + std::abs(oy) + 8);
         }
-        // From here on both surfaces are addressed in their own pixels, placed at (x0, y0) of the device.
-        cairo_surface_flush(body.get());
-        cairo_surface_set_device_offset(body.get(), 0, 0);
-        double deviceScale = std::sqrt(std::abs(matrix.xx * matrix.yy - matrix.xy * matrix.yx));
-        for (const auto& s : node.shadows) {
-            // A wide blur is computed on a plane reduced by `f` on each side and stretched back when
-            // drawn: the picture is soft anyway, and the work shrinks by f².
-            double sigma = std::abs(s.radius) / 2 * deviceScale;
-            int f = sigma >= 12 ? 4 : sigma >= 3 ? 2 : 1;
-            int aw = (w + f - 1) / f, ah = (h + f - 1) / f;
-            cairo::SurfacePtr alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, aw, ah));
-            if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS) continue;
-            if (s.path) {
-                cairo::ContextPtr ac(cairo_create(alpha.get()));
-                cairo_scale(ac.get(), 1.0 / f, 1.0 / f);
-                cairo_translate(ac.get(), -x0, -y0);
-                cairo_transform(ac.get(), &matrix);
-                appendPath(ac.get(), *s.path);
-                cairo_set_source_rgba(ac.get(), 0, 0, 0, 1);
-                cairo_fill(ac.get());
-                ac.reset();
-                cairo_surface_flush(alpha.get());
-            } else {
-                // The body's alpha, each f × f block of it averaged into one sample.
-                cairo_surface_flush(alpha.get());
-                const unsigned char* bodyData = cairo_image_surface_get_data(body.get());
-                int bodyStride = cairo_image_surface_get_stride(body.get());
-                unsigned char* plane = cairo_image_surface_get_data(alpha.get());
-                int planeStride = cairo_image_surface_get_stride(alpha.get());
-                for (int y = 0; y < ah; ++y)
-                    for (int x = 0; x < aw; ++x) {
-                        int sum = 0, count = 0;
-                        for (int dy = 0; dy < f && y * f + dy < h; ++dy) {
-                            const auto* row = reinterpret_cast<const std::uint32_t*>(
-                                bodyData + static_cast<std::size_t>(y * f + dy) * bodyStride);
-                            for (int dx = 0; dx < f && x * f + dx < w; ++dx, ++count)
-                                sum += int(row[x * f + dx] >> 24);
-                        }
-                        plane[static_cast<std::size_t>(y) * planeStride + x] =
-                            static_cast<unsigned char>(count ? (sum + count / 2) / count : 0);
-                    }
+        auto visible = pixelBounds({cx0, cy0, cx1 - cx0, cy1 - cy0}, matrix);
+        if (!visible) return;
+        PixelRect shown = visible->offsetBy(-int(ix), -int(iy)).grownBy(int(std::ceil(margin)));
+        // A drawing far larger than what shows (a long list scrolled inside a small clip) is drawn only
+        // where it can show, and not kept.
+        PixelRect region = *full;
+        bool whole = region.within(shown) || (region.area() <= std::max<double>(4 * shown.area(), 1 << 20) &&
+                                              region.w <= Image::maxSide && region.h <= Image::maxSide);
+        if (!whole) {
+            auto cut = region.intersection(shown);
+            if (!cut) return;
+            region = *cut;
+        }
+        if (region.w > Image::maxSide * 2 || region.h > Image::maxSide * 2) return;
+
+        RenderCache::Store* store = whole ? cache : nullptr;
+        std::shared_ptr<Drawing> drawing = store ? store->find(node, grid, scale) : nullptr;
+        if (!drawing) {
+            drawing = std::make_shared<Drawing>();
+            drawing->grid = grid;
+            drawing->scale = scale;
+            drawing->rect = region;
+            drawing->body =
+                cairo::SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h));
+            if (cairo_surface_status(drawing->body.get()) != CAIRO_STATUS_SUCCESS) return;
+            cairo_surface_set_device_offset(drawing->body.get(), -region.x, -region.y);
+            {
+                cairo::ContextPtr bc(cairo_create(drawing->body.get()));
+                cairo_set_matrix(bc.get(), &grid);
+                drawBody(bc.get(), node);
             }
-            blurAlpha(cairo_image_surface_get_data(alpha.get()), aw, ah,
-                      cairo_image_surface_get_stride(alpha.get()), sigma / f);
-            cairo_surface_mark_dirty(alpha.get());
-            if (f > 1) { // back to full size, so the mask composites on the fast path
-                cairo::SurfacePtr full(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
-                if (cairo_surface_status(full.get()) != CAIRO_STATUS_SUCCESS) continue;
-                cairo_surface_flush(full.get());
-                upscaleAlpha(cairo_image_surface_get_data(alpha.get()), aw, ah,
-                             cairo_image_surface_get_stride(alpha.get()), f,
-                             cairo_image_surface_get_data(full.get()), w, h,
-                             cairo_image_surface_get_stride(full.get()));
-                cairo_surface_mark_dirty(full.get());
-                alpha = std::move(full);
-            }
-            double ox = s.offset.x, oy = s.offset.y;
+            cairo_surface_flush(drawing->body.get());
+            cairo_surface_set_device_offset(drawing->body.get(), 0, 0);
+            if (store) store->keep(node, drawing);
+        }
+        for (const auto& sh : node.shadows) {
+            const Drawing::Mask* mask = drawing->mask(sh, deviceScale, store ? &store->reused : nullptr,
+                                                      store ? &store->made : nullptr);
+            if (!mask) continue;
+            double ox = sh.offset.x, oy = sh.offset.y;
             cairo_user_to_device_distance(cr, &ox, &oy);
             cairo_save(cr);
             cairo_identity_matrix(cr);
-            setColor(cr, s.color);
-            cairo_mask_surface(cr, alpha.get(), x0 + ox, y0 + oy);
+            setColor(cr, sh.color);
+            cairo_mask_surface(cr, mask->alpha.get(), ix + mask->rect.x + ox, iy + mask->rect.y + oy);
             cairo_restore(cr);
         }
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, body.get(), x0, y0);
+        cairo_set_source_surface(cr, drawing->body.get(), ix + drawing->rect.x, iy + drawing->rect.y);
         cairo_paint(cr);
         cairo_restore(cr);
+        if (store) store->trim();
     }
 };
+
+// Native-endian ARGB words to R, G, B, A bytes, in place. On a little-endian machine that swaps the
+// first and third byte of every word, done eight words at a time so that it becomes vector code.
+void toRGBA(std::vector<std::uint8_t>& pixels) {
+    const std::size_t words = pixels.size() / 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        auto swap = [](std::uint32_t p) {
+            return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+        };
+        std::size_t i = 0;
+        for (; i + 8 <= words; i += 8) {
+            std::uint32_t block[8];
+            std::memcpy(block, pixels.data() + i * 4, sizeof block);
+            for (auto& p : block)
+                p = swap(p);
+            std::memcpy(pixels.data() + i * 4, block, sizeof block);
+        }
+        for (; i < words; ++i) {
+            std::uint32_t p;
+            std::memcpy(&p, pixels.data() + i * 4, 4);
+            p = swap(p);
+            std::memcpy(pixels.data() + i * 4, &p, 4);
+        }
+    } else {
+        for (std::size_t i = 0; i < words * 4; i += 4) {
+            std::uint32_t p;
+            std::memcpy(&p, &pixels[i], 4);
+            pixels[i] = std::uint8_t(p >> 16);
+            pixels[i + 1] = std::uint8_t(p >> 8);
+            pixels[i + 2] = std::uint8_t(p);
+            pixels[i + 3] = std::uint8_t(p >> 24);
+        }
+    }
+}
 
 } // namespace
 
@@ -351,7 +660,29 @@ void drawNode(cairo_t* cr, const Node& node, double scale) {
     r.draw(cr, node);
 }
 
-std::optional<Image> render(const DisplayList& list, double scale, std::optional<Color> background) {
+RenderCache::RenderCache(std::size_t byteBudget) : store_(std::make_unique<Store>()) {
+    store_->budget = byteBudget;
+}
+
+RenderCache::~RenderCache() = default;
+
+RenderCache::Counts RenderCache::counts() const {
+    Counts c;
+    c.drawings = store_->drawings.size();
+    for (const auto& d : store_->drawings)
+        c.masks += d->masks.size();
+    c.bytes = store_->bytes();
+    c.reused = store_->reused;
+    c.made = store_->made;
+    return c;
+}
+
+void RenderCache::clear() {
+    store_->drawings.clear();
+}
+
+std::optional<Image> render(const DisplayList& list, double scale, std::optional<Color> background,
+                            RenderCache* cache) {
     if (!(scale > 0) || !(list.size.width > 0) || !(list.size.height > 0)) return std::nullopt;
     double pw = std::ceil(list.size.width * scale), ph = std::ceil(list.size.height * scale);
     if (!(pw >= 1 && pw <= Image::maxSide) || !(ph >= 1 && ph <= Image::maxSide)) return std::nullopt;
@@ -369,22 +700,15 @@ std::optional<Image> render(const DisplayList& list, double scale, std::optional
             cairo_paint(cr.get());
         }
         cairo_scale(cr.get(), scale, scale);
-        Renderer r{scale};
+        Renderer r{scale, cache ? &cache->store() : nullptr};
+        if (r.cache) ++r.cache->tick;
         for (const auto& node : list.nodes)
             r.draw(cr.get(), node);
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
         cr.reset();
         cairo_surface_finish(surface.get());
     }
-    // Native-endian ARGB words to R, G, B, A bytes.
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        std::uint32_t p;
-        std::memcpy(&p, &pixels[i], 4);
-        pixels[i] = std::uint8_t(p >> 16);
-        pixels[i + 1] = std::uint8_t(p >> 8);
-        pixels[i + 2] = std::uint8_t(p);
-        pixels[i + 3] = std::uint8_t(p >> 24);
-    }
+    toRGBA(pixels);
     auto image = Image::fromRGBA(w, h, std::move(pixels));
     if (!image) return std::nullopt;
     image->setSize(list.size);

@@ -250,6 +250,12 @@ struct AppDescription {
     // A launched application shows its windows only this many seconds after
     // it starts running.
     double windowDelay = 0;
+    // Native window tabs: the windows of one tab group share their frame.
+    // When false, "AXWindows" lists only the front window of each such group
+    // (the front tab's), as some macOS versions do (lwouis/alt-tab-macos
+    // issues 258 and 5519); the focused and main window are still the tab's
+    // own window.
+    bool listsBackTabWindows = true;
     // Scripted changes to a window that is covered by another window, or to
     // any window while the application is hidden, are held until it shows
     // again (Chromium stops updating occluded windows). Covered means one

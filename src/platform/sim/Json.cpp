@@ -13,7 +13,7 @@
 // "roleRead": false | {"delay": s} (what a read of the application's role opens; see AppDescription),
 // "submitOnReturn", "focused": key, "slowAttributes": {name: s}, "busySpans": [[from, until]] (seconds since
 // it started), "failEvery": n, "quiet": [names or "name:role"], "hitTestLag": s, "windowDelay": s,
-// "pausesCoveredWindows",
+// "pausesCoveredWindows", "listsBackTabWindows",
 // "windows": [node...] (front to back), "detached": [node...] (trees shown later by effects),
 // "reopenWindow": node, "keys": [{"code": n, "flags": ["command", "shift", ...], "do": behaviour}]
 // (chords it answers itself), "onOpenURL": behaviour (what opening an address makes it do; "{url}"
@@ -408,6 +408,7 @@ std::optional<AppDescription> parseApp(const json& j) {
     a.hitTestLag = std::max(0.0, numberAt(j, "hitTestLag").value_or(0.0));
     a.windowDelay = std::max(0.0, numberAt(j, "windowDelay").value_or(0.0));
     a.pausesCoveredWindows = flagAt(j, "pausesCoveredWindows").value_or(false);
+    a.listsBackTabWindows = flagAt(j, "listsBackTabWindows").value_or(true);
     a.submitOnReturn = flagAt(j, "submitOnReturn").value_or(true);
     a.focused = textAt(j, "focused").value_or("");
     if (auto it = j.find("windows"); it != j.end() && it->is_array()) {

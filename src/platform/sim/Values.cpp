@@ -124,7 +124,24 @@ ax::Result<Stored> computed(const Desktop::State& st, const App& app, const Node
     };
     if (name == "AXChildren") return refsOf(st.visibleChildren(n));
     if (n.isApp) {
-        if (name == "AXWindows") return refsOf(st.visibleChildren(n));
+        if (name == "AXWindows") {
+            std::vector<NodeId> windows = st.visibleChildren(n);
+            if (!app.description.listsBackTabWindows) {
+                // A window behind another of the application with the same frame is a tab
+                // behind the front tab of its group: not listed.
+                std::erase_if(windows, [&](NodeId w) {
+                    const Node* window = st.node(w);
+                    const auto box = window ? st.frame(*window) : std::nullopt;
+                    for (NodeId front : app.windows) {
+                        if (front == w) return false;
+                        const Node* other = st.node(front);
+                        if (box && other && st.shown(*other) && st.frame(*other) == box) return true;
+                    }
+                    return false;
+                });
+            }
+            return refsOf(windows);
+        }
         auto windowOnThisSpace = [&](NodeId id) -> ax::Result<Stored> {
             const Node* w = st.node(id);
             if (w && !st.onCurrentSpace(*w)) return ax::Error::noValue;

@@ -143,7 +143,7 @@ gfx::DisplayList Host::displayList(std::optional<double> time) {
 
 std::optional<gfx::Image> Host::render(double scale, std::optional<double> time,
                                        std::optional<Color> background) {
-    return gfx::render(displayList(time), scale, background);
+    return gfx::render(displayList(time), scale, background, &renderCache_);
 }
 
 bool Host::animating(std::optional<double> time) const {

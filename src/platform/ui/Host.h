@@ -29,6 +29,7 @@
 
 #include "platform/gfx/DisplayList.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/Renderer.h"
 #include "platform/Observable.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Layout.h"
@@ -126,8 +127,10 @@ class Host {
 
     // The display list at media time `time` (the media clock when absent), animations sampled then.
     gfx::DisplayList displayList(std::optional<double> time = std::nullopt);
+    // The display list rendered; what did not change since earlier renders comes from the host's cache.
     std::optional<gfx::Image> render(double scale, std::optional<double> time = std::nullopt,
                                      std::optional<Color> background = std::nullopt);
+    const gfx::RenderCache& renderCache() const { return renderCache_; }
     // Whether a view animation or a layer animation is still running at `time` (a layer animation
     // repeated for ever always is).
     bool animating(std::optional<double> time = std::nullopt) const;
@@ -215,6 +218,7 @@ class Host {
     std::optional<Point> pointer_;
     FieldEditing editing_;
     std::string editText_; // the text the selection refers to
+    gfx::RenderCache renderCache_;
 
     struct Running {
         Tween tween;

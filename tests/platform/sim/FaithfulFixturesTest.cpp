@@ -175,6 +175,33 @@ TEST_F(FaithfulFixturesTest, TerminalTabsAreWindowsThatAPressedTabRaises) {
     EXPECT_FALSE(heardOf("AXTitleChanged"));
 }
 
+TEST_F(FaithfulFixturesTest, TerminalVariantsListOnlyTheFrontTabOrNoTabBar) {
+    auto windows = [](platform::Pid pid) {
+        auto list = Element::application(pid).copyAttribute("AXWindows");
+        return list.ok() ? list->asElements().value_or(std::vector<Element>{}) : std::vector<Element>{};
+    };
+    // Only the front tab's window is listed; the pressed tab's window comes up and takes its place
+    // in the list.
+    loadDesktop("terminal-windows-front.json");
+    auto app = Element::application(503);
+    EXPECT_EQ(windows(503), std::vector<Element>{element("term.window")});
+    ASSERT_EQ(element("term.tab.zsh").performAction("AXPress"), Error::success);
+    loop().drain();
+    EXPECT_EQ(windows(503), std::vector<Element>{element("term.window.zsh")});
+    EXPECT_EQ(*app.copyAttribute("AXFocusedWindow")->asElement(), element("term.window.zsh"));
+    EXPECT_EQ(*app.copyAttribute("AXFocusedUIElement")->asElement(), element("term.text.zsh"));
+
+    // A window apart from the tab group (another frame) is listed beside it.
+    desktop->addWindow(503, platform::sim::node("AXWindow").id("term.other").frame(0, 0, 400, 300));
+    EXPECT_EQ(windows(503).size(), 2u);
+
+    // Without a tab bar each tab is a window listed on its own, named by its title.
+    loadDesktop("terminal-windows-untabbed.json");
+    EXPECT_EQ(windows(503), (std::vector<Element>{element("term.window"), element("term.window.zsh")}));
+    EXPECT_EQ(names("term.window", "AXRole"), std::vector<std::string>{"AXScrollArea"});
+    EXPECT_EQ(text("term.window.zsh", "AXTitle"), "alice — -zsh — 120×40");
+}
+
 TEST_F(FaithfulFixturesTest, TheLargeMessengerHasThousandsOfElementsAndItsFieldLate) {
     const support::LargeMessengerShape shape;
     const int size = support::largeMessengerSize(shape);

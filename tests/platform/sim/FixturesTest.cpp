@@ -61,6 +61,10 @@ TEST_F(FixturesTest, EveryFixtureLoadsWithItsApplicationInFront) {
         {"warp-real.json", "dev.warp.Warp-Stable"},
         {"assistant-empty.json", "com.anthropic.claudefordesktop"},
         {"terminal-windows.json", "com.apple.Terminal"},
+        {"terminal-windows-front.json", "com.apple.Terminal"},
+        {"terminal-windows-untabbed.json", "com.apple.Terminal"},
+        {"chromium-names.json", "com.google.Chrome"},
+        {"chromium-names-de.json", "com.google.Chrome"},
     };
     // Every desktop in the fixtures folder is in the table.
     std::set<std::string> listed;
