@@ -36,11 +36,9 @@ constexpr Recorded recordedWeighings[] = {
 
 State& state() {
     static State s;
-    // The provider is a test setting, not part of the cache: a reset keeps it.
-    [[maybe_unused]] static const bool enrolled = platform::caches::enrol("glyphMass", [] {
-        s.masses.clear();
-        s.extents.clear();
-    });
+    // The provider is a test setting, not part of the cache: the reset keeps it.
+    [[maybe_unused]] static const bool enrolled =
+        platform::caches::enrol("glyphMass", &GlyphMass::resetForTesting);
     return s;
 }
 
