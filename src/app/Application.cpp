@@ -9,9 +9,8 @@
 
 Application::Application(std::shared_ptr<TileAppDelegate> delegate) : delegate_(std::move(delegate)) {
     // The menus' Quit rows end the application from the main thread.
-    std::weak_ptr<std::atomic<bool>> alive = alive_;
-    delegate_->quit = [this, alive] {
-        if (alive.lock()) terminate();
+    delegate_->quit = [this, life = life_.weak()] {
+        if (life) terminate();
     };
 }
 
@@ -35,18 +34,18 @@ void Application::terminate() {
 
 namespace {
 
-// Posts the termination of `app` to the main loop; it runs only while `alive` says the
-// application still exists (checked on the main thread, where it is destroyed).
-void postQuit(Application* app, std::weak_ptr<std::atomic<bool>> alive) {
-    platform::RunLoop::main().post([app, alive] {
-        if (alive.lock()) app->terminate();
+// Posts the termination of `app` to the main loop; it runs only while `life` says the
+// application still exists (asked on the main thread, where it is destroyed).
+void postQuit(Application* app, platform::Lifetime::Weak life) {
+    platform::RunLoop::main().post([app, life] {
+        if (life) app->terminate();
     });
 }
 
 } // namespace
 
 void Application::requestQuit() {
-    postQuit(this, alive_);
+    postQuit(this, life_.weak());
 }
 
 void Application::quitOnSignals() {
@@ -57,13 +56,12 @@ void Application::quitOnSignals() {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     // The waiting thread lives as long as the process; it hands one quit request over per signal.
-    std::weak_ptr<std::atomic<bool>> alive = alive_;
-    std::thread([this, alive, signals] {
+    std::thread([this, life = life_.weak(), signals] {
         for (;;) {
             int received = 0;
             if (sigwait(&signals, &received) != 0) return;
             tileLog.log("quit requested by signal %{public}d", received);
-            postQuit(this, alive);
+            postQuit(this, life);
         }
     }).detach();
 }

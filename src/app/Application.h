@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/TileAppDelegate.h"
+#include "platform/loop/Lifetime.h"
 
 class Application {
   public:
@@ -44,5 +45,6 @@ class Application {
   private:
     std::shared_ptr<TileAppDelegate> delegate_;
     std::atomic<bool> terminated_{false};
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    // Asked on the main thread by the quit requests posted from elsewhere.
+    platform::Lifetime life_;
 };

@@ -20,9 +20,11 @@ constexpr ui::EventMask mouseDownMask = ui::leftMouseDownMask | ui::rightMouseDo
 
 // Waits the debounce time, then runs `then` on the delegate when it is still there. A wait
 // cut short is ignored: the rest runs all the same.
-platform::Task<> debounce(std::weak_ptr<TileAppDelegate> weak, void (*then)(TileAppDelegate&)) {
+platform::Task<> debounce(platform::Lifetime::Weak life, TileAppDelegate& self,
+                          void (*then)(TileAppDelegate&)) {
     co_await platform::sleep(0.15);
-    if (auto self = weak.lock()) then(*self);
+    if (!life) co_return;
+    then(self);
 }
 
 bool holdsShiftOrCommand(events::Flags flags) {
@@ -143,7 +145,7 @@ void TileAppDelegate::listenToFront() {
 
 void TileAppDelegate::frontChanged() {
     if (frontCheck) return;
-    frontCheck = debounce(weak_from_this(), [](TileAppDelegate& self) {
+    frontCheck = debounce(life_.weak(), *this, [](TileAppDelegate& self) {
         self.frontCheck.reset();
         if (checksRunNow()) self.store.followFront();
     });
@@ -152,7 +154,7 @@ void TileAppDelegate::frontChanged() {
 void TileAppDelegate::tabsChanged(platform::Pid pid) {
     store.tabsChanged(pid);
     if (tabCheck) return;
-    tabCheck = debounce(weak_from_this(), [](TileAppDelegate& self) {
+    tabCheck = debounce(life_.weak(), *this, [](TileAppDelegate& self) {
         self.tabCheck.reset();
         if (checksRunNow()) self.store.refreshClosed(!self.heavyChecksRun());
     });

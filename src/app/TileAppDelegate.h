@@ -34,6 +34,7 @@
 #include "delivery/PasteRedirect.h"
 #include "platform/defaults.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/loop/Lifetime.h"
 #include "platform/loop/Task.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/EventMonitor.h"
@@ -306,4 +307,8 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     void watchQuits();
     // Holds the subscription; letting it go (with the delegate) removes the observer.
     std::shared_ptr<void> quitObserver_;
+
+    // The delegate's liveness token: its tasks ask it after each wait and end quietly once the
+    // delegate is gone (platform/loop/Task.h). Last, so it goes first.
+    platform::Lifetime life_;
 };

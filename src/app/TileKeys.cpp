@@ -55,8 +55,8 @@ platform::Task<Delivered> pasteAndSend(std::vector<platform::gfx::Image> picture
 } // namespace
 
 void TileKeys::later(std::function<void()> work) {
-    platform::RunLoop::main().post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
-        if (alive.lock()) work();
+    platform::RunLoop::main().post([life = life_.weak(), work = std::move(work)] {
+        if (life) work();
     });
 }
 

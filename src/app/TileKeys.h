@@ -21,12 +21,12 @@
 // and runs in turn with the other deliveries. Main thread only.
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "delivery/PasteRedirect.h"
 #include "platform/events.h"
+#include "platform/loop/Lifetime.h"
 #include "store/TileStore.h"
 
 class TileKeys {
@@ -56,5 +56,6 @@ class TileKeys {
 
     PasteRedirect& redirect_;
     TileStore& store_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Asked by the work `later` posts (platform/loop/Lifetime.h).
+    platform::Lifetime life_;
 };

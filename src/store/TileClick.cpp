@@ -155,10 +155,13 @@ void TileStore::focusPlace(const TileID& tileID, Position position) {
 }
 
 platform::Task<> TileStore::showTask(TileID tileID, Position position, Place before) {
+    const auto life = life_.weak();
     co_await platform::sleep(showPause);
+    if (!life) co_return;
     Place shown = before;
     auto showing = shown.showTab(true);
-    if (!co_await showing) co_return;
+    const bool ok = co_await showing;
+    if (!life || !ok) co_return;
 
     const auto index = indexOf(tileID);
     if (!index) co_return;

@@ -68,7 +68,9 @@ std::optional<Place> TileStore::editorChat(const Tile& tile) const {
 platform::Task<> TileStore::renameTask(std::string command, Place chat, std::optional<Place> back) {
     // The delivery is chosen before the wait: the task reads nothing of the store afterwards.
     const Deliverer deliver = commandDeliverer();
+    const auto life = life_.weak();
     co_await platform::sleep(renamePause);
+    if (!life) co_return;
     deliver(std::move(command), std::move(chat), true, std::move(back), std::vector<platform::gfx::Image>{},
             true);
 }

@@ -64,11 +64,14 @@ void TileStore::reopen(const TileID& tileID, Position position) {
 platform::Task<> TileStore::pageTask(platform::Url address, std::string appURL, TileID tileID,
                                      std::string bundleID, std::vector<platform::ax::Element> windowsBefore,
                                      Position position, Place closed) {
+    const auto life = life_.weak();
     // Named before it is awaited (g++ 12 destroys an owning temporary of a co_await twice).
     auto opening = store::openAddress(address, appURL);
     co_await opening;
+    if (!life) co_return;
     for (int look = 0; look < reopenLooks; ++look) {
         co_await platform::sleep(pagePause);
+        if (!life) co_return;
         auto front = frontPlace(false);
         if (!front || !isOpenedPage(*front, bundleID, windowsBefore, address)) continue;
         if (!front->url) front->url = address;
@@ -79,10 +82,13 @@ platform::Task<> TileStore::pageTask(platform::Url address, std::string appURL, 
 
 platform::Task<> TileStore::windowTask(std::string appURL, SavedPlace saved, TileID tileID, Position position,
                                        Place closed) {
+    const auto life = life_.weak();
     auto opening = store::openApplication(appURL);
     co_await opening;
+    if (!life) co_return;
     for (int look = 0; look < reopenLooks; ++look) {
         co_await platform::sleep(windowPause);
+        if (!life) co_return;
         auto found = Place::find(saved, false);
         if (!found) continue;
         if (bindReopened(std::move(*found), tileID, position, closed, false)) focusPlace(tileID, position);

@@ -37,11 +37,13 @@ void TileStore::restore(const TileID& tileID, const SavedPlace& saved) {
 
 platform::Task<> TileStore::restoreTask(SavedPlace saved, TileID tileID, std::string appURL,
                                         std::string key) {
+    const auto life = life_.weak();
     const bool running = !platform::RunningApplication::withBundleIdentifier(saved.bundleID).empty();
     if (!running) {
         // Named before it is awaited (g++ 12 destroys an owning temporary of a co_await twice).
         auto opening = store::openApplication(appURL);
         co_await opening;
+        if (!life) co_return;
     }
 
     std::optional<platform::Url> page;
@@ -58,6 +60,7 @@ platform::Task<> TileStore::restoreTask(SavedPlace saved, TileID tileID, std::st
     bool pageOpened = false;
     while (true) {
         co_await platform::sleep(restorePause);
+        if (!life) co_return;
         const auto tile = this->tile(tileID);
         const bool isChat = tile && tile->pendingChat == saved;
         auto found = Place::find(saved, isChat);
@@ -75,6 +78,7 @@ platform::Task<> TileStore::restoreTask(SavedPlace saved, TileID tileID, std::st
             tileLog.log("waiting %{public}s: page opened after %{public}ld looks", saved.appName, looks);
             auto opening = store::openAddress(*page, appURL);
             co_await opening;
+            if (!life) co_return;
             pageOpened = true;
         }
         if (looks == restoreLooks - 1) {

@@ -59,6 +59,7 @@
 #include "platform/ax/Element.h"
 #include "platform/defaults.h"
 #include "platform/loop/Clock.h"
+#include "platform/loop/Lifetime.h"
 #include "platform/loop/Task.h"
 #include "platform/text/Url.h"
 #include "platform/UUID.h"
@@ -730,8 +731,6 @@ class TileStore {
     // `contextRead` still names `asked`: the same path, and with `byDate` the same date.
     platform::Task<> contextTask(TileID id, ContextSource asked, bool byDate, ContextReading reading);
     ContextReading startAgentReading(AgentContext::Source source, std::string name);
-    // Gone with the store: readings that end later store nothing.
-    std::shared_ptr<bool> upkeepLife_ = std::make_shared<bool>(true);
     // --- (end of the private part of working state and context usage) ----------------------
 
     // --- closed places and chat tabs (private) ----------------------------------------------
@@ -798,4 +797,7 @@ class TileStore {
     void noteShortenedAddresses();
     // The addresses of live places whose shortening was logged (those still pinned).
     std::set<std::string> notedAddresses_;
+    // The store's liveness token: every task of the store asks it after each wait and ends
+    // quietly once the store is gone (platform/loop/Task.h). Last, so it goes first.
+    platform::Lifetime life_;
 };

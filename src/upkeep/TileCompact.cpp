@@ -7,8 +7,6 @@
 #include "ax/BrandIcons.h"
 #include "platform/log.h"
 
-#include <memory>
-
 bool TileStore::canCompact(const TileID& id) const {
     const auto context = contexts->find(id);
     if (context == contexts->end() || !context->second.compactable) return false;
@@ -40,23 +38,28 @@ void TileStore::compact(const TileID& id) {
 }
 
 platform::Task<> TileStore::compactTask(TileID id, bool wakeFirst) {
-    const std::weak_ptr<bool> life = upkeepLife_;
+    const auto life = life_.weak();
     co_await platform::sleep(compactPause);
-    if (life.expired()) co_return;
-    if (auto waking = wake(id)) co_await *waking;
+    if (!life) co_return;
+    if (auto waking = wake(id)) {
+        co_await *waking;
+        if (!life) co_return;
+    }
 
     // The conversation's place is known when the context refresh has placed it and no reopen of
     // the chat runs; until then each pass binds waiting places at once and reads the usage again.
     for (int pass = 0; pass < compactPasses; ++pass) {
-        if (life.expired()) co_return;
         if (contextPlaces->contains(id) && !reviving->contains(id)) break;
         lastResolve.set(distantPast);
         resolvePending();
         refreshContexts();
         co_await platform::sleep(compactPassPause);
+        if (!life) co_return;
     }
-    if (wakeFirst) co_await platform::sleep(compactWakePause);
-    if (life.expired()) co_return;
+    if (wakeFirst) {
+        co_await platform::sleep(compactWakePause);
+        if (!life) co_return;
+    }
 
     const auto found = tile(id);
     const auto at = contextPlaces->find(id);

@@ -164,9 +164,9 @@ TileStore::ContextReading TileStore::startAgentReading(AgentContext::Source sour
 }
 
 platform::Task<> TileStore::contextTask(TileID id, ContextSource asked, bool byDate, ContextReading reading) {
-    const std::weak_ptr<bool> life = upkeepLife_;
+    const auto life = life_.weak();
     std::optional<ChatContext> result = co_await reading;
-    if (life.expired()) co_return;
+    if (!life) co_return;
     // A removed tile gets no entry, and only the reading of what the tile asked for last is
     // kept: a transcript by its path and date, an agent chat by its key whatever the time.
     if (!indexOf(id)) co_return;

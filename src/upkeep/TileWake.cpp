@@ -8,7 +8,6 @@
 #include "platform/ax/Value.h"
 #include "platform/log.h"
 
-#include <memory>
 #include <utility>
 
 std::optional<platform::Task<>> TileStore::wake(const TileID& id) {
@@ -37,10 +36,13 @@ std::optional<platform::Task<>> TileStore::wake(const TileID& id) {
 
 platform::Task<> TileStore::wakeChatTask(Place chat) {
     // A cancelled wait ends at once and the chat comes forward all the same.
+    const auto life = life_.weak();
     co_await platform::sleep(wakePause);
+    if (!life) co_return;
     chat.focus();
     auto showing = chat.showTab(false);
     co_await showing;
+    if (!life) co_return;
     if (chat.field) (void)chat.field->setAttribute("AXFocused", platform::ax::Value::boolean(true));
 }
 
@@ -57,11 +59,11 @@ void TileStore::revive(const TileID& id) {
 }
 
 platform::Task<> TileStore::reviveTask(TileID id, Place before) {
-    const std::weak_ptr<bool> life = upkeepLife_;
+    const auto life = life_.weak();
     Place reopened = before;
     auto showing = reopened.showTab(false);
     const bool ok = co_await showing;
-    if (life.expired()) co_return;
+    if (!life) co_return;
     reviving.modify([&](std::set<TileID>& ids) { ids.erase(id); });
     const auto index = indexOf(id);
     if (!index) co_return;

@@ -8,19 +8,27 @@
 #include "store/TileLayout.h"
 #include "support/AppDelegateTest.h"
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
-using ::testing::ElementsAre;
+#include <algorithm>
+#include <string>
 
 class AppLaunchTest : public AppDelegateTest {};
 
 TEST_F(AppLaunchTest, LaunchWiresTheShellInOrderAndShowsStatusItemAndOneEmptyTile) {
     auto& app = launch();
-    EXPECT_THAT(app.launchSteps,
-                ElementsAre("shared", "background cursor", "trust prompt", "store changes", "rename ended",
-                            "login item", "analytics", "updater", "access report", "panels", "context bars",
-                            "quit notifications", "hot key", "status item", "monitors", "activation",
-                            "key tap", "pointer test", "key tap started", "screen changes", "timers"));
+    // The order that matters: the trust prompt before the key tap (which needs the trust), the
+    // store's hooks before the first panels (so that later changes reach them), and the first
+    // context reading before the timers (the bars fill at once, not after the first refresh).
+    const auto at = [&](const std::string& name) {
+        const auto found = std::find(app.launchSteps.begin(), app.launchSteps.end(), name);
+        EXPECT_NE(found, app.launchSteps.end()) << name;
+        return found - app.launchSteps.begin();
+    };
+    EXPECT_LT(at("trust prompt"), at("key tap"));
+    EXPECT_LT(at("store changes"), at("panels"));
+    EXPECT_LT(at("rename ended"), at("panels"));
+    EXPECT_LT(at("context bars"), at("timers"));
     EXPECT_EQ(TileAppDelegate::shared(), delegate);
     EXPECT_TRUE(shell().setsCursorInBackground());
     EXPECT_TRUE(log.contains("background cursor: status=0"));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using platform::UUID;
 using platform::sim::OpenMenu;
 using Lines = std::vector<std::string>;
@@ -238,6 +240,34 @@ TEST_F(StatusMenuTest, PictureOfTheOpenStatusMenu) {
     clickStatus(platform::events::MouseButton::left, [&](OpenMenu& open) {
         open.wait(0.2);
         EXPECT_TRUE(shell().writePNG(path, 2));
+
+        // Probes of the picture (2 pixels a point, global points): the first tile row's name
+        // is drawn in light ink on the menu's dark ground.
+        const auto picture = shell().picture(2);
+        ASSERT_TRUE(picture);
+        const auto* tracking = platform::sim::shell::tracking(shell().data(), &open.menu());
+        ASSERT_TRUE(tracking);
+        const auto rows = platform::sim::shell::menuLayout(*tracking);
+        ASSERT_FALSE(rows.empty());
+        const auto view = std::dynamic_pointer_cast<MenuHostingView>(rows.front().first->view());
+        ASSERT_TRUE(view);
+        const auto name = view->host().layout().frame("name");
+        ASSERT_TRUE(name);
+        const auto& row = rows.front().second;
+        const auto topLeft = platform::ui::Screens::toGlobal({row.minX(), row.maxY()});
+        auto light = [&](double x, double y) {
+            const auto p =
+                picture->pixel(static_cast<int>(2 * (topLeft.x + x)), static_cast<int>(2 * (topLeft.y + y)));
+            return std::min({p.r, p.g, p.b}) > 180;
+        };
+        int ink = 0;
+        for (double y = name->minY(); y < name->maxY(); y += 0.5)
+            for (double x = name->minX(); x < name->maxX(); x += 0.5)
+                ink += light(x, y) ? 1 : 0;
+        EXPECT_GT(ink, 40) << "the name \"alpha\" has ink";
+        const auto ground = picture->pixel(static_cast<int>(2 * (topLeft.x + row.width() * 0.6)),
+                                           static_cast<int>(2 * (topLeft.y + row.height() / 2)));
+        EXPECT_LT(std::max({ground.r, ground.g, ground.b}), 70) << "the menu's dark ground beside the name";
     });
     clickStatus(platform::events::MouseButton::left, [&](OpenMenu&) {
         EXPECT_TRUE(shell().writePNG((folder / "status-menu-calibrated.png").string(), 2));

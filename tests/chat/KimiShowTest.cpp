@@ -324,7 +324,7 @@ TEST_F(KimiFixture, EndsWithoutPressingWhatCannotBeFound) {
         {"the page never switches", "Quarterly plan", "chat:2b8e0f51", "kimi.chat", 1.5},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         if (c.removed) desktop->remove(desktop->find(c.removed));
         auto task = show(c.name, c.key);
         if (c.takes > 0) {
@@ -403,7 +403,7 @@ TEST_F(KimiFixture, ACancelledNavigationGoesOn) {
 
     // Cancelled in a sleep after the page came: the sleep ends at once, the
     // next hit-test finds the page, and the answer is the page.
-    SetUp();
+    freshCase();
     log.clear();
     loading("kimi.work", true);
     auto later = show("Refactor the parser", "work");

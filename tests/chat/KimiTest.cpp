@@ -222,7 +222,7 @@ TEST_F(KimiPages, TheHitTestTriesThreePointsInOrder) {
         {"the bottom edge", 500, 799, false},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         auto w = window(node("AXGroup").frame(0, 0, 1000, 800).child(webAt("web", "Kimi Agent", c.x, c.y)));
         auto shown = Kimi::shown(w, pid);
         EXPECT_EQ(shown.has_value(), c.found) << c.what;
@@ -233,7 +233,7 @@ TEST_F(KimiPages, TheHitTestTriesThreePointsInOrder) {
 
     // The first point that leads to a page answers; one that leads to no page
     // passes to the next.
-    SetUp();
+    freshCase();
     auto w = window(node("AXGroup")
                         .frame(0, 0, 1000, 800)
                         .child(webAt("middle", "Quarterly plan - Kimi", 500, 400))
@@ -245,7 +245,7 @@ TEST_F(KimiPages, TheHitTestTriesThreePointsInOrder) {
     EXPECT_EQ(Kimi::shown(w, pid)->page, Page::work);
 
     // No frame, no page.
-    SetUp();
+    freshCase();
     auto frameless = node("AXWindow").id("bare").title("Kimi");
     frameless.child(web("Kimi Agent").frame(0, 0, 1000, 800));
     platform::sim::AppDescription app;
@@ -276,15 +276,15 @@ TEST_F(KimiPages, TheClimbLooksAtFortyElements) {
             inner = node("AXGroup").child(std::move(inner));
         return web("Kimi Agent").child(std::move(inner));
     };
-    SetUp();
+    freshCase();
     auto w = window(nested(39));
     EXPECT_TRUE(Kimi::shown(w, pid)) << "39 levels below: the web area is the 40th element";
-    SetUp();
+    freshCase();
     w = window(nested(40));
     EXPECT_FALSE(Kimi::shown(w, pid)) << "40 levels below";
 
     // An element whose role cannot be read is passed over.
-    SetUp();
+    freshCase();
     w = window(web("Kimi Agent")
                    .child(node("AXGroup")
                               .attr("AXRole", platform::sim::NoValue{})
@@ -302,13 +302,13 @@ TEST_F(KimiPages, TheWebAreaMustBelongToTheWindow) {
     // another window.
     auto w = window(content(std::nullopt));
     EXPECT_TRUE(Kimi::shown(w, pid));
-    SetUp();
+    freshCase();
     w = window(content(platform::sim::NoValue{}));
     EXPECT_TRUE(Kimi::shown(w, pid));
-    SetUp();
+    freshCase();
     w = window(content(std::string("not an element")));
     EXPECT_TRUE(Kimi::shown(w, pid));
-    SetUp();
+    freshCase();
     auto other = window(node("AXGroup"), "other");
     w = window(content(platform::sim::ref("other")));
     EXPECT_FALSE(Kimi::shown(w, pid));
@@ -316,7 +316,7 @@ TEST_F(KimiPages, TheWebAreaMustBelongToTheWindow) {
 
     // A window of the same application in front of the one asked about: its
     // page is not this window's.
-    SetUp();
+    freshCase();
     NodeDescription front = node("AXWindow").id("front").title("Kimi").frame(0, 0, 1000, 800);
     front.child(web("Kimi Agent").frame(0, 0, 1000, 800));
     NodeDescription back = node("AXWindow").id("back").title("Kimi").frame(0, 0, 1000, 800);
@@ -356,7 +356,7 @@ TEST_F(KimiPages, WhatAPageShows) {
         {"an empty title", area(""), none, none, none},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         const auto w = window(c.area);
         auto shown = Kimi::shown(w, pid);
         ASSERT_EQ(shown.has_value(), c.page.has_value()) << c.what;
@@ -391,7 +391,7 @@ TEST_F(KimiPages, TheTaskIsNamedByAPopUpAtTheTop) {
         {"another role", {node("AXButton").title("Refactor the parser").frame(300, 110, 300, 28)}, none},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         auto area = web("Kimi Agent").frame(0, 100, 1000, 700);
         for (const auto& b : c.buttons)
             area.child(b);
@@ -400,7 +400,7 @@ TEST_F(KimiPages, TheTaskIsNamedByAPopUpAtTheTop) {
     }
 
     // Without the web area's own frame there is no task name.
-    SetUp();
+    freshCase();
     window(web("Kimi Agent").child(popUp("Refactor the parser", 0)));
     EXPECT_EQ(Kimi::taskName(desktop->element("web")), none);
 }
@@ -425,7 +425,7 @@ TEST_F(KimiPages, TheModeSwitchByTitleOrDescription) {
     EXPECT_EQ(Kimi::modeSwitch(Page::chat, page(Page::work)), desktop->element("chat"));
     EXPECT_EQ(Kimi::modeSwitch(Page::work, page(Page::chat)), desktop->element("work"));
 
-    SetUp();
+    freshCase();
     window(web("Kimi Agent").child(node("AXRadioButton").title("chat")));
     EXPECT_EQ(Kimi::modeSwitch(Page::chat, page(Page::work)), none);
 }
@@ -514,7 +514,7 @@ TEST_F(KimiPages, TheContextLabel) {
                .child(node("AXStaticText").description("Context used: 1%"))
                .child(node("AXImage").description("Context used: 12% (12.3k of 256k)")));
     EXPECT_EQ(Kimi::contextLabel(page(Page::chat)), "Context used: 12% (12.3k of 256k)");
-    SetUp();
+    freshCase();
     window(web("Trip - Kimi").child(node("AXImage").description("context used: 12%")));
     EXPECT_EQ(Kimi::contextLabel(page(Page::chat)), none);
 }
@@ -559,7 +559,7 @@ TEST_F(KimiPages, AWalkStopsAfterThreeThousandVisits) {
     };
     window(withTargetAt(3000));
     EXPECT_EQ(Kimi::input(page(Page::work)), desktop->element("target"));
-    SetUp();
+    freshCase();
     window(withTargetAt(3001));
     EXPECT_EQ(Kimi::input(page(Page::work)), none);
 }

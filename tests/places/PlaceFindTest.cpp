@@ -383,7 +383,7 @@ TEST_F(ReviveFieldTest, AGoneFieldIsFoundAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        freshCase();
         if (c.focused) desktop->focus(desktop->find(*c.focused));
         auto p = place();
         if (c.field) p.field = desktop->element(*c.field);

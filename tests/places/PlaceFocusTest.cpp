@@ -86,7 +86,7 @@ TEST_F(PlaceFocusTest, RequestsComeInTheirOrderAndNothingIsAskedAgainOnceInFront
           "set app 501 AXFrontmost true", "activate 501"}},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         addMail(501, "Mail");
         if (c.hidden) platform::RunningApplication::withProcessIdentifier(501)->hide();
         desktop->set(desktop->find("Mail.window"), "AXMinimized", true);
@@ -106,7 +106,6 @@ TEST_F(PlaceFocusTest, RequestsComeInTheirOrderAndNothingIsAskedAgainOnceInFront
         EXPECT_EQ(desktop->requests(), c.requests) << "no re-ask once in front";
         EXPECT_THAT(log.lines(), IsEmpty());
         log.clear();
-        TearDown();
     }
 }
 
@@ -189,7 +188,7 @@ TEST_F(PlaceFocusTest, ReAsksWhileTheApplicationStaysBehind) {
     const std::vector<std::string> reask = {"AXRaise Mail.window", "set Mail.window AXMain true",
                                             "set app 501 AXFrontmost true", "activate 501"};
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         log.clear();
         addMail(501, "Mail", c.activation, c.delay);
         desktop->clearRequests();
@@ -212,7 +211,6 @@ TEST_F(PlaceFocusTest, ReAsksWhileTheApplicationStaysBehind) {
         for (std::size_t i = 0; i < c.lineTimes.size(); ++i)
             expected.insert(expected.end(), reask.begin(), reask.end());
         EXPECT_EQ(desktop->requests(), expected) << "delay " << c.delay;
-        TearDown();
     }
 }
 

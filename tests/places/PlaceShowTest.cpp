@@ -137,7 +137,7 @@ TEST_F(PlaceShowTest, AClosedWindowIsTakenAgainWithinTwelveAttempts) {
         {"application quit: no attempt", std::nullopt, true, 0.0, false},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         AppDescription notes;
         notes.pid = built;
         notes.bundleID = "com.apple.Notes";
@@ -175,7 +175,6 @@ TEST_F(PlaceShowTest, AClosedWindowIsTakenAgainWithinTwelveAttempts) {
             EXPECT_THAT(log.lines(), IsEmpty()) << c.what;
         }
         log.clear();
-        TearDown();
     }
 }
 
@@ -201,7 +200,7 @@ TEST_F(PlaceShowTest, KimiPageShownOrNot) {
          {"Kimi - (no page kept: pin it again): not on screen, nothing delivered"}},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         load("kimi");
         Place place = placeOf(kimi, "Kimi", "com.moonshot.kimichat", "kimi.window", c.tab);
         place.page = c.page;
@@ -228,14 +227,13 @@ TEST_F(PlaceShowTest, KimiPageShownOrNot) {
                 EXPECT_EQ(line.find("not on screen"), std::string::npos) << line;
         }
         log.clear();
-        TearDown();
     }
 }
 
 TEST_F(PlaceShowTest, WarpAnswersWithItsStepsAndStaysProven) {
     for (const auto& [tab, found] :
          std::vector<std::pair<std::string, bool>>{{"npm run dev", true}, {"not a tab", false}}) {
-        SetUp();
+        freshCase();
         load("warp-tabs");
         Place place = placeOf(warp, "Warp", "dev.warp.Warp-Stable", "warp.window", tab);
         EXPECT_EQ(run(place).result, found) << tab;
@@ -243,7 +241,6 @@ TEST_F(PlaceShowTest, WarpAnswersWithItsStepsAndStaysProven) {
         EXPECT_EQ(text("warp.window", "AXTitle") == tab, found) << tab;
         EXPECT_EQ(place.tab, tab);
         EXPECT_FALSE(place.tabElement);
-        TearDown();
     }
 }
 
@@ -299,7 +296,7 @@ TEST_F(PlaceShowTest, AMessengerChatWithoutARowCountsOnlyWhenItIsOpenNow) {
          std::nullopt, true, true},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         load("messenger");
         if (c.windowTitle) desktop->set(id("slack.window"), "AXTitle", *c.windowTitle);
         if (c.header) desktop->set(id("slack.header.name"), "AXTitle", *c.header);
@@ -317,7 +314,6 @@ TEST_F(PlaceShowTest, AMessengerChatWithoutARowCountsOnlyWhenItIsOpenNow) {
             << c.what;
         EXPECT_EQ(desktop->requests().at(0), "set app 504 AXManualAccessibility true") << c.what;
         log.clear();
-        TearDown();
     }
 }
 
@@ -352,7 +348,7 @@ void addPagedMessenger(Desktop& desktop) {
 
 TEST_F(PlaceShowTest, OnlyAUserClickPagesAMessengersList) {
     for (bool userClick : {true, false}) {
-        SetUp();
+        freshCase();
         addPagedMessenger(*desktop);
         element("list.bar").setAttribute("AXValue", platform::ax::Value::number(0));
         Place place = placeOf(built, "Telegram", "ru.keepcoder.Telegram", "window", "Chat 23");
@@ -377,14 +373,13 @@ TEST_F(PlaceShowTest, OnlyAUserClickPagesAMessengersList) {
                 ElementsAre("tab Chat 23: no row in the list; another chat is open, nothing delivered"));
         }
         log.clear();
-        TearDown();
     }
 }
 
 TEST_F(PlaceShowTest, AClosedEditorChatIsReopenedOrTheRunEnds) {
     const std::string session = "7f9c2b1e-0000-4000-8000-000000000001";
     for (bool known : {false, true}) {
-        SetUp();
+        freshCase();
         TranscriptHome home;
         load("editor-reopen");
         if (known)
@@ -414,7 +409,6 @@ TEST_F(PlaceShowTest, AClosedEditorChatIsReopenedOrTheRunEnds) {
                             "title=Tabs.cpp — tovira"));
         }
         log.clear();
-        TearDown();
     }
 }
 
@@ -480,7 +474,7 @@ TEST_F(PlaceShowTest, AKimiIdentifierInAnotherLetterCaseLooksForAnyElementByName
         bool found;
     };
     for (const auto& c : {Case{"com.moonshot.KimiChat", true}, Case{"com.example.Notes", false}}) {
-        SetUp();
+        freshCase();
         TranscriptHome home;
         AppDescription app;
         app.pid = built;
@@ -513,7 +507,6 @@ TEST_F(PlaceShowTest, AKimiIdentifierInAnotherLetterCaseLooksForAnyElementByName
                         ElementsAre("tab Plan the offsite: closed, and no chat history to open it from"));
         }
         log.clear();
-        TearDown();
     }
 }
 
@@ -560,7 +553,7 @@ TEST_F(PlaceShowTest, ABrowserTabIsPressedOrClickedAtItsCentre) {
              " - Google Chrome"},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         load("chromium");
         if (c.windowTitle) desktop->set(id("chrome.window"), "AXTitle", *c.windowTitle);
         if (c.behind) finderInFront();
@@ -591,7 +584,6 @@ TEST_F(PlaceShowTest, ABrowserTabIsPressedOrClickedAtItsCentre) {
             EXPECT_EQ(desktop->warps().back(), home) << c.what << ": the pointer goes back";
         }
         log.clear();
-        TearDown();
     }
 }
 
@@ -783,7 +775,7 @@ TEST_F(PlaceShowTest, ARowOpensWhenPressedOrNotAtAll) {
           "tab Delta: the chat did not open in its list, nothing delivered"}},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         addRowApp(*desktop);
         Place place = placeOf(built, "Chat", "com.example.Chat", "window", c.tab);
         const auto outcome = run(place);
@@ -795,7 +787,6 @@ TEST_F(PlaceShowTest, ARowOpensWhenPressedOrNotAtAll) {
         EXPECT_THAT(log.lines(), ::testing::ElementsAreArray(c.lines)) << c.tab;
         EXPECT_EQ(place.field, c.opens ? std::optional<Element>(element("field")) : std::nullopt) << c.tab;
         log.clear();
-        TearDown();
     }
 }
 
@@ -805,14 +796,13 @@ TEST_F(PlaceShowTest, AfterARowOpensOnlyAnInputOfThePlacesWindowIsTaken) {
         bool taken;
     };
     for (const auto& c : {Case{"field", true}, Case{"other.field", false}, Case{"sidebar", false}}) {
-        SetUp();
+        freshCase();
         addRowApp(*desktop);
         desktop->focus(id(c.focused));
         Place place = placeOf(built, "Chat", "com.example.Chat", "window", "Beta");
         EXPECT_TRUE(run(place).result) << c.focused;
         EXPECT_EQ(place.field, c.taken ? std::optional<Element>(element(c.focused)) : std::nullopt)
             << c.focused;
-        TearDown();
     }
 }
 

@@ -91,13 +91,12 @@ TEST_F(PlaceWarpTest, StepsUntilTheTitleNamesTheTab) {
         {"deploy", false, 3, {"warp tab deploy: not found among the window's tabs"}},
     };
     for (const auto& c : cases) {
-        SetUp();
+        freshCase();
         log.clear();
         EXPECT_EQ(walk(c.tab), c.found) << c.tab;
         EXPECT_EQ(steps(), c.steps) << c.tab;
         EXPECT_EQ(log.lines(), c.log) << c.tab;
         EXPECT_EQ(focusCalls(), 0) << "Warp was in front";
-        TearDown();
     }
 }
 
@@ -164,12 +163,11 @@ TEST_F(PlaceWarpTest, WarpComingForwardLateIsWaitedFor) {
     };
     // 20 passes 0.05 s apart: in front by the last look, or not.
     for (auto c : {Case{0.9, true}, Case{1.1, false}}) {
-        SetUp();
+        freshCase();
         desktop->activate(notes);
         desktop->setActivation(warp, Activation::delayed, c.delay);
         EXPECT_EQ(walk("Fix the login flow"), c.found) << c.delay;
         EXPECT_EQ(steps(), c.found ? 1 : 0) << c.delay;
-        TearDown();
     }
 }
 

@@ -358,6 +358,14 @@ TEST_F(ShowTabTest, TheShownTabIsWrittenBackAndTheClosedMarkCleared) {
     EXPECT_TRUE(saved());
 }
 
+TEST_F(ShowTabTest, AStoreThatGoesBeforeTheTabShowsLeavesTheTabAlone) {
+    store->focusPlace(id, 0);
+    store.reset();
+    settle();
+    EXPECT_FALSE(Tabs::isSelected(desktop->element("chrome.tab.pulls")));
+    EXPECT_TRUE(Tabs::isSelected(desktop->element("chrome.tab.gmail")));
+}
+
 TEST_F(ShowTabTest, NothingIsWrittenWhenTheTileWentTheShowFailedOrAnotherTabTookThePosition) {
     enum class Meanwhile { tileRemoved, tabClosed, siblingPinned };
     for (const auto meanwhile : {Meanwhile::tileRemoved, Meanwhile::tabClosed, Meanwhile::siblingPinned}) {

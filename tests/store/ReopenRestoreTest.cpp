@@ -321,4 +321,61 @@ TEST_F(ReopenRestoreTest, StoredAddressesOfOtherSchemesAreNeverOpened) {
     EXPECT_TRUE(store->restoring->empty());
 }
 
+// --- a store that goes while its tasks wait ---------------------------------------------------
+
+// What waits when the store goes: a restore between its looks for the window, a closed page
+// opened again and looked for in front, a closed window looked for after its application opens.
+enum class Waiting { restore, page, window };
+
+class GoneStoreTest : public ReopenRestoreTest, public ::testing::WithParamInterface<Waiting> {};
+
+TEST_P(GoneStoreTest, ATaskOfAStoreThatIsGoneEndsWithoutTouchingIt) {
+    Tile tile = tileWith(placeOf(notes));
+    const SavedPlace plan("com.example.Editor", "Editor", "plan.md");
+    switch (GetParam()) {
+    case Waiting::restore:
+        installEditor({"plan.md"}, 1.0);
+        tile.pendingMore = {plan};
+        break;
+    case Waiting::page: {
+        const auto chrome = simbrowser::add(*desktop, Opens::newWindow,
+                                            {{"chrome.docs", "https://docs.example.com/d/1", "Doc"}});
+        tile.more = {placeOf(chrome)};
+        tile.closed = {1};
+        desktop->remove(desktop->find("chrome.docs"));
+        break;
+    }
+    case Waiting::window: {
+        platform::sim::AppDescription editor;
+        editor.bundleID = "com.example.Editor";
+        editor.name = "Editor";
+        editor.windows.push_back(
+            platform::sim::node("AXWindow").id("editor.window").title("plan.md").frame(0, 0, 800, 600));
+        const auto first = desktop->addApp(editor);
+        tile.more = {placeOf(first)};
+        tile.closed = {1};
+        desktop->quit(first);
+        installEditor({"plan.md"}, 1.0);
+        break;
+    }
+    }
+    const auto id = add(tile);
+    desktop->activate(other);
+    if (GetParam() == Waiting::restore)
+        store->restore(id, plan);
+    else
+        store->focusPlace(id, 1);
+    loop().advance(0.1);
+    log.clear();
+
+    store.reset();
+    // The window shows up meanwhile: a task that went on would take or bind it into the freed
+    // store (AddressSanitizer fails the test there) and log it.
+    loop().advance(15.0);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReopenRestore, GoneStoreTest,
+                         ::testing::Values(Waiting::restore, Waiting::page, Waiting::window));
+
 } // namespace

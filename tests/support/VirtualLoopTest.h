@@ -4,7 +4,7 @@
 // the main thread, and background work runs inline so every run is the same.
 // Each case starts, and leaves the next one, with the process-wide caches empty
 // (platform/Caches.h), as in a fresh process. TearDown forgets whatever the test
-// left on the loop.
+// left on the loop; `freshCase` starts a case of a table on a fixture set up anew.
 
 #include "platform/Caches.h"
 #include "platform/loop/Clock.h"
@@ -26,6 +26,13 @@ class VirtualLoopTest : public ::testing::Test {
         mainLoop.setBackgroundInline(false);
         platform::clock::useReal();
         platform::caches::resetAll();
+    }
+
+    // Starts the next case of a table afresh within one test: the whole fixture is torn down
+    // and set up again, as between two tests.
+    void freshCase() {
+        TearDown();
+        SetUp();
     }
 
     static platform::RunLoop& loop() { return platform::RunLoop::main(); }

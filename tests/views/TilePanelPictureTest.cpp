@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+
 using platform::gfx::Color;
 using platform::gfx::Size;
 namespace ui = platform::ui;
@@ -24,14 +28,53 @@ namespace {
 
 const Color wallpaper = Color::rgb(0.22, 0.27, 0.35);
 
-void savePNG(ui::Host& host, const std::string& name, Color background = wallpaper) {
+// Draws the host at 2x over `background`, writes the picture under `name` and gives it back (an
+// empty image when it could not be drawn).
+platform::gfx::Image savePNG(ui::Host& host, const std::string& name, Color background = wallpaper) {
     host.update();
     const auto image = host.render(2, 0, background);
-    ASSERT_TRUE(image);
-    const auto png = image->pngData();
-    ASSERT_TRUE(png);
+    const auto png = image ? image->pngData() : std::nullopt;
+    EXPECT_TRUE(png) << name;
+    if (!png) return {};
     const auto dir = std::filesystem::path(TOVIRA_TEST_OUTPUT) / "panel";
     writeFile(dir / name, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    return *image;
+}
+
+// A picture at 2x with the drawn frames of its parts, for probes at points of the panel.
+struct Shot {
+    platform::gfx::Image image;
+    std::map<std::string, platform::gfx::Rect> parts;
+
+    platform::gfx::Image::Pixel at(double x, double y) const {
+        return image.pixel(static_cast<int>(2 * x), static_cast<int>(2 * y));
+    }
+    // The pixel on the tile's left stroke, halfway down.
+    platform::gfx::Image::Pixel stroke() const {
+        const auto tile = parts.at("tile");
+        return at(tile.minX() + 0.5, tile.midY());
+    }
+    // How many pixels of a part are light ink (all three channels above 150): text, the glyph.
+    int ink(const std::string& part) const {
+        const auto found = parts.find(part);
+        if (found == parts.end()) return 0;
+        const auto r = found->second;
+        int n = 0;
+        for (int y = static_cast<int>(2 * r.minY()); y < static_cast<int>(2 * r.maxY()); ++y)
+            for (int x = static_cast<int>(2 * r.minX()); x < static_cast<int>(2 * r.maxX()); ++x) {
+                const auto p = image.pixel(x, y);
+                n += std::min({p.r, p.g, p.b}) > 150 ? 1 : 0;
+            }
+        return n;
+    }
+};
+
+// A warm colour (the Claude outline) and a cool one (teal); the wallpaper is neither.
+bool warm(platform::gfx::Image::Pixel p) {
+    return p.r > p.g + 30 && p.r > p.b + 40;
+}
+bool cool(platform::gfx::Image::Pixel p) {
+    return p.b > p.r + 20 && p.g > p.r + 15 && p.b - p.g < 20;
 }
 
 class TilePanelPicture : public StoreDesktopTest {
@@ -43,7 +86,7 @@ class TilePanelPicture : public StoreDesktopTest {
         store->taughtTiles.set({});
     }
 
-    void shoot(const std::string& name, Color background = wallpaper) {
+    Shot shoot(const std::string& name, Color background = wallpaper) {
         // At the size the shell gives the panel, so what it cuts off shows.
         const Tile tile = *store->tile(id);
         const Size size{panelWidth(tile, store->showsPinHint(tile)), panelHeight};
@@ -52,8 +95,11 @@ class TilePanelPicture : public StoreDesktopTest {
                 return TileWindowContent{*store, id, {}}.body(l);
             },
             size, measurer);
-        savePNG(host, name, background);
-        EXPECT_TRUE(host.layout().frame("tile"));
+        Shot shot{savePNG(host, name, background), {}};
+        for (const char* part : {"tile", "title", "words", "thumb.0"})
+            if (const auto frame = host.layout().drawnFrame(part)) shot.parts[part] = *frame;
+        EXPECT_TRUE(shot.parts.contains("tile")) << name;
+        return shot;
     }
 
     Place chat(std::string title) {
@@ -68,7 +114,9 @@ class TilePanelPicture : public StoreDesktopTest {
 
 TEST_F(TilePanelPicture, Tiles) {
     store->changeTile(id, [](Tile& t) { t.outline = Outline::none; });
-    shoot("empty-lesson.png");
+    const Shot empty = shoot("empty-lesson.png");
+    EXPECT_FALSE(warm(empty.stroke()) || cool(empty.stroke())) << "no outline colour";
+    EXPECT_GT(empty.ink("words"), 200) << "the lesson's symbol and words";
 
     store->changeTile(id, [&](Tile& t) {
         t.outline = Outline::claude;
@@ -80,7 +128,9 @@ TEST_F(TilePanelPicture, Tiles) {
         t.isFront = true;
     });
     store->showTitles.set(true);
-    shoot("working-chat.png");
+    const Shot working = shoot("working-chat.png");
+    EXPECT_TRUE(warm(working.stroke())) << "the Claude outline";
+    EXPECT_GT(working.ink("title"), 200) << "the chat's title under the tile";
 
     store->changeTile(id, [&](Tile& t) {
         t.isFront = false;
@@ -91,7 +141,11 @@ TEST_F(TilePanelPicture, Tiles) {
     });
     store->commandHeld.set(true);
     store->hoveredBubble.set(TileStore::Bubble{id, -2});
-    shoot("three-pictures.png");
+    const Shot pictures = shoot("three-pictures.png");
+    ASSERT_TRUE(pictures.parts.contains("thumb.0"));
+    const auto thumb = pictures.parts.at("thumb.0");
+    const auto red = pictures.at(thumb.minX() + 4, thumb.midY());
+    EXPECT_TRUE(red.r > 180 && red.g < 120 && red.b < 120) << "the first picture's red";
     store->commandHeld.set(false);
     store->hoveredBubble.set(std::nullopt);
 
@@ -106,13 +160,16 @@ TEST_F(TilePanelPicture, Tiles) {
         t.outline = Outline::teal;
     });
     store->showTitles.set(false);
-    shoot("hidden-title.png");
+    const Shot hidden = shoot("hidden-title.png");
+    EXPECT_TRUE(cool(hidden.stroke())) << "the teal outline";
+    EXPECT_EQ(hidden.ink("title"), 0) << "the title waits for the pointer";
 
     store->showTitles.set(true);
     store->changeTile(id, [&](Tile& t) {
         t.customName = "Plan the release of the new parser and the notes that go with it";
     });
-    shoot("long-name.png");
+    const Shot named = shoot("long-name.png");
+    EXPECT_GT(named.ink("title"), working.ink("title")) << "two lines of the long name";
 
     store->draftName.set(*store->tile(id)->name());
     store->editing.set(id);

@@ -14,6 +14,21 @@
 // the task it is awaiting at that moment. Dropping the Task object does not stop
 // the coroutine (it runs on, detached, and frees itself when done).
 //
+// Lifetime rule. A task outlives the object that started it whenever that
+// object is destroyed while the task waits. A member coroutine (and any task
+// that reaches an object it does not own after a wait) therefore takes a weak
+// handle of its owner's `Lifetime` (platform/loop/Lifetime.h) before its
+// first suspension, and asks it right after every co_await: when the owner is
+// gone it co_returns at once and touches nothing of it. Its parameters and
+// locals live in its own frame and stay valid.
+//
+//   platform::Task<> TileStore::look(TileID id) {
+//       const auto life = life_.weak();
+//       co_await platform::sleep(0.2);
+//       if (!life) co_return;
+//       ...
+//   }
+//
 // g++ 12 destroys a lambda or brace-initialised aggregate twice when it is
 // created inside a co_await expression and owns something (a captured
 // string): give such work a name first, then await it.

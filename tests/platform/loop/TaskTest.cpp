@@ -1,9 +1,11 @@
 #include "platform/loop/Task.h"
+#include "platform/loop/Lifetime.h"
 #include "support/RealLoopTest.h"
 #include "support/VirtualLoopTest.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -243,6 +245,37 @@ TEST_F(TaskTest, CancelAfterTheSleepEndedChangesNothingButTheFlag) {
     Task<int> empty;
     empty.cancel();
     EXPECT_FALSE(empty.isDone());
+}
+
+namespace {
+
+// An object whose member task notes into the object itself after each wait.
+struct Owner {
+    Task<void> noteAfter(double seconds) {
+        const auto life = life_.weak();
+        co_await platform::sleep(seconds);
+        if (!life) co_return;
+        notes.push_back(seconds);
+    }
+    std::vector<double> notes;
+    platform::Lifetime life_;
+};
+
+} // namespace
+
+TEST_F(TaskTest, AMemberTaskWhoseOwnerIsGoneEndsQuietly) {
+    EXPECT_FALSE(platform::Lifetime::Weak{}) << "a handle of no owner";
+    auto owner = std::make_unique<Owner>();
+    const auto life = owner->life_.weak();
+    auto early = owner->noteAfter(0.1);
+    auto late = owner->noteAfter(0.3);
+    loop().advance(0.2);
+    EXPECT_EQ(owner->notes, std::vector<double>{0.1});
+    EXPECT_TRUE(life);
+    owner.reset();
+    EXPECT_FALSE(life);
+    loop().advance(1); // under AddressSanitizer a task that wrote into the freed owner fails here
+    EXPECT_TRUE(late.isDone());
 }
 
 TEST(TaskDeathTest, AnExceptionEscapingATaskEndsTheProgramWithAMessage) {
