@@ -27,6 +27,11 @@ namespace DemoRun {
 
 namespace {
 
+// Where a tour on a fresh home starts: Tuesday 8 December 2026, 09:41 UTC; and the seed of its
+// tiles' random colours and glyphs.
+constexpr platform::Date freshStart = 1'796'722'860;
+constexpr std::uint64_t freshSeed = 1;
+
 // The demo's Claude Code session: a chat titled "Fix the login flow" whose context window is
 // about half full.
 constexpr const char* demoSession = "3f2a9c4e-5b7d-4e21-9a8c-1d2e3f405162";
@@ -347,8 +352,10 @@ Outcome tour(const CommandLine::Options& options) {
     const fs::path home = givenHome.value_or(partial);
     if (givenHome)
         if (auto fault = takeHome(home, homeLock)) return discard(*fault);
-    // The clock starts on a whole second, and the demo's files are dated with it.
-    const platform::Date start = std::floor(platform::clock::now());
+    // The clock starts on a whole second, and the demo's files are dated with it. A fresh home
+    // starts at one fixed moment, so that every tour plays and draws the same (the menu bar's
+    // clock, a working ring's breath); a kept home goes on from the present.
+    const platform::Date start = givenHome ? std::floor(platform::clock::now()) : freshStart;
     std::string fault;
     if (!moveIn(home, prepared.demo, start, fault)) return discard(fault);
 
@@ -365,7 +372,8 @@ Outcome tour(const CommandLine::Options& options) {
     {
         platform::Defaults defaults(defaultsFile(home));
         Analytics::Recorder recorder(Analytics::Settings{}, &defaults, HangWatch::Ticks::byCaller);
-        auto app = TileAppDelegate::make(defaults, &recorder);
+        auto app =
+            TileAppDelegate::make(defaults, &recorder, givenHome ? std::nullopt : std::optional(freshSeed));
         // The words of a scenario are its own and shown in index.html; their marks in the log
         // come out the same at every run.
         app->redirect.repeats = RepeatFilter(RepeatFilter::Key{});
@@ -456,7 +464,11 @@ std::optional<int> live(const CommandLine::Options& options) {
     app.finishLaunching();
     const int status = app.run();
     window.reset();
-    defaults.synchronize();
+    if (!defaults.synchronize()) {
+        std::fprintf(stderr, "ToviraTile: settings %s: could not be written (%s)\n",
+                     defaultsFile(home).c_str(), defaults.writeFault().value_or("unknown error").c_str());
+        return status == 0 ? 2 : status;
+    }
     tileLog.log("quit: the application ended");
     return status;
 }

@@ -26,12 +26,14 @@ constexpr platform::ui::HotKeyID pinHotKey{platform::ui::fourCharCode("TVTL"), 1
 } // namespace
 
 std::shared_ptr<TileAppDelegate> TileAppDelegate::make(platform::Defaults& defaults,
-                                                       Analytics::Recorder* analytics) {
-    return std::shared_ptr<TileAppDelegate>(new TileAppDelegate(defaults, analytics));
+                                                       Analytics::Recorder* analytics,
+                                                       std::optional<std::uint64_t> seed) {
+    return std::shared_ptr<TileAppDelegate>(new TileAppDelegate(defaults, analytics, seed));
 }
 
-TileAppDelegate::TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics)
-    : store(defaults), defaults_(defaults), analytics_(analytics),
+TileAppDelegate::TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics,
+                                 std::optional<std::uint64_t> seed)
+    : store(defaults, seed), defaults_(defaults), analytics_(analytics),
       measurer_(std::make_unique<platform::ui::PangoTextMeasurer>()) {
     store.analytics = analytics;
 }

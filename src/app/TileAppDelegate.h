@@ -66,11 +66,12 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     static constexpr std::string_view reportedPrefix = "reported.";
 
     // Creates the store over `defaults` (reading its settings and restoring the saved
-    // tiles). Usage events go to `analytics`, the application's recorder when none.
-    // Made through `make`, so that callbacks can hold the delegate weakly.
+    // tiles). Usage events go to `analytics`, the application's recorder when none. `seed`
+    // fixes the store's random choices (see `TileStore`). Made through `make`, so that
+    // callbacks can hold the delegate weakly.
     static std::shared_ptr<TileAppDelegate>
     make(platform::Defaults& defaults = platform::Defaults::standard(),
-         Analytics::Recorder* analytics = nullptr);
+         Analytics::Recorder* analytics = nullptr, std::optional<std::uint64_t> seed = std::nullopt);
     ~TileAppDelegate();
     TileAppDelegate(const TileAppDelegate&) = delete;
     TileAppDelegate& operator=(const TileAppDelegate&) = delete;
@@ -258,7 +259,8 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     std::unique_ptr<Updater> updater;
 
   private:
-    TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics);
+    TileAppDelegate(platform::Defaults& defaults, Analytics::Recorder* analytics,
+                    std::optional<std::uint64_t> seed);
 
     void step(const char* name);
     void startAccessPoll();

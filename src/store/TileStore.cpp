@@ -39,7 +39,7 @@ template <class Range> std::vector<std::string> texts(const Range& ids) {
 
 } // namespace
 
-TileStore::TileStore(platform::Defaults& defaults)
+TileStore::TileStore(platform::Defaults& defaults, std::optional<std::uint64_t> seed)
     : sendAutomatically([this](const bool& on) { defaults_.setBool("sendAutomatically", on); }),
       showTitles([this](const bool& on) { defaults_.setBool("showTitles", on); }),
       pinHintTile([this](const std::optional<TileID>& id) {
@@ -60,7 +60,7 @@ TileStore::TileStore(platform::Defaults& defaults)
           [this](const std::vector<TileID>& ids) { defaults_.setStrings("lessonTiles", texts(ids)); }),
       awayByDoubleCommand(
           [this](const std::set<TileID>& ids) { defaults_.setStrings("awayByDoubleCommand", texts(ids)); }),
-      defaults_(defaults), random_(std::random_device{}()) {
+      defaults_(defaults), random_(seed.value_or(std::random_device{}())) {
     // Every field is set directly: nothing is notified and nothing written.
     sendAutomatically.initialize(readBool(defaults_, "sendAutomatically", true));
     showTitles.initialize(readBool(defaults_, "showTitles", true));

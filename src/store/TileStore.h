@@ -130,8 +130,11 @@ class TileStore {
 
     // Creation: reads the settings, hints and the saved tile list from `defaults`, binds
     // what it can to live windows, and adds one fresh tile when there is none. Nothing is
-    // notified and nothing written. The application passes the standard defaults.
-    explicit TileStore(platform::Defaults& defaults = platform::Defaults::standard());
+    // notified and nothing written. The application passes the standard defaults. New tiles'
+    // colours and glyphs are drawn at random, from `seed` when one is given (a scripted run
+    // that must look the same every time).
+    explicit TileStore(platform::Defaults& defaults = platform::Defaults::standard(),
+                       std::optional<std::uint64_t> seed = std::nullopt);
     TileStore(const TileStore&) = delete;
     TileStore& operator=(const TileStore&) = delete;
 

@@ -318,3 +318,38 @@ TEST_F(TileMouseTest, MovingFromOneTileToAnotherMovesTheHover) {
     moveTo(body());
     EXPECT_EQ(store.hovered.get(), tile());
 }
+
+TEST_F(TileMouseTest, TheArrowShowsWhereverThePointerLeavesTheTilesPanel) {
+    launchWithPins({"Notes"});
+    // The name of the cursor shown.
+    auto shown = [] { return ui::Cursor::current().value_or(ui::Cursor("none", {})).name(); };
+    const auto screen = ui::Screens::all().front().frame;
+    struct Case {
+        const char* what;
+        platform::Point at; // global
+    };
+    for (const Case& c :
+         {Case{"the desktop", {screen.maxX() - 20, screen.height() - 20}},
+          Case{"another application's window", {100, 300}}, Case{"the menu bar", {200, 10}}}) {
+        SCOPED_TRACE(c.what);
+        moveTo(body());
+        ASSERT_EQ(shown(), "pointingHand");
+        ASSERT_EQ(shell().panelAt(ui::Screens::fromGlobal(c.at)), nullptr);
+        shell().moveMouse(c.at);
+        EXPECT_EQ(shown(), "arrow");
+    }
+
+    // The tile's menu shows the arrow while it is open, also with the pointer still on the tile.
+    moveTo(body());
+    std::string inMenu;
+    shell().setMenuDriver([&](platform::sim::OpenMenu& open) {
+        inMenu = shown();
+        shell().moveMouse(global(body()));
+        EXPECT_EQ(shown(), "arrow");
+        open.dismiss();
+    });
+    shell().mouseDown(global(body()), platform::events::MouseButton::right);
+    shell().mouseUp(global(body()), platform::events::MouseButton::right);
+    shell().setMenuDriver({});
+    EXPECT_EQ(inMenu, "arrow");
+}

@@ -2,7 +2,8 @@
 # ToviraTile without a display plays the built-in tour instead of opening a window: it writes
 # its pictures and index.html into the output folder, prints a summary whose last line is the
 # page's path, keeps the product's log off the terminal, exits 0, and keeps its user defaults
-# there (never in the real configuration). A second run starts fresh and writes the same log.
+# there (never in the real configuration). A second run starts fresh and writes the same log
+# and the same pictures, byte for byte.
 set -u
 program="$1"
 work="$(mktemp -d)"
@@ -22,7 +23,11 @@ for n in 1 2; do
     ls "$work"/tovira-tour/*.png >/dev/null 2>&1 || { echo "no pictures"; exit 1; }
     [ -f "$work/tovira-tour/.config/tovira/defaults.json" ] || { echo "no user defaults in the output folder"; exit 1; }
     [ ! -e "$work/realhome" ] || { echo "the real home was written"; exit 1; }
-    cp "$work/tovira-tour/tour.log" "$work/tour-$n.log"
+    mkdir "$work/run-$n"
+    cp "$work"/tovira-tour/tour.log "$work"/tovira-tour/*.png "$work/run-$n/"
 done
-cmp "$work/tour-1.log" "$work/tour-2.log" || { echo "the second run's log differs"; diff "$work/tour-1.log" "$work/tour-2.log"; exit 1; }
+cmp "$work/run-1/tour.log" "$work/run-2/tour.log" || { echo "the second run's log differs"; diff "$work/run-1/tour.log" "$work/run-2/tour.log"; exit 1; }
+for picture in "$work"/run-1/*.png; do
+    cmp -s "$picture" "$work/run-2/$(basename "$picture")" || { echo "the second run's $(basename "$picture") differs"; exit 1; }
+done
 echo "no display: the tour ran"

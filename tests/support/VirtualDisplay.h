@@ -1,7 +1,8 @@
 #pragma once
 // A virtual X server (Xvfb) for one test: started on a display number of its own, made the
-// process's $DISPLAY, and ended with the test. `available()` is false where Xvfb is not
-// installed (CI installs it through scripts/setup), so the test can skip.
+// process's $DISPLAY, and ended with the test. `program()` is empty where Xvfb is not
+// installed (CI installs it through scripts/setup), so the test can skip. A server kept for
+// several tests is made the $DISPLAY of each with `enter` and left with `leave`.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -64,6 +65,11 @@ class VirtualDisplay {
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     bool ready() const { return ready_; }
+    void enter() {
+        if (ready_ && !env_) env_.emplace(name());
+    }
+    // $DISPLAY is what it was before; the server goes on.
+    void leave() { env_.reset(); }
     std::string name() const { return ":" + std::to_string(number_); }
 
   private:

@@ -11,10 +11,62 @@
 #include "platform/defaults.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/Shell.h"
+#include "platform/ui/Panel.h"
 #include "support/TestFolder.h"
 #include "support/VirtualLoopTest.h"
 
 class SceneWatchTest : public VirtualLoopTest {};
+
+namespace {
+
+// Content that reports the generation it is given (none: it cannot tell) and counts its drawings.
+class Generations : public platform::ui::PanelContent {
+  public:
+    platform::gfx::Node draw(platform::gfx::Size size) override {
+        ++draws;
+        platform::gfx::Paint paint;
+        paint.fill = platform::gfx::Color::rgb(0.2, 0.4, 0.9);
+        return platform::gfx::Node::rect(platform::gfx::Rect({0, 0}, size), paint);
+    }
+    std::optional<std::uint64_t> generation() override { return value; }
+    std::optional<std::uint64_t> value = 1;
+    int draws = 0;
+};
+
+} // namespace
+
+TEST_F(SceneWatchTest, APanelThatReportsItsGenerationIsComparedByItWithoutDrawing) {
+    ASSERT_EQ(platform::stage::installDesktop(platform::stage::demoDesktop()), std::nullopt);
+    namespace ui = platform::ui;
+    auto panel = ui::Panel::make({100, 100, 200, 100}, ui::style::borderless | ui::style::nonactivatingPanel);
+    auto content = std::make_shared<Generations>();
+    panel->setContent(content);
+    panel->orderFrontRegardless();
+
+    platform::stage::SceneWatch watch;
+    EXPECT_TRUE(watch.changed());
+    EXPECT_FALSE(watch.changed());
+    EXPECT_EQ(content->draws, 0);
+    content->value = 2;
+    EXPECT_TRUE(watch.changed());
+    EXPECT_FALSE(watch.changed());
+
+    // Another content of the same generation is another picture.
+    auto other = std::make_shared<Generations>();
+    other->value = 2;
+    panel->setContent(other);
+    content.reset();
+    EXPECT_TRUE(watch.changed());
+    EXPECT_FALSE(watch.changed());
+    EXPECT_EQ(other->draws, 0);
+
+    // A content that cannot tell is drawn to compare.
+    other->value.reset();
+    EXPECT_TRUE(watch.changed());
+    EXPECT_FALSE(watch.changed());
+    EXPECT_EQ(other->draws, 2);
+    panel->orderOut();
+}
 
 TEST_F(SceneWatchTest, ChangesWithWhatTheScreenShowsAndOnlyThen) {
     ASSERT_EQ(platform::stage::installDesktop(platform::stage::demoDesktop()), std::nullopt);

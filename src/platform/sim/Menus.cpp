@@ -420,6 +420,7 @@ bool Menu::popUp(const std::shared_ptr<MenuItem>& positioning, gfx::Point at) {
     }
 
     d.menus.push_back(&t);
+    d.cursor = ui::Cursor::arrow();
     auto& loop = RunLoop::main();
     {
         sim::OpenMenu handle(shell, self);

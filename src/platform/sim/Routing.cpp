@@ -150,7 +150,11 @@ bool Shell::route(const events::Event& e, std::optional<Pid> source) {
             return true;
         }
     }
-    if (!d.menus.empty()) return routeMenu(e, ev);
+    if (!d.menus.empty()) {
+        // A menu being tracked shows the arrow.
+        if (e.type() == events::Type::mouseMoved) d.cursor = ui::Cursor::arrow();
+        return routeMenu(e, ev);
+    }
     if (isMouse(e.type())) return routeMouse(e, ev);
 
     // Keys: this application's when one of its panels is key or it is active.
@@ -253,6 +257,10 @@ bool Shell::routeMouse(const events::Event& e, ui::Event& ev) {
                 panel->content()->mouseEntered(enter);
             }
         }
+        // Over the menu bar, the desktop or another application's window, the cursor
+        // rectangles there give the arrow; over this application's panels their own give
+        // theirs (the content sets it as the pointer moves).
+        if (!panel) d.cursor = ui::Cursor::arrow();
     }
 
     if (status) {

@@ -126,7 +126,28 @@ const Node* findTitled(const Desktop::State& st, std::string_view title, bool wi
     return found;
 }
 
+// A panel's or a custom menu row's content: its generation, or what it draws when it
+// reports none.
+void show(Shell::Scene& scene, const std::shared_ptr<ui::PanelContent>& content, gfx::Size size) {
+    if (auto generation = content->generation())
+        scene.shown.push_back({content, *generation});
+    else
+        scene.drawn.push_back(content->draw(size));
+}
+
 } // namespace
+
+bool operator==(const Shell::Scene& a, const Shell::Scene& b) {
+    if (a.digest != b.digest || a.drawn != b.drawn || a.shown.size() != b.shown.size()) return false;
+    for (std::size_t i = 0; i < a.shown.size(); ++i) {
+        const auto& x = a.shown[i];
+        const auto& y = b.shown[i];
+        if (x.generation != y.generation || x.content.owner_before(y.content) ||
+            y.content.owner_before(x.content))
+            return false;
+    }
+    return true;
+}
 
 Shell::Scene Shell::scene() {
     auto& d = *d_;
@@ -154,7 +175,7 @@ Shell::Scene Shell::scene() {
         digest.rect(panel->frame());
         digest.number(panel->alpha());
         if (auto content = panel->content(); content && panel->alpha() > 0)
-            scene.drawn.push_back(content->draw(panel->frame().size));
+            show(scene, content, panel->frame().size);
     }
 
     for (auto* item : d.statusItems) {
@@ -175,7 +196,7 @@ Shell::Scene Shell::scene() {
             digest.number(item->isEnabled());
             digest.number(static_cast<int>(item->state()));
             digest.text(shell::keyText(*item));
-            if (auto view = item->view()) scene.drawn.push_back(view->draw(row.size));
+            if (auto view = item->view()) show(scene, view, row.size);
         }
     }
 

@@ -153,12 +153,20 @@ class Shell {
     // --- the scene (sim/Scene.cpp) --------------------------------------------------------------
     // What the picture of the screen shows, in short: equal scenes draw the same picture. A
     // digest of the windows with their elements, the menu bar, the status items, open menus,
-    // the cursor and the minute the clock shows, and what each visible panel and custom menu
-    // row draws. Made without drawing anything.
+    // the cursor and the minute the clock shows, and for each visible panel and custom menu
+    // row its content and the generation it reports (what it draws where it reports none).
+    // Made without drawing anything but contents that report no generation.
     struct Scene {
+        // A content by identity (held weakly: its address is not taken by another while the
+        // scene is kept) and its generation.
+        struct Shown {
+            std::weak_ptr<ui::PanelContent> content;
+            std::uint64_t generation = 0;
+        };
         std::uint64_t digest = 0;
         std::vector<gfx::Node> drawn;
-        friend bool operator==(const Scene&, const Scene&) = default;
+        std::vector<Shown> shown;
+        friend bool operator==(const Scene& a, const Scene& b);
     };
     Scene scene();
     // The first element on screen (front window first, in tree order) whose title,

@@ -1,5 +1,10 @@
 // The live window on SDL2: a texture updated from the stage's picture, the
-// display's events turned into the person's input on the stage.
+// display's events turned into the person's input on the stage, and the
+// display's clipboard handed to the simulated pasteboard.
+//
+// SDL's software renderer draws it unless $SDL_RENDER_DRIVER names another:
+// showing one finished picture needs no 3D stack, whose software rasteriser
+// would load a large library and start a thread per core for a plain copy.
 
 #include "platform/stage/LiveWindow.h"
 
@@ -7,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
@@ -15,7 +21,9 @@
 
 #include "platform/log.h"
 #include "platform/loop/RunLoop.h"
+#include "platform/pasteboard.h"
 #include "platform/stage/Stage.h"
+#include "platform/text/Text.h"
 
 namespace platform::stage {
 
@@ -25,10 +33,17 @@ struct LiveWindow::State {
     std::function<void()> onClose;
     std::atomic<int> frames{0};
     std::atomic<int> inputs{0};
+    // The scale of the picture shown last.
+    double drawnScale = 0;
+
+    // Pixels of the window's drawing per point of the stage's screen, as the window thread
+    // last found them (2 on a high-density display).
+    std::atomic<double> scale{1};
 
     // Handed from the main thread to the window thread.
     std::mutex mutex;
     std::optional<gfx::Image> pending;
+    double pendingScale = 1;
     std::uint32_t frameEvent = 0;
     std::atomic<bool> closing{false};
     std::thread thread;
@@ -38,6 +53,8 @@ struct LiveWindow::State {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
+    // The display's clipboard text as last handed to the simulated pasteboard.
+    std::optional<std::string> clipboard;
 };
 
 namespace {
@@ -100,6 +117,46 @@ std::optional<std::uint16_t> keyCodeOf(SDL_Keycode key) {
     return std::nullopt;
 }
 
+void refresh(LiveWindow::State& state);
+
+// The density of the window's drawing: its renderer's pixels per point of the window (more
+// than 1 where the display is high-density and the window allows it).
+double density(const LiveWindow::State& state) {
+    int windowWidth = 0, windowHeight = 0, pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSize(state.window, &windowWidth, &windowHeight);
+    if (SDL_GetRendererOutputSize(state.renderer, &pixelWidth, &pixelHeight) != 0 || windowWidth <= 0 ||
+        pixelWidth <= 0)
+        return 1;
+    return std::clamp(static_cast<double>(pixelWidth) / windowWidth, 1.0, 4.0);
+}
+
+// Notes the window's density; a new one has the stage drawn again at it.
+void noteDensity(const std::shared_ptr<LiveWindow::State>& state) {
+    const double now = density(*state);
+    if (state->scale.exchange(now) == now) return;
+    std::weak_ptr<LiveWindow::State> weak = state;
+    RunLoop::main().post([weak] {
+        if (auto s = weak.lock()) refresh(*s);
+    });
+}
+
+// The display's clipboard, when its text changed since it was last handed over, becomes the
+// simulated pasteboard's text, as a copy on the simulated desktop would (window thread). Text
+// copied there since keeps its place while the display's clipboard stays the same.
+void takeClipboard(const std::shared_ptr<LiveWindow::State>& state) {
+    char* raw = SDL_GetClipboardText();
+    if (!raw) return;
+    std::string text(raw);
+    SDL_free(raw);
+    if (text.empty() || text == state->clipboard) return;
+    state->clipboard = text;
+    RunLoop::main().post([text = text::sanitize(text)] {
+        auto board = pasteboard::Pasteboard::general();
+        board.clearContents();
+        if (!board.setString(text)) tileLog.log("live window: the pasteboard refused the clipboard's text");
+    });
+}
+
 // Hands one of the person's inputs to the stage on the main loop.
 void toStage(const std::weak_ptr<LiveWindow::State>& weak, std::function<void()> input) {
     RunLoop::main().post([weak, input = std::move(input)] {
@@ -143,6 +200,8 @@ void handle(const std::shared_ptr<LiveWindow::State>& state, const SDL_Event& e)
         const auto code = keyCodeOf(e.key.keysym.sym);
         if (!code) break;
         const bool down = e.type == SDL_KEYDOWN;
+        // Command-V pastes what was copied last, here or on the simulated desktop.
+        if (down && e.key.keysym.sym == SDLK_v && (flags & events::commandFlag)) takeClipboard(state);
         toStage(weak, [code = *code, flags, down] { down ? keyDown(code, flags) : keyUp(code, flags); });
         break;
     }
@@ -151,13 +210,16 @@ void handle(const std::shared_ptr<LiveWindow::State>& state, const SDL_Event& e)
     }
 }
 
-// Shows the latest picture (window thread).
+// Shows the latest picture (window thread). The picture fills the window's drawing, keeping
+// the screen's proportions: its size in points is the renderer's logical size.
 void present(LiveWindow::State& state) {
     std::optional<gfx::Image> image;
+    double scale = 1;
     {
         std::lock_guard lock(state.mutex);
         image = std::move(state.pending);
         state.pending.reset();
+        scale = state.pendingScale;
     }
     if (image) {
         if (!state.texture || state.textureWidth != image->pixelWidth() ||
@@ -168,8 +230,9 @@ void present(LiveWindow::State& state) {
                                   image->pixelWidth(), image->pixelHeight());
             state.textureWidth = image->pixelWidth();
             state.textureHeight = image->pixelHeight();
-            SDL_RenderSetLogicalSize(state.renderer, state.textureWidth, state.textureHeight);
         }
+        SDL_RenderSetLogicalSize(state.renderer, static_cast<int>(std::lround(image->pixelWidth() / scale)),
+                                 static_cast<int>(std::lround(image->pixelHeight() / scale)));
         if (state.texture)
             SDL_UpdateTexture(state.texture, nullptr, image->data(), static_cast<int>(image->bytesPerRow()));
     }
@@ -184,6 +247,11 @@ void windowThread(std::shared_ptr<LiveWindow::State> state, std::string title, g
                   std::promise<std::string> opened) {
     // The application's own thread answers the termination signals (Application::quitOnSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The software renderer draws into the window's own framebuffer, not into a texture of a
+    // 3D renderer made for it. Hints of the environment ($SDL_RENDER_DRIVER,
+    // $SDL_FRAMEBUFFER_ACCELERATION) take precedence.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         opened.set_value(std::string("the display cannot be used: ") + SDL_GetError());
         return;
@@ -207,6 +275,7 @@ void windowThread(std::shared_ptr<LiveWindow::State> state, std::string title, g
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_RenderSetLogicalSize(state->renderer, static_cast<int>(size.width), static_cast<int>(size.height));
+    state->scale = density(*state);
     state->frameEvent = SDL_RegisterEvents(1);
     opened.set_value({});
 
@@ -218,7 +287,12 @@ void windowThread(std::shared_ptr<LiveWindow::State> state, std::string title, g
             present(*state);
         } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                                  e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteDensity(state);
             present(*state);
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+            noteDensity(state);
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            takeClipboard(state);
         } else {
             handle(state, e);
         }
@@ -230,14 +304,19 @@ void windowThread(std::shared_ptr<LiveWindow::State> state, std::string title, g
     // libraries it loaded, whose own caches would then show as leaks nobody can name.
 }
 
-// Main thread: draws the stage when it changed and hands the picture to the window.
+// Main thread: draws the stage when it changed (or the window's density did) and hands the
+// picture to the window, at as many pixels per point as the window shows.
 void refresh(LiveWindow::State& state) {
-    if (!state.watch.changed()) return;
-    auto image = picture(1);
+    const bool changed = state.watch.changed();
+    const double scale = state.scale.load();
+    if (!changed && scale == state.drawnScale) return;
+    state.drawnScale = scale;
+    auto image = picture(scale);
     if (!image) return;
     {
         std::lock_guard lock(state.mutex);
         state.pending = std::move(*image);
+        state.pendingScale = scale;
     }
     ++state.frames;
     SDL_Event e{};

@@ -120,7 +120,28 @@ void Host::afterLayout() {
     }
     for (auto& [call, m] : calls)
         call(m);
+    drawsByClock_ = false;
+    for (const auto& el : layout_->elements())
+        if (el.level == 0 && el.placed && std::holds_alternative<CustomNode>(el.view->node)) {
+            drawsByClock_ = true;
+            break;
+        }
+    ++generation_;
     if (onNeedsDisplay) onNeedsDisplay();
+}
+
+std::uint64_t Host::generation() {
+    update();
+    const bool moving = drawsByClock_ || animating();
+    const FieldEditing& e = editing_;
+    const FieldEditing& seen = generationEditing_;
+    const bool edited =
+        e.field != seen.field || e.anchor != seen.anchor || e.caret != seen.caret || e.scroll != seen.scroll;
+    // The last frame of an animation differs from the one before it.
+    if (moving || moving_ || edited) ++generation_;
+    moving_ = moving;
+    generationEditing_ = editing_;
+    return generation_;
 }
 
 gfx::DisplayList Host::displayList(std::optional<double> time) {

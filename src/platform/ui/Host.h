@@ -134,6 +134,12 @@ class Host {
     // Whether a view animation or a layer animation is still running at `time` (a layer animation
     // repeated for ever always is).
     bool animating(std::optional<double> time = std::nullopt) const;
+    // A number that moves whenever `displayList()` may give something else: after each rebuild or
+    // relayout, when the focused field or its selection, caret or scroll changed since it was last
+    // asked, at every call while an animation runs or a custom view draws by the clock, and once more
+    // when that stops. Equal numbers from one host mean an equal display list. Runs a pending rebuild
+    // first, as drawing would.
+    std::uint64_t generation();
 
     // --- pointer
     // The pointer moved to `point` (panel coordinates), or left the panel (none). Views with a hover
@@ -217,6 +223,12 @@ class Host {
     std::unordered_set<std::uint64_t> hovered_;
     std::optional<Point> pointer_;
     FieldEditing editing_;
+    std::uint64_t generation_ = 0;
+    // The field editing as the last generation asked for saw it; whether that generation moved
+    // with the clock; whether a custom view of the layout draws by it.
+    FieldEditing generationEditing_;
+    bool moving_ = false;
+    bool drawsByClock_ = false;
     std::string editText_; // the text the selection refers to
     gfx::RenderCache renderCache_;
 

@@ -23,6 +23,7 @@ class HostContent : public PanelContent {
 
     gfx::Size fittingSize() override { return host_.size(); }
     gfx::Node draw(gfx::Size size) override;
+    std::optional<std::uint64_t> generation() override { return host_.generation(); }
     void mouseUp(const Event& event) override;
     void mouseMoved(const Event& event) override;
     void mouseEntered(const Event& event) override;

@@ -57,6 +57,10 @@ class PanelContent {
     virtual gfx::Size fittingSize() { return {}; }
     // The content drawn at `size`, in its own coordinates (origin top-left).
     virtual gfx::Node draw(gfx::Size size) = 0;
+    // A number that moves whenever what `draw` gives may have changed (at the same size), so a
+    // watcher of the screen can tell a change without drawing; none when the content cannot
+    // tell, and only drawing it shows a change.
+    virtual std::optional<std::uint64_t> generation() { return std::nullopt; }
     // Whether a mouse event at a point of the content (origin top-left) is
     // the content's; when not, the panel drops the event.
     virtual bool hitTest(gfx::Point point) { return true; }

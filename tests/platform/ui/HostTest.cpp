@@ -439,6 +439,64 @@ TEST_F(HostTest, AnimationRecordsMoveScalesOffsetsAndFrames) {
     EXPECT_NEAR(after.find("ghost")->children.at(0).children.at(0).transform->a, 0.92, 1e-9);
 }
 
+TEST_F(HostTest, TheGenerationMovesWhenTheDrawingMayChangeAndOnlyThen) {
+    platform::Observable<std::string> label("a");
+    platform::Observable<bool> shown(false);
+    Host host(
+        [&](Locals&) {
+            FieldNode f;
+            f.text = label.get();
+            return vstack({field(std::move(f)).frame(60, 20).id("name"),
+                           box(40, 10)
+                               .opacity(shown.get() ? 1 : 0)
+                               .id("fade")
+                               .animation(Curve::linear(), 0.2, shown.get() ? "shown" : "hidden")},
+                          0, HAlign::leading);
+        },
+        {60, 30}, measurer);
+    std::uint64_t last = host.generation();
+    auto drawn = host.displayList();
+    // Each step either keeps the generation, and then draws the same, or moves it.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    };
+    const std::vector<Step> steps{
+        {"nothing", [] {}, false},
+        {"time passes", [] { loop().advance(1); }, false},
+        {"a value the build reads (rebuilt when asked)", [&] { label.set("b"); }, true},
+        {"an equal value", [&] { label.set("b"); }, false},
+        {"the field takes the focus", [&] { host.focus("name"); }, true},
+        {"its caret moves", [&] { host.key(Key::left); }, true},
+        {"it cannot move further", [&] { host.key(Key::left); }, false},
+        {"it gives it back", [&] { host.resignFocus(); }, true},
+        {"it gives it back again", [&] { host.resignFocus(); }, false},
+        {"the size",
+         [&] {
+             host.setSize({70, 30});
+         },
+         true},
+        {"an animation starts", [&] { shown.set(true); }, true},
+        {"it runs", [] { loop().advance(0.05); }, true},
+        {"it runs on", [] { loop().advance(0.05); }, true},
+        {"it ends", [] { loop().advance(0.2); }, true},
+        {"after its end", [] { loop().advance(0.1); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const std::uint64_t now = host.generation();
+        const auto list = host.displayList();
+        EXPECT_EQ(now != last, step.moves);
+        if (now == last) {
+            EXPECT_TRUE(list == drawn) << "an equal generation draws the same";
+        }
+        last = now;
+        drawn = list;
+    }
+}
+
 TEST(Curve, ControlPointsAndEaseOut) {
     Curve titleFade = Curve::cubic(0.16, 1, 0.3, 1);
     EXPECT_EQ(titleFade.progress(0), 0);
