@@ -53,7 +53,7 @@ void BM_PickerKeystroke(benchmark::State& state) {
     const std::string queries[] = {"m", "mu", "", "a"};
     std::size_t i = 0;
     for (auto _ : state) {
-        host.locals().set(std::string(GlyphPicker::queryKey), queries[i++ % 4]);
+        host.locals().set(GlyphPicker::queryKey, queries[i++ % 4]);
         host.update();
         benchmark::DoNotOptimize(host.layout().size());
     }

@@ -16,8 +16,8 @@ void TileAppDelegate::beginRename(const TileID& id) {
     }
     auto panel = it->second;
     frontBeforeRename = platform::Workspace::frontmostApplication();
-    // The field fills the draft with the name again when it shows; set here too, so that an
-    // edit ended before its field was ever drawn keeps the name rather than an old draft.
+    // The draft starts from the tile's name: the field shows it, and an edit ended before the
+    // field was ever drawn keeps the name rather than an old draft.
     const auto tile = store.tile(id);
     store.draftName.set(tile && tile->name() ? *tile->name() : std::string());
     store.editing.set(id);

@@ -12,6 +12,7 @@
 #include "ax/AXRead.h"
 #include "ax/TabsNames.h"
 #include "ax/TabsWalk.h"
+#include "platform/Caches.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/Task.h"
 
@@ -163,6 +164,11 @@ void Tabs::resetOpenCache() {
     lastInputAt.reset();
     ++openCacheGeneration;
     pageSwitches.clear();
+}
+
+namespace {
+[[maybe_unused]] const bool openCacheEnrolled =
+    platform::caches::enrol("tabs.openCache", &Tabs::resetOpenCache);
 }
 
 bool Tabs::pageSwitchTurned(Pid pid) {

@@ -14,6 +14,7 @@
 #include "ax/TabsMemo.h"
 #include "ax/TabsNames.h"
 #include "ax/TabsWalk.h"
+#include "platform/Caches.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/Task.h"
 #include "platform/text/Regex.h"
@@ -201,4 +202,9 @@ void Tabs::resetProbesAndClicks() {
     stopKnown.clear();
     stopReading.clear();
     lastHome.reset();
+}
+
+namespace {
+[[maybe_unused]] const bool probesEnrolled =
+    platform::caches::enrol("tabs.probesAndClicks", &Tabs::resetProbesAndClicks);
 }

@@ -2,6 +2,7 @@
 
 #include "brands/SimpleIcons.h"
 #include "brands/SVGLogos.h"
+#include "platform/Caches.h"
 #include "platform/files.h"
 #include "platform/gfx/Svg.h"
 #include "platform/text/Text.h"
@@ -23,6 +24,8 @@ constexpr double documentScale = 4;
 // Pictures per artwork key, resolved once (a key whose picture was not found is looked up again).
 std::map<std::string, std::optional<Image>, std::less<>>& cache() {
     static std::map<std::string, std::optional<Image>, std::less<>> c;
+    [[maybe_unused]] static const bool enrolled =
+        platform::caches::enrol("brandIcons.images", [] { c.clear(); });
     return c;
 }
 

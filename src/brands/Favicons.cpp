@@ -1,5 +1,6 @@
 #include "brands/Favicons.h"
 
+#include "platform/Caches.h"
 #include "platform/loop/Task.h"
 #include "platform/net/HostName.h"
 #include "platform/net/Http.h"
@@ -55,6 +56,8 @@ platform::Task<void> fetchIcon(std::weak_ptr<Favicons::State> weak, std::string 
 
 Favicons& Favicons::shared() {
     static Favicons instance;
+    [[maybe_unused]] static const bool enrolled =
+        platform::caches::enrol("favicons.shared", [] { instance.forget(); });
     return instance;
 }
 
@@ -63,6 +66,10 @@ Favicons::~Favicons() = default;
 
 const platform::Observable<Favicons::Images>& Favicons::images() const {
     return state_->images;
+}
+
+void Favicons::forget() {
+    state_ = std::make_shared<State>();
 }
 
 bool Favicons::wasAsked(const std::string& host) const {

@@ -40,6 +40,10 @@ class Favicons {
     // Whether `host` was asked for (successfully or not).
     bool wasAsked(const std::string& host) const;
 
+    // Forgets every icon and every host asked, as at the start of a run; fetches under way are
+    // dropped. A reference to `images` taken before is no longer valid.
+    void forget();
+
     // The collections, shared with the fetches in flight (which outlive nothing they need).
     struct State;
 

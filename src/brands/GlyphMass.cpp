@@ -1,5 +1,6 @@
 #include "brands/GlyphMass.h"
 
+#include "platform/Caches.h"
 #include "platform/gfx/Hull.h"
 #include "platform/gfx/Renderer.h"
 #include "platform/gfx/Symbols.h"
@@ -35,6 +36,9 @@ constexpr Recorded recordedWeighings[] = {
 
 State& state() {
     static State s;
+    // The provider is a test setting, not part of the cache: the reset keeps it.
+    [[maybe_unused]] static const bool enrolled =
+        platform::caches::enrol("glyphMass", &GlyphMass::resetForTesting);
     return s;
 }
 

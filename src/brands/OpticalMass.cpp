@@ -1,5 +1,6 @@
 #include "brands/OpticalMass.h"
 
+#include "platform/Caches.h"
 #include "platform/defaults.h"
 #include "platform/files.h"
 #include "platform/gfx/Renderer.h"
@@ -22,6 +23,7 @@ struct State {
 
 State& state() {
     static State s;
+    [[maybe_unused]] static const bool enrolled = platform::caches::enrol("opticalMass", [] { s = State{}; });
     return s;
 }
 

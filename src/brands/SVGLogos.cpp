@@ -1,5 +1,6 @@
 #include "brands/SVGLogos.h"
 
+#include "platform/Caches.h"
 #include "platform/files.h"
 #include "platform/text/Text.h"
 
@@ -25,6 +26,7 @@ struct State {
 
 State& state() {
     static State s;
+    [[maybe_unused]] static const bool enrolled = platform::caches::enrol("svgLogos", [] { s = State{}; });
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "brands/Knockout.h"
 #include "brands/SVGLogos.h"
+#include "platform/Caches.h"
 #include "platform/files.h"
 #include "platform/gfx/Svg.h"
 
@@ -23,6 +24,7 @@ struct State {
 
 State& state() {
     static State s;
+    [[maybe_unused]] static const bool enrolled = platform::caches::enrol("simpleIcons", [] { s = State{}; });
     return s;
 }
 

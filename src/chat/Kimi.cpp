@@ -8,6 +8,7 @@
 #include "ax/AXRead.h"
 #include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
+#include "platform/Caches.h"
 #include "platform/text/Text.h"
 
 using platform::ax::Element;
@@ -210,6 +211,10 @@ std::optional<Kimi::Shown> Kimi::current(const std::optional<std::string>& key,
 
 void Kimi::forgetSeen() {
     seen.clear();
+}
+
+namespace {
+[[maybe_unused]] const bool seenEnrolled = platform::caches::enrol("kimi.seen", &Kimi::forgetSeen);
 }
 
 // --- The page walks ------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "chat/SessionCache.h"
 
+#include "platform/Caches.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/RunLoop.h"
 #include "platform/text/Text.h"
@@ -36,6 +37,8 @@ struct Maps {
 
 Maps& maps() {
     static Maps instance;
+    [[maybe_unused]] static const bool enrolled =
+        platform::caches::enrol("sessionCache", [] { instance = Maps{}; });
     return instance;
 }
 

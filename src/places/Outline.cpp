@@ -1,5 +1,7 @@
 #include "places/Outline.h"
 
+#include "platform/Caches.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -189,5 +191,7 @@ std::optional<Outline> Outline::decode(const nlohmann::json& value) {
 
 std::unordered_map<std::string, double>& Outline::alphas() {
     static std::unordered_map<std::string, double> cache;
+    [[maybe_unused]] static const bool enrolled =
+        platform::caches::enrol("outline.alphas", [] { cache.clear(); });
     return cache;
 }

@@ -1,5 +1,7 @@
 #include "places/Place.h"
 
+#include "platform/Caches.h"
+
 #include <span>
 #include <utility>
 
@@ -18,6 +20,11 @@ Place::Place(bool shownVerified, platform::Pid pid, std::string appName, std::op
       icon(std::move(icon)), host(std::move(host)), window(std::move(window)), field(std::move(field)),
       title(std::move(title)), tab(std::move(tab)), tabElement(std::move(tabElement)), page(std::move(page)),
       url(std::move(url)), sessionID(std::move(sessionID)), pinnedMark(std::move(pinnedMark)) {}
+
+namespace {
+[[maybe_unused]] const bool iconsEnrolled =
+    platform::caches::enrol("place.icons", [] { Place::icons.clear(); });
+}
 
 std::string Place::label() const {
     if (title.empty()) return appName;

@@ -85,8 +85,9 @@ struct Place {
 
     // --- statics (main thread) ------------------------------------------------------
 
-    // Application icons by process identifier. Never pruned: a process that
-    // reuses an identifier gets the icon cached for the earlier one.
+    // Application icons by process identifier. An application's entry goes when
+    // it quits (`TileStore::appQuit`), so a process that reuses the identifier
+    // gets its own icon.
     static inline std::unordered_map<platform::Pid, platform::gfx::Image> icons;
     // Counts focus requests; the latest request wins.
     static inline std::int64_t focusGeneration = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Caches.h"
 #include "platform/log.h"
 
 namespace {
@@ -31,6 +32,8 @@ const platform::dock::Sender& Desktop::send() {
     static std::weak_ptr<platform::WorkspaceBackend> resolvedFor;
     static bool resolved = false;
     static platform::dock::Sender sender;
+    [[maybe_unused]] static const bool enrolled =
+        platform::caches::enrol("desktop.dockSender", [] { resolved = false; });
     auto backend = platform::workspaceBackend();
     if (!resolved || resolvedFor.lock() != backend) {
         sender = platform::dock::resolveSender();

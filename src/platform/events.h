@@ -33,6 +33,8 @@ inline constexpr Flags modifierMask =
 
 enum class SourceState : std::int32_t { privateState = -1, combinedSession = 0, hidSystem = 1 };
 
+// The kinds of input event, with the platform's numbers: of posted and tapped events here, and of
+// the events the application's panels, menus and monitors receive (ui/Event.h), which share them.
 enum class Type : std::uint32_t {
     null = 0,
     leftMouseDown = 1,
@@ -42,6 +44,9 @@ enum class Type : std::uint32_t {
     mouseMoved = 5,
     leftMouseDragged = 6,
     rightMouseDragged = 7,
+    // The pointer entered or left a tracked area of one of the application's windows.
+    mouseEntered = 8,
+    mouseExited = 9,
     keyDown = 10,
     keyUp = 11,
     flagsChanged = 12,
@@ -161,9 +166,12 @@ inline Flags modifierFlags() {
 // runs the tap's callback on that thread for each event. Events posted to a
 // process do not pass the taps.
 
+// Event masks: bit n stands for the event type n; a type numbered 64 or more (the notices that
+// a tap was turned off) has no bit.
 using EventMask = std::uint64_t;
 constexpr EventMask maskOf(Type type) {
-    return EventMask(1) << static_cast<std::uint32_t>(type);
+    const auto n = static_cast<std::uint32_t>(type);
+    return n < 64 ? EventMask{1} << n : EventMask{0};
 }
 enum class TapPlacement : std::uint32_t { headInsert = 0, tailAppend = 1 };
 enum class TapOptions : std::uint32_t { defaultTap = 0, listenOnly = 1 };

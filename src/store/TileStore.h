@@ -677,7 +677,8 @@ class TileStore {
     // end of the waiting further places; a place without a bundle identifier cannot wait and is
     // dropped). A waiting chat or result already in the slot is kept, moved to the end of the
     // waiting further places. Every tile's closed, working and front marks are reset, since the
-    // positions moved; the refreshes set them again. Then `onChange` and save.
+    // positions moved; the refreshes set them again. The icon kept for `pid` (`Place::icons`) is
+    // forgotten, as the identifier may come back for another process. Then `onChange` and save.
     void appQuit(platform::Pid pid);
 
     // --- (end of titles and applications that quit) ---------------------------------------

@@ -1,6 +1,7 @@
 // Applications that quit: the places pinned from an application that terminated lose their
 // windows, so each turns into a saved place that waits in its tile for the window to come back
-// (the bubble stays; binding, restoring and waking bring it back once the application runs).
+// (the bubble stays; binding, restoring and waking bring it back once the application runs), and
+// the icon kept for its process is forgotten.
 
 #include "store/TileStore.h"
 
@@ -35,6 +36,8 @@ void TileStore::appQuit(platform::Pid pid) {
             tile.frontIndex = 0;
         }
     });
+    // The system may give the identifier to a later process: its icon must not be this one's.
+    Place::icons.erase(pid);
     changed();
     save();
 }

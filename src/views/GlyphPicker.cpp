@@ -164,8 +164,8 @@ std::optional<std::string> GlyphPicker::startGlyph(const std::optional<std::stri
 }
 
 View GlyphPicker::body(Locals& local) const {
-    const std::string query = local.get<std::string>(std::string(queryKey));
-    const std::optional<std::string> hovered = local.get<std::optional<std::string>>(std::string(hoveredKey));
+    const std::string query = local.get(queryKey);
+    const std::optional<std::string> hovered = local.get(hoveredKey);
     const platform::gfx::Color ring = ringColour(tint);
 
     // The search box.
@@ -175,7 +175,7 @@ View GlyphPicker::body(Locals& local) const {
     searchField.caretColor = ring.withAlpha(0.7);
     // The box takes the keyboard as the menu shows it: typing at once filters the grid.
     searchField.focusOnAppear = true;
-    searchField.onChange = [&local](const std::string& text) { local.set(std::string(queryKey), text); };
+    searchField.onChange = [&local](const std::string& text) { local.set(queryKey, text); };
     View box = field(std::move(searchField)).accessibility("Search icons").id("search").padding(8, 0);
     if (query.empty())
         box = box.overlay(text("Search icons", Font::system(13))
@@ -212,11 +212,10 @@ View GlyphPicker::body(Locals& local) const {
                              .allowsHitTesting(false))
                 .contentShape(Shape::rectangle())
                 .onHover([&local, n](bool inside) {
-                    const std::string key(hoveredKey);
                     if (inside)
-                        local.set(key, std::optional<std::string>(n));
-                    else if (local.get<std::optional<std::string>>(key) == n)
-                        local.set(key, std::optional<std::string>());
+                        local.set(hoveredKey, n);
+                    else if (local.get(hoveredKey) == n)
+                        local.set(hoveredKey, std::nullopt);
                 })
                 .onTap([pickIt, n] {
                     if (pickIt) pickIt(n);

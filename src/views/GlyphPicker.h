@@ -62,8 +62,8 @@ struct GlyphPicker {
     static std::optional<std::string> startGlyph(const std::optional<std::string>& current);
 
     // Keys of the view-local state.
-    static constexpr std::string_view queryKey = "glyphPicker.query";
-    static constexpr std::string_view hoveredKey = "glyphPicker.hovered";
+    static inline const platform::ui::LocalKey<std::string> queryKey{"glyphPicker.query"};
+    static inline const platform::ui::LocalKey<std::optional<std::string>> hoveredKey{"glyphPicker.hovered"};
 
     // The picker: the field is marked `.id("search")`, its box `.id("searchBox")`, the scroll view
     // `.id("glyphGrid")`, each cell `.id(symbolName)`.

@@ -3,6 +3,7 @@
 #include "ax/BrandIcons.h"
 #include "brands/BrandIcons.h"
 #include "brands/OpticalMass.h"
+#include "platform/Caches.h"
 #include "platform/workspace.h"
 
 #include <map>
@@ -15,6 +16,8 @@ namespace {
 // installed later shows its icon.
 std::map<std::string, Image, std::less<>>& icons() {
     static std::map<std::string, Image, std::less<>> cache;
+    [[maybe_unused]] static const bool enrolled =
+        platform::caches::enrol("pendingMark.icons", [] { cache.clear(); });
     return cache;
 }
 

@@ -42,7 +42,8 @@ namespace {
 
 // The layer object kept under `key`, made on first use.
 template <class T> std::shared_ptr<T> kept(ui::Locals& local, const std::string& key) {
-    return local.get<std::shared_ptr<T>>(key, local.contains(key) ? nullptr : std::make_shared<T>());
+    const ui::LocalKey<std::shared_ptr<T>> typed{key};
+    return local.get(typed, local.contains(typed) ? nullptr : std::make_shared<T>());
 }
 
 // Replaces the "breathe" animation of `layer` by one breath of `color` repeated for ever, phase-locked

@@ -35,24 +35,27 @@ void ThinScrollView::State::noteActivity() {
     if (fadeTask) fadeTask->cancel();
     // The state is kept alive by the host's locals; the task holds it weakly and does nothing once
     // the view has left the screen.
-    fadeTask = fadeWhenIdle(local->get<std::shared_ptr<State>>(visibleKey + ".state"), idleDelay);
+    fadeTask = fadeWhenIdle(local->get(stateKey), idleDelay);
 }
 
 void ThinScrollView::State::measure(const ScrollMetrics& now) {
     const bool moved = std::abs(metrics.offset - now.offset) > stillness;
     metrics = now;
     measured = true;
-    local->set(visibleKey + ".metrics", now);
+    local->set(metricsKey, now);
     if (moved) noteActivity();
 }
 
 View ThinScrollView::body(Locals& local) const {
-    const std::string visible = visibleKey();
-    auto state = local.get<std::shared_ptr<State>>(visible + ".state", std::make_shared<State>());
+    const LocalKey<bool> visible = visibleKey();
+    const LocalKey<std::shared_ptr<State>> stateKey{visible.name + ".state"};
+    auto state = local.get(stateKey, std::make_shared<State>());
     state->local = &local;
     state->visibleKey = visible;
-    const bool shown = local.get<bool>(visible);
-    const ScrollMetrics metrics = local.get<ScrollMetrics>(visible + ".metrics");
+    state->metricsKey = {visible.name + ".metrics"};
+    state->stateKey = stateKey;
+    const bool shown = local.get(visible);
+    const ScrollMetrics metrics = local.get(state->metricsKey);
 
     View area =
         scroll(content.frame(FlexFrameMod{.minHeight = metrics.viewport, .alignment = Alignment::top}),
@@ -64,13 +67,13 @@ View ThinScrollView::body(Locals& local) const {
         overlay = capsule()
                       .fill(Label::quaternary)
                       .frame(thumbWidth, t->height)
-                      .id(visible + ".bar")
+                      .id(visible.name + ".bar")
                       .offset(0, t->moved)
                       .padding(inset)
                       .opacity(shown ? 1 : 0)
                       .animation(Curve::easeOut(), shown ? fadeIn : fadeOut, shown ? "1" : "0")
                       .allowsHitTesting(false)
-                      .id(visible);
+                      .id(visible.name);
     return area.overlay(overlay, Alignment::topTrailing)
         .contentShape(Shape::rectangle())
         .onHover([state](bool inside) {

@@ -48,7 +48,9 @@ struct ThinScrollView {
         platform::ui::ScrollMetrics metrics;
         bool measured = false;
         platform::ui::Locals* local = nullptr;
-        std::string visibleKey;
+        platform::ui::LocalKey<bool> visibleKey;
+        platform::ui::LocalKey<platform::ui::ScrollMetrics> metricsKey;
+        platform::ui::LocalKey<std::shared_ptr<State>> stateKey;
         std::optional<platform::Task<>> fadeTask;
         // Shows the thumb and restarts the idle countdown.
         void noteActivity();
@@ -57,7 +59,7 @@ struct ThinScrollView {
     };
 
     // The key of the thumb's visibility among the host's locals.
-    std::string visibleKey() const { return key + ".thumb"; }
+    platform::ui::LocalKey<bool> visibleKey() const { return {key + ".thumb"}; }
 
     // The view; the scroll area is marked `.id(key)`, the thumb `.id(key + ".thumb")` and its
     // capsule, before it is moved along the track, `.id(key + ".thumb.bar")`.

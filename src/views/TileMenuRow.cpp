@@ -20,9 +20,9 @@ std::string TileMenuRow::shownName(const Tile& tile) {
 View TileMenuRow::body(Locals& local) const {
     const Tile shown = tile();
     const bool hasChat = shown.chat.has_value() || shown.pendingChat.has_value();
-    const bool overRow = local.get<bool>(overRowKey());
-    const bool overGlyph = local.get<bool>(overGlyphKey());
-    const bool overContext = local.get<bool>(overContextKey());
+    const bool overRow = local.get(overRowKey());
+    const bool overGlyph = local.get(overGlyphKey());
+    const bool overContext = local.get(overContextKey());
     const bool grey = greyGlyph(shown.hidden, overRow);
     const auto& contexts = store->contexts.get();
     const auto context = contexts.find(id);
@@ -72,7 +72,7 @@ View TileMenuRow::body(Locals& local) const {
         if (overContext)
             column = column.overlay(text("/compact", Font::system(11, FontWeight::medium)).fixedSize(),
                                     Alignment::trailing);
-        const std::string key = overContextKey();
+        const auto key = overContextKey();
         columns.push_back(column.contentShape(Shape::rectangle())
                               .onHover([&local, store, id, key](bool inside) {
                                   local.set(key, inside && store->canCompact(id));
@@ -106,7 +106,7 @@ View TileMenuRow::body(Locals& local) const {
         glyphColour = Outline::glyphTint(outlineColour);
     const Action removed = this->removed;
     const auto remove = this->remove;
-    const std::string glyphKey = overGlyphKey();
+    const auto glyphKey = overGlyphKey();
     columns.push_back(symbol(glyphName, glyphPoints, weight)
                           .foreground(glyphColour)
                           .frame(glyphSlot, std::nullopt)
@@ -120,7 +120,7 @@ View TileMenuRow::body(Locals& local) const {
                           })
                           .id("glyph"));
 
-    const std::string rowKey = overRowKey();
+    const auto rowKey = overRowKey();
     return hstack(std::move(columns), spacing)
         .frame(std::nullopt, 19)
         .padding(inset, 3)

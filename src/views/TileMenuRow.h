@@ -57,9 +57,11 @@ struct TileMenuRow {
     static constexpr platform::gfx::Color greyColour = platform::gfx::Color::rgb(0.557, 0.557, 0.576, 1);
 
     // The keys of the view-local hover flags.
-    std::string overRowKey() const { return "menuRow." + id.uuidString() + ".row"; }
-    std::string overGlyphKey() const { return "menuRow." + id.uuidString() + ".glyph"; }
-    std::string overContextKey() const { return "menuRow." + id.uuidString() + ".context"; }
+    platform::ui::LocalKey<bool> overRowKey() const { return {"menuRow." + id.uuidString() + ".row"}; }
+    platform::ui::LocalKey<bool> overGlyphKey() const { return {"menuRow." + id.uuidString() + ".glyph"}; }
+    platform::ui::LocalKey<bool> overContextKey() const {
+        return {"menuRow." + id.uuidString() + ".context"};
+    }
 
     // The row: 238 × 25, ids "eye", "name", "context" and "glyph" on its columns (prefixed
     // by nothing: a host of several rows finds them under each row's own `.id(uuid)`).

@@ -186,13 +186,8 @@ ui::View TileWindowContent::withTitleShadows(ui::View view) {
     return view.shadow(Color::black().withAlpha(0.75), 1, {0, 0.5}).shadow(Color::black().withAlpha(0.45), 4);
 }
 
-ui::View TileWindowContent::renameField(const Tile& tile, ui::Locals& local) const {
-    // When the field first shows, the draft starts from the tile's name.
-    const std::string key = "rename." + id.uuidString();
-    if (!local.get<bool>(key)) {
-        local.set(key, true);
-        store.draftName.set(tile.name().value_or(""));
-    }
+ui::View TileWindowContent::renameField() const {
+    // The field edits the draft; the shell filled it with the tile's name when the edit began.
     ui::FieldNode field;
     field.text = store.draftName.get();
     field.font = Font::system(FadingName::fontSize, FontWeight::medium);
@@ -217,8 +212,8 @@ ui::View TileWindowContent::renameField(const Tile& tile, ui::Locals& local) con
         .id("rename");
 }
 
-ui::View TileWindowContent::titleBox(const Tile& tile, ui::Locals& local) const {
-    if (store.editing.get() == id) return renameField(tile, local);
+ui::View TileWindowContent::titleBox(const Tile& tile) const {
+    if (store.editing.get() == id) return renameField();
     const auto name = tile.name();
     if (!name) return ui::fill(Color::clear()).frame(1, std::nullopt);
     const bool shown = TileStore::showsName(store.showTitles.get(), store.hovered.get() == id);
@@ -234,7 +229,7 @@ ui::View TileWindowContent::body(ui::Locals& local) const {
     if (!tile) return ui::empty();
     const bool hint = store.showsPinHint(*tile);
     return ui::vstack({TileView{*tile, store}.body(local),
-                       titleBox(*tile, local).frame(132, titleHeight, ui::Alignment::top)},
+                       titleBox(*tile).frame(132, titleHeight, ui::Alignment::top)},
                       tileTitleGap)
         .padding(rowPadding)
         .padding(ui::EdgeInsets{.trailing = trailingRoom(*tile, hint)});

@@ -11,7 +11,9 @@
 //       return TileWindowContent{store, id, end}.body(local);
 //   }, {panelWidth(tile, hint), panelHeight}, measurer);
 //
-// `end` is how an inline rename ends: the shell hands in the store's `endEditing(id, name)`
+// The rename field shows and edits the store's `draftName`; the shell fills it with the tile's name
+// when it begins an edit, so that building the view writes nothing to the store. `end` is how an
+// inline rename ends: the shell hands in the store's `endEditing(id, name)`
 // (`[&store](const auto& id, const auto& name) { store.endEditing(id, name); }`); Return calls it with
 // the draft, Escape with no name.
 //
@@ -130,6 +132,6 @@ struct TileWindowContent {
     platform::ui::View body(platform::ui::Locals& local) const;
 
   private:
-    platform::ui::View titleBox(const Tile& tile, platform::ui::Locals& local) const;
-    platform::ui::View renameField(const Tile& tile, platform::ui::Locals& local) const;
+    platform::ui::View titleBox(const Tile& tile) const;
+    platform::ui::View renameField() const;
 };

@@ -76,7 +76,6 @@ class TabsCache : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        Tabs::resetOpenCache();
 
         platform::sim::AppDescription app;
         app.bundleID = "com.example.messenger";
@@ -97,11 +96,6 @@ class TabsCache : public DesktopTest {
                 .child(node("AXTextArea").id("field").frame(300, 900, 600, 40)));
         pid = desktop->addApp(std::move(app));
         window = desktop->element("window");
-    }
-
-    void TearDown() override {
-        Tabs::resetOpenCache();
-        DesktopTest::TearDown();
     }
 
     bool cached(const std::string& key, std::string_view label) {

@@ -56,7 +56,6 @@ class TabsClick : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        Tabs::resetProbesAndClicks();
         // The chat application in front: a window at 0,0 of 600 by 400 with a
         // button that selects itself when pressed.
         platform::sim::AppDescription chat;
@@ -80,11 +79,6 @@ class TabsClick : public DesktopTest {
         other.windows.push_back(node("AXWindow").id("otherWindow").title("Other").frame(500, 0, 500, 400));
         otherPid = desktop->addApp(std::move(other));
         desktop->setPointer({700, 500});
-    }
-
-    void TearDown() override {
-        Tabs::resetProbesAndClicks();
-        DesktopTest::TearDown();
     }
 
     // The points the pointer was moved home to by the posted clicks.

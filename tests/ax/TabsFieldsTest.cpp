@@ -23,16 +23,6 @@ using platform::sim::NodeDescription;
 
 class TabsFields : public DesktopTest {
   protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        Tabs::resetProbesAndClicks();
-    }
-
-    void TearDown() override {
-        Tabs::resetProbesAndClicks();
-        DesktopTest::TearDown();
-    }
-
     // Adds an application with one window holding `content`; gives its pid.
     platform::Pid add(NodeDescription content, double callCost = 0) {
         NodeDescription window = node("AXWindow").id("window" + std::to_string(++windows)).title("Window");

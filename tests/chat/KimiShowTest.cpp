@@ -29,7 +29,6 @@ class KimiFixture : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        Kimi::forgetSeen();
         loadDesktop("kimi.json");
         if (HasFatalFailure()) return;
         window = desktop->element("kimi.window");

@@ -178,11 +178,6 @@ TEST(KimiRules, ClassListsMarkTheOpenRow) {
 
 class KimiPages : public DesktopTest {
   protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        Kimi::forgetSeen();
-    }
-
     // A window at (0, 0, 1000, 800) holding `content`; the three hit-test points
     // are (500, 400), (500, 720) and (120, 400).
     Element window(NodeDescription content, std::string key = "window") {

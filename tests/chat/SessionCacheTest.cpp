@@ -22,15 +22,6 @@ const std::vector<std::string> loginTitles = {"Login bug", "Fix login redirect l
 
 class SessionCacheTest : public VirtualLoopTest {
   protected:
-    void SetUp() override {
-        VirtualLoopTest::SetUp();
-        SessionCache::resetForTesting();
-    }
-    void TearDown() override {
-        VirtualLoopTest::TearDown();
-        SessionCache::resetForTesting();
-    }
-
     static platform::Date now() { return platform::clock::now(); }
 
     std::string addLogin(const std::string& id = loginID) {

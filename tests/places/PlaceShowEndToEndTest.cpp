@@ -28,8 +28,6 @@ class PlaceShowEndToEndTest : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        Tabs::resetOpenCache();
-        Tabs::resetProbesAndClicks();
         desktop = merged::desktop({"chromium", "messenger", "terminal"});
         ASSERT_TRUE(desktop);
         Desktop::install(desktop);

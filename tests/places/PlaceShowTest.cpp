@@ -47,19 +47,6 @@ constexpr double frontWait = 0.5;
 
 class PlaceShowTest : public DesktopTest {
   protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        Tabs::resetOpenCache();
-        Tabs::resetProbesAndClicks();
-        Kimi::forgetSeen();
-        SessionCache::resetForTesting();
-    }
-
-    void TearDown() override {
-        SessionCache::resetForTesting();
-        DesktopTest::TearDown();
-    }
-
     void load(const std::string& fixture) { loadDesktop(fixture + ".json"); }
     platform::sim::NodeId id(const std::string& key) { return desktop->find(key); }
     Text text(const std::string& key, const char* attribute) { return desktop->text(id(key), attribute); }

@@ -2,6 +2,7 @@
 
 #include "places/Place.h"
 
+#include "platform/Caches.h"
 #include "platform/sim/Desktop.h"
 #include "support/DesktopTest.h"
 
@@ -97,15 +98,6 @@ TEST(PlaceRecord, Label) {
 
 class PlaceIcons : public DesktopTest {
   protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        Place::icons.clear();
-    }
-    void TearDown() override {
-        Place::icons.clear();
-        DesktopTest::TearDown();
-    }
-
     platform::RunningApplication launch(platform::Pid pid, std::optional<std::string> iconPNG) {
         platform::sim::AppDescription app;
         app.pid = pid;
@@ -125,6 +117,13 @@ TEST_F(PlaceIcons, TheApplicationsIconOnceLoadedStaysCached) {
     EXPECT_EQ(icon.pixel(1, 1), (platform::gfx::Image::Pixel{255, 0, 0, 255}));
     ASSERT_EQ(Place::icons.count(501), 1u);
     EXPECT_EQ(Place::icons.at(501).pixelWidth(), 4);
+}
+
+TEST_F(PlaceIcons, TheIconsGoWithTheOtherProcessWideCaches) {
+    PlaceAccess::iconOf(launch(505, redSquarePNG()));
+    ASSERT_EQ(Place::icons.count(505), 1u);
+    platform::caches::resetAll();
+    EXPECT_TRUE(Place::icons.empty());
 }
 
 TEST_F(PlaceIcons, MissingOrBrokenIconGivesACachedEmptyImage) {

@@ -16,8 +16,6 @@ class ClickEndToEndTest : public StoreDesktopTest {
   protected:
     void SetUp() override {
         StoreDesktopTest::SetUp();
-        Tabs::resetOpenCache();
-        Tabs::resetProbesAndClicks();
         desktop = merged::desktop({"chromium", "messenger", "terminal"});
         ASSERT_TRUE(desktop);
         platform::sim::Desktop::install(desktop);

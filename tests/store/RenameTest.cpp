@@ -32,7 +32,6 @@ class RenameTest : public StoreDesktopTest {
     void SetUp() override {
         StoreDesktopTest::SetUp();
         home = std::make_unique<TranscriptHome>();
-        SessionCache::resetForTesting();
         editor = app("Editor");
         notes = app("Notes");
         front = app("Front");
@@ -45,7 +44,6 @@ class RenameTest : public StoreDesktopTest {
         store->onEditingEnded.set([this](const TileStore::TileID& id) { ended.push_back(id); });
     }
     void TearDown() override {
-        SessionCache::resetForTesting();
         StoreDesktopTest::TearDown();
         home.reset();
     }

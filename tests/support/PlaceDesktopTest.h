@@ -17,7 +17,6 @@ class PlaceDesktopTest : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        forgetPlaceState();
         Tabs::budget = 0.4;
     }
 

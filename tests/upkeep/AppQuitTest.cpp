@@ -1,5 +1,6 @@
 // Applications that quit: the places of the application turn into waiting places of their tiles,
-// positions shift, every tile's marks are reset, and no waiting place is ever written over.
+// positions shift, every tile's marks are reset, no waiting place is ever written over, and a later
+// process with the same identifier is shown with its own icon.
 
 #include "store/TileStore.h"
 
@@ -178,4 +179,38 @@ TEST_F(AppQuitTest, AnApplicationPinnedNowhereChangesNoPlaceYetResetsTheMarksAnd
     // The marks are not saved: the same bytes, so nothing is written.
     EXPECT_EQ(defaults.getData(TileStore::savedKey), "untouched");
     EXPECT_TRUE(saved);
+}
+
+TEST_F(AppQuitTest, AProcessThatReusesTheIdentifierShowsItsOwnIcon) {
+    // An application at `pid` whose icon is one solid colour.
+    const auto launch = [this](const std::string& name, platform::Pid pid,
+                               platform::gfx::Image::Pixel colour) {
+        auto icon = platform::gfx::Image::bitmap(2, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                icon->setPixel(x, y, colour);
+        const auto png = icon->pngData();
+        platform::sim::AppDescription description;
+        description.pid = pid;
+        description.bundleID = "com.example." + name;
+        description.name = name;
+        description.iconPNG = std::string(png->begin(), png->end());
+        description.windows.push_back(platform::sim::node("AXWindow")
+                                          .id(name + ".window")
+                                          .title(name + " window")
+                                          .frame(0, 0, 800, 600));
+        return desktop->addApp(std::move(description));
+    };
+    const platform::gfx::Image::Pixel red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    const auto paint = launch("Paint", 4242, red);
+    store->tiles.set({tileWith(placeOf(paint))});
+    EXPECT_EQ(tileAt(0).chat->icon.pixel(0, 0), red);
+
+    desktop->quit(paint);
+    store->appQuit(paint);
+    const auto notes = launch("Notes", 4242, blue);
+    ASSERT_EQ(notes, paint);
+    const Place later = placeOf(notes);
+    EXPECT_EQ(later.appName, "Notes");
+    EXPECT_EQ(later.icon.pixel(0, 0), blue);
 }

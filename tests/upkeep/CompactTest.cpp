@@ -2,7 +2,6 @@
 // tile's conversation: at once for an open chat, only after the chat's context place is known
 // again (and 2 s more) for a hidden or waiting one, never over a draft.
 
-#include "chat/SessionCache.h"
 #include "support/StoreDesktopTest.h"
 #include "support/TranscriptHome.h"
 
@@ -22,15 +21,10 @@ class CompactTest : public StoreDesktopTest {
   protected:
     void SetUp() override {
         StoreDesktopTest::SetUp();
-        SessionCache::resetForTesting();
         home.add("-Users-alice-app", sessionID, TempHome::fixture("context", "transcript.jsonl"), 1000);
         makeStore();
         store->tiles.set({});
         other = app("Other");
-    }
-    void TearDown() override {
-        SessionCache::resetForTesting();
-        StoreDesktopTest::TearDown();
     }
     TileID add(Tile tile) {
         store->tiles.modify([&](std::vector<Tile>& all) { all.push_back(tile); });

@@ -41,7 +41,6 @@ class ContextRefreshTest : public StoreDesktopTest {
   protected:
     void SetUp() override {
         StoreDesktopTest::SetUp();
-        SessionCache::resetForTesting();
         home.copyFixture("context", "catalog-older.json", ".claude/cache/model-catalog/a.json");
         home.copyFixture("context", "catalog-newer.json", ".claude/cache/model-catalog/b.json");
         makeStore();
@@ -49,10 +48,6 @@ class ContextRefreshTest : public StoreDesktopTest {
             ++agentReads[std::string(AgentContext::name(source)) + "|" + name];
             return agentReading(std::move(name));
         };
-    }
-    void TearDown() override {
-        SessionCache::resetForTesting();
-        StoreDesktopTest::TearDown();
     }
 
     // An editor window that shows a Claude Code session.

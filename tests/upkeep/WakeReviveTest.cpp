@@ -133,14 +133,9 @@ class ReviveTest : public StoreDesktopTest {
   protected:
     void SetUp() override {
         StoreDesktopTest::SetUp();
-        SessionCache::resetForTesting();
         loadDesktop("editor-reopen.json");
         makeStore();
         store->onChange.set([this] { ++changes; });
-    }
-    void TearDown() override {
-        SessionCache::resetForTesting();
-        StoreDesktopTest::TearDown();
     }
     // The editor's Claude Code chat "Login bug", whose tab was closed: the tile is hidden and
     // its chat grey. The session's titles decide whether the reopened tab is recognised.

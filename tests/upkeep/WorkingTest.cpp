@@ -93,14 +93,6 @@ namespace {
 
 class TranscriptWorkingTest : public StoreDesktopTest {
   protected:
-    void SetUp() override {
-        StoreDesktopTest::SetUp();
-        SessionCache::resetForTesting();
-    }
-    void TearDown() override {
-        SessionCache::resetForTesting();
-        StoreDesktopTest::TearDown();
-    }
     TranscriptHome home;
 };
 

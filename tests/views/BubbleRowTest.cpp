@@ -122,7 +122,7 @@ TEST_F(BubbleRowTest, SlotsDepthsAndTheRingFrame) {
     // The lead bubble keeps the row's border.
     EXPECT_EQ(row.waitingBubble(*tile.pendingChat, leadBubbleHit).stroke, stroke);
 
-    auto view = local.get<std::shared_ptr<SlidingRing::RingView>>(row.key("ring"));
+    auto view = local.get(ui::LocalKey<std::shared_ptr<SlidingRing::RingView>>{row.key("ring")});
     ASSERT_TRUE(view);
     EXPECT_EQ(view->slot(), 2);
     EXPECT_EQ(view->ring().path, DropRing(68).path(15, 16, 0));
@@ -161,7 +161,7 @@ TEST_F(BubbleRowTest, RingRaisedCopyAndBreathing) {
         const auto layout = ui::Layout::make(built, ui::Proposal::unspecified(), measurer);
         EXPECT_EQ(layout.element("ring") >= 0, c.ring) << c.what;
         if (c.ring) {
-            auto view = local.get<std::shared_ptr<SlidingRing::RingView>>(row.key("ring"));
+            auto view = local.get(ui::LocalKey<std::shared_ptr<SlidingRing::RingView>>{row.key("ring")});
             ASSERT_TRUE(view) << c.what;
             EXPECT_EQ(view->working(), c.ringWorking) << c.what;
             EXPECT_EQ(view->slot(), c.front) << c.what;
@@ -173,7 +173,10 @@ TEST_F(BubbleRowTest, RingRaisedCopyAndBreathing) {
             EXPECT_EQ(opacityOf(built, "raised." + id), c.raisedOpacity[i]) << c.what << " " << i;
             EXPECT_EQ(row.bubble(i, false).working, c.breathes[i]) << c.what << " " << i;
             EXPECT_FALSE(row.bubble(i, true).working) << c.what;
-            EXPECT_EQ(local.contains(row.key("pulse." + id)), c.breathes[i]) << c.what << " " << i;
+            EXPECT_EQ(
+                local.contains(ui::LocalKey<std::shared_ptr<PulseRing::PulseView>>{row.key("pulse." + id)}),
+                c.breathes[i])
+                << c.what << " " << i;
         }
     }
 }
@@ -316,13 +319,13 @@ TEST_F(BubbleRowTest, FrontChangeFliesTheRingFromWhereItIs) {
               Outline::indigo, {livePlace("More")}, {}, 0);
     ui::Locals local;
     (void)rowOf(tile).body(local);
-    auto view = local.get<std::shared_ptr<SlidingRing::RingView>>(rowOf(tile).key("ring"));
+    auto view = local.get(ui::LocalKey<std::shared_ptr<SlidingRing::RingView>>{rowOf(tile).key("ring")});
     ASSERT_TRUE(view);
     EXPECT_EQ(view->ring().animation("flow"), nullptr); // shown at once the first time
 
     tile.frontIndex = 2;
     (void)rowOf(tile).body(local);
-    EXPECT_EQ(local.get<std::shared_ptr<SlidingRing::RingView>>(rowOf(tile).key("ring")), view);
+    EXPECT_EQ(local.get(ui::LocalKey<std::shared_ptr<SlidingRing::RingView>>{rowOf(tile).key("ring")}), view);
     EXPECT_EQ(view->slot(), 2);
     const auto* flow = view->ring().animation("flow");
     ASSERT_NE(flow, nullptr);

@@ -37,7 +37,7 @@ class ThinScroll : public VirtualLoopTest {
   protected:
     bool shown(Host& host) {
         host.update();
-        return host.locals().get<bool>("list.thumb");
+        return host.locals().get(LocalKey<bool>{"list.thumb"});
     }
     // The animation record on the thumb as last built.
     std::optional<Animation> thumbAnimation(Host& host) {
@@ -106,7 +106,7 @@ TEST_F(ThinScroll, ScrollingIsActivityBeyondHalfAPoint) {
     host.update();
     loop().drain();
     EXPECT_FALSE(shown(host));
-    EXPECT_NEAR(host.locals().get<ScrollMetrics>("list.thumb.metrics").offset, 0.9, 1e-9);
+    EXPECT_NEAR(host.locals().get(LocalKey<ScrollMetrics>{"list.thumb.metrics"}).offset, 0.9, 1e-9);
     host.scroll({50, 50}, 100);
     host.update();
     loop().drain();
@@ -203,7 +203,7 @@ TEST_F(GlyphPickerView, LayoutSearchAndPick) {
     host.type("ai");
     host.update();
     loop().drain();
-    EXPECT_EQ(host.locals().get<std::string>("glyphPicker.query"), "ai");
+    EXPECT_EQ(host.locals().get(GlyphPicker::queryKey), "ai");
     ASSERT_TRUE(host.layout().frame("target"));
     EXPECT_FALSE(host.layout().frame("star.fill"));
     ASSERT_TRUE(host.tap(host.layout().frame("target")->center()));
@@ -269,7 +269,7 @@ TEST_F(GlyphPickerView, BlankQueryShowsEverythingButOpensAtTheTop) {
     GlyphPicker picker{"doc.on.doc.fill", std::nullopt, {}};
     Host blank([picker](Locals& local) { return picker.body(local); },
                {GlyphPicker::width, GlyphPicker::height}, fixed);
-    blank.locals().set(std::string(GlyphPicker::queryKey), std::string("   "));
+    blank.locals().set(GlyphPicker::queryKey, "   ");
     blank.update();
     loop().drain();
     EXPECT_EQ(blank.scrollOffset(), 0);

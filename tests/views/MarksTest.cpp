@@ -43,13 +43,6 @@ class Marks : public DesktopTest {
     void SetUp() override {
         DesktopTest::SetUp();
         platform::Defaults::useInMemoryStandardForTesting();
-        OpticalMass::resetForTesting();
-        PendingMark::forgetIconsForTesting();
-    }
-    void TearDown() override {
-        OpticalMass::resetForTesting();
-        PendingMark::forgetIconsForTesting();
-        DesktopTest::TearDown();
     }
 
     PackFolder pack; // a small logo collection: "Foo Browser" is "sv:foo"

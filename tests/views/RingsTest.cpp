@@ -187,7 +187,7 @@ TEST_F(Rings, ColourChangeWhileWorkingRecoloursTheBreath) {
 TEST_F(Rings, PulseRingWithoutAColourIsWhite) {
     platform::ui::Locals local;
     (void)PulseRing{std::nullopt, 1.8}.body(local, "pulse");
-    auto view = local.get<std::shared_ptr<PulseRing::PulseView>>("pulse");
+    auto view = local.get(platform::ui::LocalKey<std::shared_ptr<PulseRing::PulseView>>{"pulse"});
     ASSERT_TRUE(view);
     EXPECT_EQ(view->ring().strokeColor, Color::white(1));
     EXPECT_EQ(view->ring().lineWidth, 1.5);

@@ -171,6 +171,7 @@ TEST_F(TilePanelPicture, Tiles) {
     const Shot named = shoot("long-name.png");
     EXPECT_GT(named.ink("title"), working.ink("title")) << "two lines of the long name";
 
+    store->draftName.set(*store->tile(id)->name());
     store->editing.set(id);
     shoot("rename.png");
     store->editing.set(std::nullopt);

@@ -349,7 +349,8 @@ TEST_F(TilePanelTest, RenameFieldEndsWithTheDraftOnReturnAndWithNoneOnEscape) {
     } cases[] = {{ui::Key::returnKey, "Release v2"}, {ui::Key::escape, std::nullopt}};
     for (const auto& c : cases) {
         ended.clear();
-        store->draftName.set("left over");
+        // As the shell begins an edit: the draft starts from the tile's name.
+        store->draftName.set("Release");
         store->editing.set(id);
         ui::Host host([this](ui::Locals& l) { return content().body(l); }, {300, panelHeight}, measurer);
         host.update();
@@ -370,8 +371,26 @@ TEST_F(TilePanelTest, RenameFieldEndsWithTheDraftOnReturnAndWithNoneOnEscape) {
     }
 }
 
+TEST_F(TilePanelTest, TheRenameFieldShowsTheDraftAndBuildingItWritesNothing) {
+    change([](Tile& t) {
+        t.chat = chatPlace("Plan", icon);
+        t.customName = "Release";
+    });
+    store->draftName.set("Release notes");
+    store->editing.set(id);
+    int draftChanges = 0;
+    const auto watch = store->draftName.subscribe([&] { ++draftChanges; });
+    ui::Host host([this](ui::Locals& l) { return content().body(l); }, {300, panelHeight}, measurer);
+    host.update();
+    EXPECT_TRUE(host.layout().frame("rename"));
+    EXPECT_EQ(host.selectedText(), "Release notes");
+    EXPECT_EQ(store->draftName.get(), "Release notes");
+    EXPECT_EQ(draftChanges, 0);
+}
+
 TEST_F(TilePanelTest, RenameFieldGeometryAndAnEmptyDraft) {
     change([](Tile& t) { t.chat = chatPlace("Plan", icon); });
+    store->draftName.set("Plan");
     store->editing.set(id);
     ui::Host host([this](ui::Locals& l) { return content().body(l); }, {300, panelHeight}, measurer);
     host.update();

@@ -1,5 +1,6 @@
 #include "platform/gfx/Symbols.h"
 
+#include "platform/Caches.h"
 #include "platform/files.h"
 #include "platform/gfx/Svg.h"
 #include "platform/log.h"
@@ -74,6 +75,7 @@ std::optional<Document> parse(const std::string& text) {
 // Documents read so far, and the names found missing (so each is looked up and logged once).
 std::map<std::string, std::optional<Document>, std::less<>>& documents() {
     static std::map<std::string, std::optional<Document>, std::less<>> cache;
+    [[maybe_unused]] static const bool enrolled = caches::enrol("symbols.documents", [] { cache.clear(); });
     return cache;
 }
 
@@ -161,6 +163,7 @@ constexpr std::size_t drawnImagesKept = 256;
 
 std::map<std::string, Image, std::less<>>& drawnImages() {
     static std::map<std::string, Image, std::less<>> cache;
+    [[maybe_unused]] static const bool enrolled = caches::enrol("symbols.drawnImages", [] { cache.clear(); });
     return cache;
 }
 

@@ -68,7 +68,7 @@ std::optional<std::uint16_t> shell::keyCodeFor(char c) {
 
 ui::Event shell::uiEvent(const Shell::Data& d, const events::Event& e, std::optional<Pid> source) {
     ui::Event ev;
-    ev.type = static_cast<ui::EventType>(e.type());
+    ev.type = e.type();
     ev.modifierFlags = e.flags();
     ev.keyCode = e.keyCode();
     ev.timestamp = static_cast<double>(e.timestamp()) / 1e9;

@@ -15,28 +15,10 @@ namespace platform::ui {
 
 class Panel;
 
-enum class EventType : std::uint32_t {
-    leftMouseDown = 1,
-    leftMouseUp = 2,
-    rightMouseDown = 3,
-    rightMouseUp = 4,
-    mouseMoved = 5,
-    leftMouseDragged = 6,
-    rightMouseDragged = 7,
-    mouseEntered = 8,
-    mouseExited = 9,
-    keyDown = 10,
-    keyUp = 11,
-    flagsChanged = 12,
-    otherMouseDown = 25,
-    otherMouseUp = 26,
-};
-
-// Event masks: bit n stands for the event type n.
-using EventMask = std::uint64_t;
-inline constexpr EventMask maskOf(EventType type) {
-    return EventMask{1} << static_cast<std::uint32_t>(type);
-}
+// The event types and their masks are the platform's one list (events.h).
+using EventType = events::Type;
+using events::EventMask;
+using events::maskOf;
 inline constexpr EventMask flagsChangedMask = maskOf(EventType::flagsChanged);     // 0x1000
 inline constexpr EventMask keyDownMask = maskOf(EventType::keyDown);               // 0x400
 inline constexpr EventMask leftMouseDownMask = maskOf(EventType::leftMouseDown);   // 0x2

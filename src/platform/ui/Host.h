@@ -14,8 +14,8 @@
 // on the next turn of the main loop. However many changes arrive before that turn, the builder runs
 // once; an assignment of an equal value changes nothing and rebuilds nothing.
 //
-// View-local state (`Locals`): values a builder keeps between builds under keys it chooses (a hover
-// flag, a search text, whether a thumb shows). `get` reads one (noting it as live), `set` changes it
+// View-local state (`Locals`): values a builder keeps between builds under typed keys it chooses (a
+// hover flag, a search text, whether a thumb shows). `get` reads one (noting it as live), `set` changes it
 // and schedules a rebuild when the value differs. A local that a build does not read is forgotten after
 // that build, as view state is forgotten when its view leaves the screen. The host keeps the scroll
 // offsets of scroll views and the focused text field with its selection itself, by view identity.
@@ -39,52 +39,61 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace platform::ui {
 
+// The key of a view-local value: its name and the type of the value kept under it. Keys of one name
+// and different types are different keys, so a value is never read back as another type.
+//
+//   const LocalKey<bool> over{"row." + id};
+//   if (local.get(over)) ...;  local.set(over, true);
+template <class T> struct LocalKey { std::string name; };
+
 class Locals {
   public:
-    // The value under `key`, set to `initial` when there is none (or it has another type). The reference
-    // holds until the key is next set.
-    template <class T> const T& get(const std::string& key, T initial = T{}) {
-        Slot& slot = slots_[key];
+    // The value under `key`, set to `initial` when there is none. The reference holds until the key is
+    // next set.
+    template <class T> const T& get(const LocalKey<T>& key, std::type_identity_t<T> initial = T{}) {
+        Slot& slot = slots_[slotKey(key)];
         if (building_) slot.live = true;
-        if (!slot.value.has_value() || slot.value.type() != typeid(T)) {
-            slot.value = std::move(initial);
-            slot.equal = [](const std::any& a, const std::any& b) {
-                return a.type() == b.type() && std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
-            };
-        }
+        if (!slot.value.has_value()) slot.value = std::move(initial);
         return std::any_cast<const T&>(slot.value);
     }
     // Changes the value under `key`; a different value schedules a rebuild.
-    template <class T> void set(const std::string& key, T value) {
-        Slot& slot = slots_[key];
+    template <class T> void set(const LocalKey<T>& key, std::type_identity_t<T> value) {
+        Slot& slot = slots_[slotKey(key)];
         std::any next(std::move(value));
-        if (slot.value.has_value() && slot.equal && slot.equal(slot.value, next)) return;
+        if (slot.value.has_value() && equalValues<T>(slot.value, next)) return;
         slot.value = std::move(next);
-        slot.equal = [](const std::any& a, const std::any& b) {
-            return a.type() == b.type() && std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
-        };
         if (changed_) changed_();
     }
-    bool contains(const std::string& key) const { return slots_.count(key) > 0; }
+    template <class T> bool contains(const LocalKey<T>& key) const { return slots_.count(slotKey(key)) > 0; }
     std::size_t size() const { return slots_.size(); }
 
   private:
     friend class Host;
     struct Slot {
         std::any value;
-        std::function<bool(const std::any&, const std::any&)> equal;
         bool live = false;
     };
-    std::unordered_map<std::string, Slot> slots_;
+    using SlotKey = std::pair<std::type_index, std::string>;
+    template <class T> static SlotKey slotKey(const LocalKey<T>& key) {
+        return {std::type_index(typeid(T)), key.name};
+    }
+    template <class T> static bool equalValues(const std::any& a, const std::any& b) {
+        return std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+    }
+    std::map<SlotKey, Slot> slots_;
     bool building_ = false;
     std::function<void()> changed_;
 };

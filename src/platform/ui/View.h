@@ -51,11 +51,12 @@
 // Recipes (builders take the host's `Locals& local` for view state; see Host.h):
 //
 // - Hover highlight (menu rows, glyph cells): read a local, set it from `onHover`.
-//     bool over = local.get<bool>("row." + id);
+//     const LocalKey<bool> overKey{"row." + id};
+//     bool over = local.get(overKey);
 //     return hstack({mark, text(name), spacer()}, 6)
 //         .padding(5, 3)
 //         .background(roundedRect(4).fill(over ? Style(Color::system(Color::System::blue)) : Color::clear()))
-//         .onHover([&local, id](bool in) { local.set("row." + id, in); })
+//         .onHover([&local, overKey](bool in) { local.set(overKey, in); })
 //         .onTap(open).id(id);
 // - Fading text ("first that fits"): the whole text if its ideal height fits, else a cut, masked copy.
 //     firstThatFits({whole, whole.fixedSize(false, true).frame(std::nullopt, 26, Alignment::top)
@@ -64,8 +65,8 @@
 // - Bubble row: `hstack(bubbles, -6)` overlaps neighbours by 6; a bubble is
 //   `zstack({circle().fill(ground), mark.frame(18, 18), circle().strokeInside(stroke, 1)}).frame(32, 32)`.
 //   Rings are shape layers (gfx/Layer.h) kept across builds in a local
-//   (`local.get<std::shared_ptr<gfx::ShapeLayer>>("ring", std::make_shared<gfx::ShapeLayer>())`), changed
-//   in a `gfx::Transaction` with actions disabled, given key-frame animations, and shown with
+//   (`local.get(LocalKey<std::shared_ptr<gfx::ShapeLayer>>{"ring"}, std::make_shared<gfx::ShapeLayer>())`),
+//   changed in a `gfx::Transaction` with actions disabled, given key-frame animations, and shown with
 //   `layer(ring, size).allowsHitTesting(false)`; the host draws them at media time and reports
 //   `animating()` while an animation runs.
 // - Glyph picker: a search `field(FieldNode{...})` bound to a local (`onChange` sets it), over

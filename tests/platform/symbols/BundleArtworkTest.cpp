@@ -3,8 +3,8 @@
 // the two packs' files.
 
 #include "brands/BrandIcons.h"
-#include "brands/SimpleIcons.h"
 #include "brands/SVGLogos.h"
+#include "platform/Caches.h"
 #include "platform/files.h"
 #include "platform/gfx/Image.h"
 
@@ -27,10 +27,7 @@ class BundleArtworkTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::files::setResourceFolderForTesting(std::nullopt);
-        BrandIcons::resetForTesting();
-        SVGLogos::resetForTesting();
-        SimpleIcons::resetForTesting();
-        SimpleIcons::reloadPackForTesting();
+        platform::caches::resetAll();
     }
 };
 

@@ -117,13 +117,15 @@ TEST_F(HostTest, RebuildsOncePerTurnAndNotForEqualValues) {
 TEST_F(HostTest, LocalsKeepViewStateAndTapsChangeIt) {
     Host host(
         [](Locals& local) {
-            int taps = local.get<int>("taps");
-            std::vector<View> rows{
-                box(50, 20).onTap([&local, taps] { local.set("taps", taps + 1); }).id("button")};
+            int taps = local.get(LocalKey<int>{"taps"});
+            std::vector<View> rows{box(50, 20)
+                                       .onTap([&local, taps] { local.set(LocalKey<int>{"taps"}, taps + 1); })
+                                       .id("button")};
             if (taps < 2)
-                rows.push_back(
-                    text("only while fewer than two taps").onTap([&local] { local.set("other", 1); }));
-            if (taps == 1) local.get<std::string>("query", "abc");
+                rows.push_back(text("only while fewer than two taps").onTap([&local] {
+                    local.set(LocalKey<int>{"other"}, 1);
+                }));
+            if (taps == 1) local.get(LocalKey<std::string>{"query"}, "abc");
             return vstack(rows, 0, HAlign::leading);
         },
         {300, 100}, measurer);
@@ -132,13 +134,25 @@ TEST_F(HostTest, LocalsKeepViewStateAndTapsChangeIt) {
     EXPECT_EQ(host.buildCount(), 1);
     loop().drain();
     EXPECT_EQ(host.buildCount(), 2);
-    EXPECT_EQ(host.locals().get<int>("taps"), 1);
-    EXPECT_TRUE(host.locals().contains("query"));
+    EXPECT_EQ(host.locals().get(LocalKey<int>{"taps"}), 1);
+    EXPECT_TRUE(host.locals().contains(LocalKey<std::string>{"query"}));
     EXPECT_TRUE(host.tap({25, 10}));
     loop().drain();
-    EXPECT_EQ(host.locals().get<int>("taps"), 2);
-    EXPECT_FALSE(host.locals().contains("query")) << "a local the last build did not read is forgotten";
+    EXPECT_EQ(host.locals().get(LocalKey<int>{"taps"}), 2);
+    EXPECT_FALSE(host.locals().contains(LocalKey<std::string>{"query"}))
+        << "a local the last build did not read is forgotten";
     EXPECT_FALSE(host.tap({250, 90})) << "nothing there";
+}
+
+TEST_F(HostTest, LocalsOfOneNameAndDifferentTypesKeepTheirOwnValues) {
+    Locals local;
+    local.set(LocalKey<int>{"k"}, 3);
+    EXPECT_EQ(local.get(LocalKey<std::string>{"k"}, "x"), "x");
+    EXPECT_EQ(local.get(LocalKey<int>{"k"}), 3) << "reading the name as another type leaves the value alone";
+    local.set(LocalKey<std::string>{"k"}, "y");
+    EXPECT_EQ(local.get(LocalKey<int>{"k"}), 3);
+    EXPECT_EQ(local.get(LocalKey<std::string>{"k"}), "y");
+    EXPECT_EQ(local.size(), 2u);
 }
 
 TEST_F(HostTest, TextFieldTypingSubmitAndCancel) {
@@ -320,9 +334,12 @@ TEST_F(HostTest, ScrollMetricsReachTheBuildThroughLocals) {
             std::vector<View> rows;
             for (int i = 0; i < 10; ++i)
                 rows.push_back(box(50, 20).id("row" + std::to_string(i)));
-            ScrollMetrics m = local.get<ScrollMetrics>("metrics");
+            ScrollMetrics m = local.get(LocalKey<ScrollMetrics>{"metrics"});
             double thumb = m.contentHeight > 0 ? m.viewport * m.viewport / m.contentHeight : 0;
-            return scroll(vstack(rows), "", [&local](const ScrollMetrics& now) { local.set("metrics", now); })
+            return scroll(vstack(rows), "",
+                          [&local](const ScrollMetrics& now) {
+                              local.set(LocalKey<ScrollMetrics>{"metrics"}, now);
+                          })
                 .overlay(capsule()
                              .frame(3, thumb)
                              .offset(0, m.offset * m.viewport / std::max(m.contentHeight, 1.0))

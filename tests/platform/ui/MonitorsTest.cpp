@@ -76,6 +76,8 @@ TEST_F(MonitorsTest, MouseDownMasksAndRefusedMonitors) {
     EXPECT_EQ(ui::leftMouseDownMask | ui::rightMouseDownMask, 0xAu);
     EXPECT_EQ(ui::flagsChangedMask, 0x1000u);
     EXPECT_EQ(ui::keyDownMask, 0x400u);
+    // The notices that a tap was turned off have numbers beyond the mask: no bit.
+    EXPECT_EQ(ui::maskOf(ui::EventType::tapDisabledByTimeout), 0u);
 
     shell().mouseDown({10, 10});
     EXPECT_EQ(ui::pressedMouseButtons() & 1, 1u);
