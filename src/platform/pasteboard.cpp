@@ -8,6 +8,7 @@
 
 #include "platform/BackendSlot.h"
 #include "platform/log.h"
+#include "platform/text/Text.h"
 #include "platform/text/Url.h"
 
 namespace platform::pasteboard {
@@ -51,7 +52,9 @@ std::optional<std::vector<std::string>> Pasteboard::types() const {
 std::optional<std::string> Pasteboard::string() const {
     auto bytes = backend_->data(stringType);
     if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
+    // Another application's bytes: what is not UTF-8 reads as U+FFFD; the text is otherwise
+    // kept as copied.
+    return text::validUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 std::optional<Data> Pasteboard::data(std::string_view type) const {
