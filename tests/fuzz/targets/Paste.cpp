@@ -72,7 +72,9 @@ void pasteText(Bytes data) {
                 "the pasteboard names each type once");
 
     const auto words = PasteRedirect::pasteWords(string, types);
-    const auto has = [&](std::string_view type) { return std::find(also.begin(), also.end(), type) != also.end(); };
+    const auto has = [&](std::string_view type) {
+        return std::find(also.begin(), also.end(), type) != also.end();
+    };
     const bool blank = text::trim(*string, text::whitespacesAndNewlines).empty();
     require(words.has_value() == (!has(board::concealedType) && !has(board::fileURLType) && !blank),
             "paste_text", "words are sent unless concealed, files or blank");
@@ -80,7 +82,8 @@ void pasteText(Bytes data) {
     require(*words == *string, "paste_text", "the words sent are the text itself, untrimmed");
     const RepeatFilter filter(RepeatFilter::Key{});
     const std::string mark = filter.mark(*words);
-    require(mark.starts_with(std::to_string(text::graphemeCount(*words)) + ":") && mark == filter.mark(*words),
+    require(mark.starts_with(std::to_string(text::graphemeCount(*words)) + ":") &&
+                mark == filter.mark(*words),
             "paste_text", "the same words give the same mark, which starts with their length");
 }
 
@@ -112,11 +115,9 @@ void pastePicture(Bytes data) {
 
     // A file named by the input (no slash, not hidden) in a folder of this process.
     auto named = pieces(rest, '\n', 2);
-    // File names are Unicode text (as the file systems of the Mac keep them).
     std::string name = "p";
     for (char c : named[0].substr(0, 60))
         name += c == '/' || c == '\0' ? '_' : c;
-    name = text::validUtf8(name);
     const std::string extension = extensions[way - 2];
     name += "." + extension;
     const std::string_view contents = named.size() > 1 ? named[1] : std::string_view();
@@ -136,7 +137,8 @@ void pastePicture(Bytes data) {
     const auto pasteboard = board::Pasteboard::general();
     const auto urls = pasteboard.fileURLs(board::imageType);
     const bool picture = extension != "txt";
-    require(urls.size() == (picture ? 1u : 0u), "paste_picture", "a copied picture file is offered as a picture");
+    require(urls.size() == (picture ? 1u : 0u), "paste_picture",
+            "a copied picture file is offered as a picture");
     require(pasteboard.fileURLs().size() == 1, "paste_picture", "a copied file is on the pasteboard");
     if (!urls.empty()) {
         const auto opened = board::imageFromFileURL(urls.front());
