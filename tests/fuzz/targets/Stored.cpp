@@ -32,7 +32,8 @@ std::size_t goodRecords(std::string_view stored) {
 
 std::string base64(const unsigned char* bytes, std::size_t size) {
     std::string out((size + 2) / 3 * 4 + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(size));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(size));
     out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
     return out;
 }
@@ -55,9 +56,10 @@ struct Signer {
         std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
         unsigned char signature[64];
         std::size_t size = sizeof signature;
-        if (!key || !context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-            EVP_DigestSign(context.get(), signature, &size, reinterpret_cast<const unsigned char*>(archive.data()),
-                           archive.size()) != 1)
+        if (!key || !context ||
+            EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+            EVP_DigestSign(context.get(), signature, &size,
+                           reinterpret_cast<const unsigned char*>(archive.data()), archive.size()) != 1)
             return {};
         return base64(signature, size);
     }
@@ -80,8 +82,8 @@ void analyticsQueue(Bytes data) {
         launch.programPath = "/Applications/Tovira.app";
         recorder.start(launch);
         const json& queue = recorder.queue();
-        require(queue.is_array() && queue.size() == std::min(kept + 1, Analytics::queueLimit), "analytics_queue",
-                "a launch keeps every stored record up to the cap, and adds its own");
+        require(queue.is_array() && queue.size() == std::min(kept + 1, Analytics::queueLimit),
+                "analytics_queue", "a launch keeps every stored record up to the cap, and adds its own");
         bool objects = true;
         for (const auto& record : queue)
             objects = objects && record.is_object();
@@ -129,16 +131,19 @@ void updateSignature(Bytes data) {
         require(!ui::updateSignatureValid(changed, real, signer.publicKey), "update_signature",
                 "a changed archive does not verify");
     }
-    if (ui::updateKeyUsable(key)) require(key.size() == 44, "update_signature", "a usable key is 44 characters");
+    if (ui::updateKeyUsable(key))
+        require(key.size() == 44, "update_signature", "a usable key is 44 characters");
     ui::updateSignatureValid(archive, signature, key);
 }
 
 void tileOrigin(Bytes data) {
     using namespace TilePlacement;
     const Point origin = pointFromText(asText(data));
-    require(std::isfinite(origin.x) && std::isfinite(origin.y), "tile_origin", "a stored origin reads finite");
+    require(std::isfinite(origin.x) && std::isfinite(origin.y), "tile_origin",
+            "a stored origin reads finite");
     const Point again = pointFromText(pointText(origin));
-    require(again.x == origin.x && again.y == origin.y, "tile_origin", "an origin written reads back the same");
+    require(again.x == origin.x && again.y == origin.y, "tile_origin",
+            "an origin written reads back the same");
 
     // Two screens side by side (bottom-left origin, y up), the second one higher; a tile
     // panel of the usual size.
@@ -148,8 +153,8 @@ void tileOrigin(Bytes data) {
     const Rect g = grip(placed, size);
     bool onScreen = false;
     for (const Rect& s : screens)
-        onScreen = onScreen ||
-                   (g.minX() >= s.minX() && g.maxX() <= s.maxX() && g.minY() >= s.minY() && g.maxY() <= s.maxY());
+        onScreen = onScreen || (g.minX() >= s.minX() && g.maxX() <= s.maxX() && g.minY() >= s.minY() &&
+                                g.maxY() <= s.maxY());
     require(onScreen, "tile_origin", "a panel placed at a stored origin has its grip on a screen");
 }
 

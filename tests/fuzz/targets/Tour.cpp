@@ -35,7 +35,8 @@ void checkTarget(const Scenario::Target& target) {
     using Kind = Scenario::Target::Kind;
     require(target.tile >= 1 && target.bubble >= 1, "scenario", "tiles and bubbles count from 1");
     require(cleanText(target.title), "scenario", "a target's title is valid UTF-8 in NFC");
-    if (target.kind == Kind::titled) require(!target.title.empty(), "scenario", "a titled target has a title");
+    if (target.kind == Kind::titled)
+        require(!target.title.empty(), "scenario", "a titled target has a title");
     Scenario::describe(target);
 }
 
@@ -70,7 +71,8 @@ void scenario(Bytes data) {
             require(!step.chords.empty() && step.chords.size() <= Scenario::maxKeys, "scenario",
                     "a keys step has 1 to 100 chords");
             for (const auto& chord : step.chords)
-                require(Scenario::chord(chord.name) == chord, "scenario", "a chord reads again from its name");
+                require(Scenario::chord(chord.name) == chord, "scenario",
+                        "a chord reads again from its name");
             break;
         case Step::Kind::type:
             require(text::graphemeCount(step.text) <= Scenario::maxTyped, "scenario",
