@@ -409,12 +409,11 @@ Parsed parse(std::string_view text, const std::string& name) {
         parsed.fault = "scenario " + name + ": is empty";
         return parsed;
     }
-    json j;
-    try {
-        j = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        parsed.fault =
-            "scenario " + name + ": " + platform::text::jsonErrorPlace(text, e.byte) + ": not valid JSON";
+    // A syntax error and a number too large to hold are both named by their place.
+    const json j = json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) {
+        parsed.fault = "scenario " + name + ": " + platform::text::jsonFaultPlace(text).value_or("the text") +
+                       ": not valid JSON";
         return parsed;
     }
     if (!j.is_array()) {

@@ -68,6 +68,8 @@ TEST(Scenario, FaultsNameTheLineOrTheStep) {
     } cases[] = {
         {"[\n  {\"click\": \"tile\"},\n  {\"wait\": 1,}\n]",
          "scenario s.json: line 3, column 14: not valid JSON"},
+        // A number too large to hold is named by its place like a syntax error.
+        {"[{\"wait\": 1},\n {\"wait\": 1e400}]", "scenario s.json: line 2, column 15: not valid JSON"},
         {"", "scenario s.json: is empty"},
         {" \n ", "scenario s.json: is empty"},
         {"{\"click\": \"tile\"}",
