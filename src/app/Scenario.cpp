@@ -91,11 +91,43 @@ std::optional<int> numberAfter(std::string_view text, std::string_view word) {
     return n;
 }
 
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 // Line breaks and other control characters (C0, DEL, C1).
 bool hasControl(std::string_view text) {
     for (char32_t c : platform::text::decodeUtf8(text))
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+        if (isControl(c)) return true;
     return false;
+}
+
+// A text of the scenario as faults and descriptions show it: control characters as escapes
+// ("\n", "\u{1B}"), so that what is shown stays one line and sends nothing to a terminal.
+std::string escaped(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char32_t c : platform::text::decodeUtf8(text)) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (isControl(c)) {
+            out += "\\u{";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            out += '}';
+        } else {
+            platform::text::appendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + escaped(text) + "\"";
 }
 
 std::optional<Target> target(const json& j, std::string& why) {
@@ -128,7 +160,7 @@ std::optional<Target> target(const json& j, std::string& why) {
             t.kind = Target::Kind::bubble;
             auto bubble = numberAfter(s, "bubble");
             if (!bubble) {
-                why = "\"" + s + "\" names no bubble (\"bubble 1\", \"tile 2 bubble 1\")";
+                why = inQuotes(s) + " names no bubble (\"bubble 1\", \"tile 2 bubble 1\")";
                 return std::nullopt;
             }
             t.bubble = *bubble;
@@ -138,7 +170,7 @@ std::optional<Target> target(const json& j, std::string& why) {
         if (s.starts_with("tile ")) {
             auto tile = numberAfter(s, "tile");
             if (!tile) {
-                why = "\"" + s + "\" names no tile (\"tile\", \"tile 2\")";
+                why = inQuotes(s) + " names no tile (\"tile\", \"tile 2\")";
                 return std::nullopt;
             }
             t.tile = *tile;
@@ -182,20 +214,21 @@ Result step(const json& j) {
         for (const auto& [name, kind] : kinds())
             if (key == name) {
                 if (found)
-                    return Fault{"a step does one thing (\"" + found->first + "\" and \"" + key + "\")"};
+                    return Fault{"a step does one thing (" + inQuotes(found->first) + " and " +
+                                 inQuotes(key) + ")"};
                 found = {key, kind};
             }
     }
     if (!found) {
         const std::string first = j.empty() ? std::string() : j.begin().key();
-        return Fault{first.empty() ? "an empty step" : "unknown step \"" + first + "\""};
+        return Fault{first.empty() ? "an empty step" : "unknown step " + inQuotes(first)};
     }
     Step s;
     s.kind = found->second;
     const std::string& name = found->first;
     for (const auto& [key, value] : j.items())
         if (key != name && !allowedExtra(s.kind, key))
-            return Fault{"\"" + name + "\" does not take \"" + key + "\""};
+            return Fault{inQuotes(name) + " does not take " + inQuotes(key)};
     const json& v = j.at(name);
     std::string why;
     switch (s.kind) {
@@ -236,7 +269,7 @@ Result step(const json& j) {
             return Fault{"\"keys\" takes at most " + std::to_string(maxKeys) + " keys"};
         for (const auto& text : texts) {
             auto c = chord(text);
-            if (!c) return Fault{"\"" + text + "\" is not a key or chord"};
+            if (!c) return Fault{inQuotes(text) + " is not a key or chord"};
             s.chords.push_back(*c);
         }
         break;
@@ -313,9 +346,9 @@ std::string describe(const Target& t) {
     case Target::Kind::statusItem:
         return "the status item";
     case Target::Kind::menuItem:
-        return "menu item \"" + t.title + "\"";
+        return "menu item " + inQuotes(t.title);
     case Target::Kind::titled:
-        return "\"" + t.title + "\"";
+        return inQuotes(t.title);
     }
     return {};
 }
@@ -345,15 +378,15 @@ std::string Step::describe() const {
         return out;
     }
     case Kind::type:
-        return "type \"" + text + "\"";
+        return "type " + inQuotes(text);
     case Kind::paste:
-        return "paste \"" + text + "\"";
+        return "paste " + inQuotes(text);
     case Kind::doubleTap:
         return "double tap " + text;
     case Kind::bringForward:
-        return "bring " + text + " forward";
+        return "bring " + escaped(text) + " forward";
     case Kind::close:
-        return "close \"" + text + "\"";
+        return "close " + inQuotes(text);
     case Kind::wait: {
         std::ostringstream out;
         out << "wait " << seconds << " s";
@@ -376,12 +409,11 @@ Parsed parse(std::string_view text, const std::string& name) {
         parsed.fault = "scenario " + name + ": is empty";
         return parsed;
     }
-    json j;
-    try {
-        j = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        parsed.fault =
-            "scenario " + name + ": " + platform::text::jsonErrorPlace(text, e.byte) + ": not valid JSON";
+    // A syntax error and a number too large to hold are both named by their place.
+    const json j = json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) {
+        parsed.fault = "scenario " + name + ": " + platform::text::jsonFaultPlace(text).value_or("the text") +
+                       ": not valid JSON";
         return parsed;
     }
     if (!j.is_array()) {

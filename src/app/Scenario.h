@@ -31,7 +31,8 @@
 // before anything plays: a file of more than 1 MiB, more than 500 steps or 100 shots,
 // waits that add up to more than an hour, more than 100 keys in one step, more than 1000
 // characters typed in one step, or a caption of more than one line of 200 characters.
-// Texts are taken as clean UTF-8 in NFC.
+// Texts are taken as clean UTF-8 in NFC. Faults and step descriptions show the scenario's
+// texts with control characters as escapes ("\n", "\u{1B}"), so they stay one line.
 
 #include <cstdint>
 #include <optional>

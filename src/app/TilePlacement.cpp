@@ -72,7 +72,10 @@ Point inside(Point origin, Size size, const std::vector<Rect>& screens, std::opt
     const Rect& s = *chosen;
     const double gx = std::min(std::max(g.minX(), s.minX()), s.maxX() - g.width());
     const double gy = std::min(std::max(g.minY(), s.minY()), s.maxY() - g.height());
-    return {origin.x + (gx - g.minX()), origin.y + (gy - g.minY())};
+    // The origin is set from where the grip goes rather than shifted by the difference: a stored
+    // origin far away ({1e17, 0}) would lose the grip's place to rounding.
+    const Rect atZero = grip({0, 0}, size);
+    return {gx - atZero.minX(), gy - atZero.minY()};
 }
 
 Point pulledIn(Rect frame, const std::vector<Rect>& screens) {

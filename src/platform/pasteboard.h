@@ -42,7 +42,8 @@ class Pasteboard {
     // The type identifiers of its items, in order, each once; none when the
     // pasteboard gives no type list.
     std::optional<std::vector<std::string>> types() const;
-    // The plain text of the first item that has one.
+    // The plain text of the first item that has one; bytes that are not UTF-8
+    // read as U+FFFD.
     std::optional<std::string> string() const;
     // The data of the first item that has the type.
     std::optional<Data> data(std::string_view type) const;

@@ -343,6 +343,12 @@ TEST(TilePlacementTest, InsideMovesTheGripOntoAScreenByTheLeastShift) {
     EXPECT_EQ(toward.x, 1000 - 24 - 96);
     const Point farther = TilePlacement::inside({2500, 300}, size, two, Point{1001.5, 10});
     EXPECT_EQ(farther.x, 3000 - 24);
+    // A stored origin far off (a damaged value) still puts the grip on the screen, to the point.
+    for (const Point far : {Point{6, 1e17}, Point{-3e16, 1e300}, Point{1e308, -1e308}}) {
+        const Rect grip = TilePlacement::grip(TilePlacement::inside(far, size, one, std::nullopt), size);
+        EXPECT_TRUE(grip.minX() >= 0 && grip.maxX() <= 1440 && grip.minY() >= 0 && grip.maxY() <= 876)
+            << far.x << ", " << far.y;
+    }
 }
 
 TEST(TilePlacementTest, ChecksRunOnlyWithTheLeftButtonUpTheDisplayAwakeAndThePointerOffTiles) {

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform::gfx {
+class Image;
+}
+
 namespace fuzz {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -51,21 +55,32 @@ std::string scratchFile(std::string_view target);
 // Writes the bytes to the scratch file; false when that fails.
 bool writeScratch(const std::string& path, std::string_view bytes);
 
+// Checks what every decoded picture holds to: sides within the cap, premultiplied
+// pixels, a PNG form that reads back at its size and alpha.
+void checkPicture(const platform::gfx::Image& picture, std::string_view target);
+
 // The target functions (the first column of tests/fuzz/targets.txt names them).
-void title(Bytes data);      // title
-void regex(Bytes data);      // regex
-void transcript(Bytes data); // transcript
-void settings(Bytes data);   // settings
-void codex(Bytes data);      // codex
-void cursor(Bytes data);     // cursor
-void savedTiles(Bytes data); // saved_tiles
-void kimi(Bytes data);       // kimi
-void savedPlace(Bytes data); // saved_place
-void savedTile(Bytes data);  // saved_tile
-void defaults(Bytes data);   // defaults
-void image(Bytes data);      // image
-void packSvg(Bytes data);    // pack_svg
-void desktop(Bytes data);    // desktop
-void url(Bytes data);        // url
+void title(Bytes data);           // title
+void regex(Bytes data);           // regex
+void transcript(Bytes data);      // transcript
+void settings(Bytes data);        // settings
+void codex(Bytes data);           // codex
+void cursor(Bytes data);          // cursor
+void savedTiles(Bytes data);      // saved_tiles
+void kimi(Bytes data);            // kimi
+void savedPlace(Bytes data);      // saved_place
+void savedTile(Bytes data);       // saved_tile
+void defaults(Bytes data);        // defaults
+void image(Bytes data);           // image
+void packSvg(Bytes data);         // pack_svg
+void desktop(Bytes data);         // desktop
+void url(Bytes data);             // url
+void scenario(Bytes data);        // scenario
+void tourDesktop(Bytes data);     // tour_desktop
+void pasteText(Bytes data);       // paste_text
+void pastePicture(Bytes data);    // paste_picture
+void analyticsQueue(Bytes data);  // analytics_queue
+void updateSignature(Bytes data); // update_signature
+void tileOrigin(Bytes data);      // tile_origin
 
 } // namespace fuzz

@@ -68,6 +68,8 @@ TEST(Scenario, FaultsNameTheLineOrTheStep) {
     } cases[] = {
         {"[\n  {\"click\": \"tile\"},\n  {\"wait\": 1,}\n]",
          "scenario s.json: line 3, column 14: not valid JSON"},
+        // A number too large to hold is named by its place like a syntax error.
+        {"[{\"wait\": 1},\n {\"wait\": 1e400}]", "scenario s.json: line 2, column 15: not valid JSON"},
         {"", "scenario s.json: is empty"},
         {" \n ", "scenario s.json: is empty"},
         {"{\"click\": \"tile\"}",
@@ -101,6 +103,12 @@ TEST(Scenario, FaultsNameTheLineOrTheStep) {
          "scenario s.json: step 1 (line 1): \"count\" is 1, 2 or 3"},
         {"[{\"shot\": \"two\\nlines\"}]",
          "scenario s.json: step 1 (line 1): a caption is one line of at most 200 characters"},
+        // Texts of the file are shown with their control characters escaped: the fault stays one line.
+        {"[{\"cl\\rick\": \"tile\"}]", "scenario s.json: step 1 (line 1): unknown step \"cl\\rick\""},
+        {"[{\"click\": \"tile\\n\", \"x\\u001b[2J\": 1}]",
+         "scenario s.json: step 1 (line 1): \"click\" does not take \"x\\u{1B}[2J\""},
+        {"[{\"keys\": \"cmd+\\u009b\"}]",
+         "scenario s.json: step 1 (line 1): \"cmd+\\u{9B}\" is not a key or chord"},
     };
     for (const auto& c : cases) {
         const auto parsed = Scenario::parse(c.text, "s.json");
@@ -163,4 +171,15 @@ TEST(Scenario, KeysStepsNameTheirKeys) {
     EXPECT_EQ(parsed.steps[0].describe(), "keys ctrl+opt+p");
     EXPECT_EQ(parsed.steps[1].describe(), "keys delete \u00d73, return");
     EXPECT_EQ(parsed.steps[2].describe(), "keys cmd+r, escape \u00d72");
+}
+
+TEST(Scenario, DescriptionsStayOneLine) {
+    const auto parsed = Scenario::parse(
+        R"([{"type": "two\nlines\ttab"}, {"click": "Inbox\r\n"}, {"bring forward": "Term\u0007inal"}])",
+        "d.json");
+    ASSERT_EQ(parsed.fault, "");
+    EXPECT_EQ(parsed.steps[0].describe(), "type \"two\\nlines\\ttab\"");
+    EXPECT_EQ(parsed.steps[0].text, "two\nlines\ttab"); // typed as written
+    EXPECT_EQ(parsed.steps[1].describe(), "click \"Inbox\\r\\n\"");
+    EXPECT_EQ(parsed.steps[2].describe(), "bring Term\\u{07}inal forward");
 }

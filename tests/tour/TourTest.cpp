@@ -309,6 +309,9 @@ TEST_F(TourTest, BadScenariosAndDesktopsEndWithStatus2NamingTheFaultAndLeaveNoth
     EXPECT_THAT(desktop.message, HasSubstr("desktop.json: application 1 has no \"bundleID\" text"));
     const auto broken = run({}, {}, scenario("broken.json", "{\n\"applications\": [\n"));
     EXPECT_THAT(broken.message, HasSubstr("broken.json: line 3, column 1: not valid JSON"));
+    const auto huge = run({}, {}, scenario("huge.json", "{\"pointer\": [1e400, 0],\n\"applications\": []}"));
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_THAT(huge.message, HasSubstr("huge.json: line 1, column 18: not valid JSON"));
     EXPECT_FALSE(fs::exists(folder / "out"));
 
     // A description the platform would load only in part is refused naming itself, not a later

@@ -51,11 +51,11 @@ Read readDescription(const std::filesystem::path& file) {
         return read;
     }
     read.text = std::move(*bytes);
-    json j;
-    try {
-        j = json::parse(read.text);
-    } catch (const json::parse_error& e) {
-        read.fault = "desktop " + name + ": " + text::jsonErrorPlace(read.text, e.byte) + ": not valid JSON";
+    // A syntax error and a number too large to hold are both named by their place.
+    const json j = json::parse(read.text, nullptr, false);
+    if (j.is_discarded()) {
+        read.fault = "desktop " + name + ": " + text::jsonFaultPlace(read.text).value_or("the text") +
+                     ": not valid JSON";
         return read;
     }
     if (!j.is_object()) {

@@ -2,6 +2,7 @@
 // Where a byte of a text lies, for messages about files people write: "line 3, column 14".
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,9 @@ std::string linePlace(std::string_view text, std::size_t offset);
 inline std::string jsonErrorPlace(std::string_view text, std::size_t bytesRead) {
     return linePlace(text, bytesRead > 0 ? bytesRead - 1 : 0);
 }
+
+// Where reading a JSON text stops, as `jsonErrorPlace` names it: at a syntax error, or at a
+// number too large to hold (1e400); none when the text reads whole.
+std::optional<std::string> jsonFaultPlace(std::string_view text);
 
 } // namespace platform::text

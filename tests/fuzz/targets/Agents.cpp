@@ -6,6 +6,9 @@
 #include "chat/Kimi.h"
 
 #include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace fuzz {
@@ -53,18 +56,46 @@ bool makeDatabase(const std::string& path, const std::vector<std::string_view>& 
     return ok;
 }
 
+// Damage to the file itself: each group of four bytes flips bits of one byte of the file
+// (a 24-bit offset, little-endian, within the file, then the bits); a shorter group at the end
+// cuts the file off at its offset.
+bool damage(const std::string& path, std::string_view groups) {
+    std::string file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (file.empty()) return false;
+    const auto offset = [&](std::string_view group) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < group.size() && i < 3; ++i)
+            at |= static_cast<std::size_t>(static_cast<unsigned char>(group[i])) << (8 * i);
+        return at % file.size();
+    };
+    for (; groups.size() >= 4; groups.remove_prefix(4))
+        file[offset(groups)] = static_cast<char>(file[offset(groups)] ^ groups[3]);
+    if (!groups.empty()) file.resize(offset(groups));
+    return writeScratch(path, file);
+}
+
 } // namespace
 
 void cursor(Bytes data) {
-    // The first line is the chat name; the rest are row values split at NUL bytes.
-    auto head = pieces(asText(data), '\n', 2);
+    // The first line is the chat name; the rest are row values split at NUL bytes, and after
+    // a record separator byte (0x1E) the damage done to the database file.
+    auto damaged = pieces(asText(data), '\x1e', 2);
+    auto head = pieces(damaged[0], '\n', 2);
     const std::string name(head[0]);
     std::vector<std::string_view> values;
     if (head.size() > 1) values = pieces(head[1], '\0', 16);
     const std::string path = scratchFile("cursor");
     if (!makeDatabase(path, values)) return;
-    checkAgentReading(AgentContext::cursor(path, name), "cursor");
-    ::unlink(path.c_str());
+    const auto whole = AgentContext::cursor(path, name);
+    checkAgentReading(whole, "cursor");
+    if (damaged.size() > 1 && damage(path, damaged[1]))
+        checkAgentReading(AgentContext::cursor(path, name), "cursor");
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        ::unlink((path + suffix).c_str());
 }
 
 void kimi(Bytes data) {

@@ -14,6 +14,35 @@ namespace fuzz {
 using platform::gfx::Image;
 namespace svg = platform::gfx::svg;
 
+void checkPicture(const Image& picture, std::string_view target) {
+    const int w = picture.pixelWidth(), h = picture.pixelHeight();
+    require(w >= 1 && h >= 1 && w <= Image::maxSide && h <= Image::maxSide, target,
+            "a decoded picture is within the side cap");
+    require(picture.data() != nullptr && picture.bytesPerRow() == std::size_t(w) * 4, target,
+            "a decoded picture has its pixels");
+    // Premultiplied pixels never have a colour above their alpha.
+    const std::uint8_t* p = picture.data();
+    bool premultiplied = true;
+    for (std::size_t i = 0; i < std::size_t(w) * h && premultiplied; ++i)
+        premultiplied =
+            p[4 * i] <= p[4 * i + 3] && p[4 * i + 1] <= p[4 * i + 3] && p[4 * i + 2] <= p[4 * i + 3];
+    require(premultiplied, target, "decoded pixels are premultiplied");
+    if (std::size_t(w) * h > 128 * 128) return;
+    // Written out as PNG and read again, the picture keeps its size and alpha.
+    auto png = picture.pngData();
+    require(png.has_value(), target, "a decoded picture writes as PNG");
+    if (!png) return;
+    auto back = Image::decode(*png);
+    require(back && back->pixelWidth() == w && back->pixelHeight() == h, target,
+            "the PNG of a picture reads back at its size");
+    if (!back) return;
+    for (std::size_t i = 0; i < std::size_t(w) * h; ++i)
+        if (back->data()[4 * i + 3] != p[4 * i + 3]) {
+            require(false, target, "the PNG of a picture keeps its alpha");
+            break;
+        }
+}
+
 void image(Bytes data) {
     // A site icon's body is cut at this size before it is decoded.
     if (data.size() > Favicons::maxIconBytes) data = data.first(Favicons::maxIconBytes);
@@ -23,32 +52,7 @@ void image(Bytes data) {
         require(!why.empty(), "image", "a refused picture says why");
         return;
     }
-    const int w = picture->pixelWidth(), h = picture->pixelHeight();
-    require(w >= 1 && h >= 1 && w <= Image::maxSide && h <= Image::maxSide, "image",
-            "a decoded picture is within the side cap");
-    require(picture->data() != nullptr && picture->bytesPerRow() == std::size_t(w) * 4, "image",
-            "a decoded picture has its pixels");
-    // Premultiplied pixels never have a colour above their alpha.
-    const std::uint8_t* p = picture->data();
-    bool premultiplied = true;
-    for (std::size_t i = 0; i < std::size_t(w) * h && premultiplied; ++i)
-        premultiplied =
-            p[4 * i] <= p[4 * i + 3] && p[4 * i + 1] <= p[4 * i + 3] && p[4 * i + 2] <= p[4 * i + 3];
-    require(premultiplied, "image", "decoded pixels are premultiplied");
-    if (std::size_t(w) * h > 128 * 128) return;
-    // Written out as PNG and read again, the picture keeps its size and alpha.
-    auto png = picture->pngData();
-    require(png.has_value(), "image", "a decoded picture writes as PNG");
-    if (!png) return;
-    auto back = Image::decode(*png);
-    require(back && back->pixelWidth() == w && back->pixelHeight() == h, "image",
-            "the PNG of a picture reads back at its size");
-    if (!back) return;
-    for (std::size_t i = 0; i < std::size_t(w) * h; ++i)
-        if (back->data()[4 * i + 3] != p[4 * i + 3]) {
-            require(false, "image", "the PNG of a picture keeps its alpha");
-            break;
-        }
+    checkPicture(*picture, "image");
 }
 
 void packSvg(Bytes data) {

@@ -38,6 +38,13 @@ const std::vector<Target>& targets() {
         {"pack_svg", &packSvg},
         {"desktop", &desktop},
         {"url", &url},
+        {"scenario", &scenario},
+        {"tour_desktop", &tourDesktop},
+        {"paste_text", &pasteText},
+        {"paste_picture", &pastePicture},
+        {"analytics_queue", &analyticsQueue},
+        {"update_signature", &updateSignature},
+        {"tile_origin", &tileOrigin},
     };
     return all;
 }

@@ -172,6 +172,22 @@ TEST_F(PasteboardTest, EveryWriteRaisesTheChangeCountAndDeclaredTypesTakeTheirDa
     EXPECT_EQ(board.types(), std::vector<std::string>{});
 }
 
+TEST_F(PasteboardTest, TextReadsAsValidUtf8AndOtherwiseAsCopied) {
+    struct Case {
+        std::string copied;
+        std::string read;
+    } cases[] = {
+        {"caf\xc3\xa9 \xff\xfe!", "caf\xc3\xa9 \xef\xbf\xbd\xef\xbf\xbd!"},
+        {"cut \xe2\x82", "cut \xef\xbf\xbd"},
+        // Valid text is left alone: decomposed, with its line breaks and spaces.
+        {"cafe\xcc\x81\r\n  ", "cafe\xcc\x81\r\n  "},
+    };
+    for (const auto& c : cases) {
+        desktop->pasteboard()->copyText(c.copied);
+        EXPECT_EQ(pb::Pasteboard::general().string(), c.read) << c.copied;
+    }
+}
+
 TEST_F(PasteboardTest, FileAddressesFilterByImageConformance) {
     desktop->pasteboard()->copyFiles({"/tmp/a b.PNG", "/tmp/notes.txt", "/tmp/photo.jpeg"});
     auto board = pb::Pasteboard::general();
@@ -231,6 +247,27 @@ TEST_F(PasteboardTest, FileAddressesOpenOnlyRegularFilesBelowTheLimit) {
     EXPECT_EQ(pb::imageFromFileURL(urls[0]), image);
     EXPECT_TRUE(log.contains("picture file: " + big.string() + " is too large"));
     EXPECT_TRUE(log.contains("picture file: " + fifo.string() + " is not a regular file"));
+}
+
+// A copied file is opened by the exact name its address spells: a decomposed or NFC-excluded
+// name, or one that is not UTF-8, is still the file; an address that decodes to a NUL byte
+// names no file (it would open the file its name is cut to).
+TEST_F(PasteboardTest, FileAddressesOpenTheFileTheyName) {
+    const auto dir = freshTestFolder("pasteboard-names");
+    auto image = platform::gfx::Image::bitmap(3, 2);
+    for (const char* name : {"cafe\xcc\x81.png", "\xef\xac\xac.png", "bad \xff%41 #1?.png"}) {
+        const auto file = dir / name;
+        ASSERT_TRUE(image->writePNG(file.string()));
+        desktop->pasteboard()->copyFiles({file.string()});
+        const auto urls = pb::Pasteboard::general().fileURLs(pb::imageType);
+        ASSERT_EQ(urls.size(), 1u) << name;
+        EXPECT_EQ(pb::imageFromFileURL(urls[0]), image) << urls[0];
+    }
+    ASSERT_TRUE(image->writePNG((dir / "a.png").string()));
+    platform::CapturedLog log;
+    const std::string cut = "file://" + (dir / "a.png").string() + "%00.txt";
+    EXPECT_FALSE(pb::imageFromFileURL(cut));
+    EXPECT_TRUE(log.contains("picture file: " + cut + " is not a local file address"));
 }
 
 } // namespace
