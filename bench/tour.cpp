@@ -5,8 +5,8 @@
 // Xvfb).
 
 #include "analytics/Analytics.h"
-#include "app/DemoRun.h"
 #include "app/TileAppDelegate.h"
+#include "demo/DemoRun.h"
 #include "platform/defaults.h"
 #include "platform/stage/LiveWindow.h"
 #include "platform/stage/Stage.h"

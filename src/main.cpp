@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
-#include "app/DemoRun.h"
 #include "app/Version.h"
+#include "demo/DemoRun.h"
 
 #include <cstdio>
 #include <string>

@@ -17,7 +17,7 @@ TEST(IncludeDirection, EveryIncludeOfTheSourcesPointsDownOrSideways) {
     const auto layers = includecheck::readLayers(sourceRoot / "layers.txt");
     ASSERT_GE(layers.size(), 2u);
     EXPECT_EQ(layers.front(), "platform");
-    EXPECT_EQ(layers.back(), "app");
+    EXPECT_EQ(layers.back(), "demo");
     // Every folder of src/ is in the list, so none escapes the check.
     for (const auto& entry : fs::directory_iterator(sourceRoot)) {
         if (!entry.is_directory()) continue;

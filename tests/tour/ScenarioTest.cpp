@@ -1,7 +1,7 @@
 // Reading a scenario: every kind of step and target, chords, and the one-line faults that
 // name the line of a syntax error or the step that is wrong.
 
-#include "app/Scenario.h"
+#include "demo/Scenario.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A tour whose settings cannot be written (a full disk) fails and says so instead of printing
 // its summary.
 
-#include "app/DemoRun.h"
+#include "demo/DemoRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

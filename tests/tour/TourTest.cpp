@@ -4,7 +4,7 @@
 // program wrote it; bad scenarios and desktops end with status 2 and leave nothing behind; the
 // same steps give the same tiles and log however busy the machine is.
 
-#include "app/DemoRun.h"
+#include "demo/DemoRun.h"
 
 #include <nlohmann/json.hpp>
 

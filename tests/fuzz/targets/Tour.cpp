@@ -4,7 +4,7 @@
 
 #include "fuzz/Targets.h"
 
-#include "app/Scenario.h"
+#include "demo/Scenario.h"
 #include "platform/loop/Clock.h"
 #include "platform/sim/Desktop.h"
 #include "platform/stage/Stage.h"

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/TourPlayer.h"
+#include "demo/TourPlayer.h"
 
 namespace DemoRun {
 

@@ -1,4 +1,4 @@
-#include "app/TourPlayer.h"
+#include "demo/TourPlayer.h"
 
 #include <condition_variable>
 #include <cstdio>

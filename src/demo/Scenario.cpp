@@ -1,4 +1,4 @@
-#include "app/Scenario.h"
+#include "demo/Scenario.h"
 
 #include <nlohmann/json.hpp>
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Scenario.h"
 #include "app/TileAppDelegate.h"
+#include "demo/Scenario.h"
 #include "platform/log.h"
 
 class TourPlayer {

@@ -1,4 +1,4 @@
-#include "app/DemoRun.h"
+#include "demo/DemoRun.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 
 #include "analytics/Analytics.h"
 #include "app/Application.h"
-#include "app/Scenario.h"
+#include "demo/Scenario.h"
 #include "platform/defaults.h"
 #include "platform/files.h"
 #include "platform/folders.h"
