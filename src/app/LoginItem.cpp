@@ -3,7 +3,7 @@
 #include "app/LoginItem.h"
 
 #include "platform/log.h"
-#include "platform/ui/LoginItem.h"
+#include "platform/ui/LoginService.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/ui/HostContent.h"
 #include "platform/ui/Layout.h"
 #include "views/GlyphPicker.h"
-#include "views/Swatches.h"
+#include "views/SwatchRow.h"
 
 namespace ui = platform::ui;
 using platform::gfx::Size;

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "analytics/Analytics.h"
-#include "platform/ui/Updater.h"
+#include "platform/ui/UpdateService.h"
 
 class SilentInstall : public platform::ui::UpdaterDelegate {
   public:

@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ax/Geometry.h"
 #include "platform/ax/Observer.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/workspace.h"
 
 class TabEvents {

@@ -9,7 +9,7 @@
 
 #include "ax/TabsMemo.h"
 #include "platform/ax/Element.h"
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 
 namespace Tabs {
 

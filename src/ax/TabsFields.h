@@ -11,7 +11,7 @@
 #include "ax/TabsMemo.h"
 #include "ax/TabsNames.h"
 #include "platform/ax/Element.h"
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/events.h"
 #include "platform/loop/Clock.h"
 

@@ -39,8 +39,8 @@
 #include <vector>
 
 #include "platform/ax/Element.h"
-#include "platform/ax/Geometry.h"
 #include "platform/ax/Result.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/ax/Value.h"
 
 namespace Tabs {

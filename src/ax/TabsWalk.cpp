@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ax/AppKinds.h"
 #include "ax/AXRead.h"
-#include "ax/BrandIcons.h"
 #include "ax/TabsDetail.h"
 #include "ax/TabsMemo.h"
 #include "ax/TabsNames.h"

@@ -13,7 +13,7 @@
 
 #include "ax/TabsMemo.h"
 #include "platform/ax/Element.h"
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/loop/Clock.h"
 
 namespace Tabs {

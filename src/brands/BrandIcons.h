@@ -5,11 +5,11 @@
 // answers which brand a place shows (its brand key, a short lowercase text
 // such as "claude" or "codex", or a pack key "sv:<slug>" / "si:<slug>" found
 // in the glyph packs' names tables), and which picture stands for a brand key.
-// The application kinds and keyword tables are in ax/BrandIcons.h.
+// The application kinds and keyword tables are in ax/AppKinds.h.
 //
 // Main thread only. The documents are constants; the picture cache only grows.
 
-#include "ax/BrandIcons.h"
+#include "ax/AppKinds.h"
 #include "platform/gfx/Image.h"
 
 #include <map>

@@ -5,8 +5,8 @@
 
 #include <deque>
 
+#include "ax/AppKinds.h"
 #include "ax/AXRead.h"
-#include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "platform/Caches.h"
 #include "platform/text/Text.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "platform/ax/Element.h"
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/Task.h"
 #include "platform/text/Url.h"

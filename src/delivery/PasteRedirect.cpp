@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ax/AppKinds.h"
 #include "ax/AXRead.h"
-#include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "platform/defaults.h"
 #include "platform/log.h"

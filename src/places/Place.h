@@ -29,7 +29,7 @@
 #include "ax/TabsMemo.h"
 #include "places/SavedPlace.h"
 #include "platform/ax/Element.h"
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/gfx/Image.h"
 #include "platform/loop/Task.h"
 #include "platform/text/Url.h"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "ax/AppKinds.h"
 #include "ax/AXRead.h"
-#include "ax/BrandIcons.h"
 #include "ax/TabsFields.h"
 #include "ax/TabsNames.h"
 #include "chat/Kimi.h"

@@ -8,9 +8,9 @@
 
 #include "places/Place.h"
 #include "platform/ax/Value.h"
-#include "platform/Desktop.h"
 #include "platform/log.h"
 #include "platform/loop/Task.h"
+#include "platform/ShowDesktop.h"
 
 namespace {
 

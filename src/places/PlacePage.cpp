@@ -3,8 +3,8 @@
 // content on a read of its application element's role (basic content) or on
 // "AXEnhancedUserInterface" (the whole tree, 2 s after the last set).
 
+#include "ax/AppKinds.h"
 #include "ax/AXRead.h"
-#include "ax/BrandIcons.h"
 #include "ax/TabsCache.h"
 #include "ax/TabsFields.h"
 #include "places/Place.h"

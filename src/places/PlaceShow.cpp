@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "ax/AppKinds.h"
 #include "ax/AXRead.h"
-#include "ax/BrandIcons.h"
 #include "ax/Tabs.h"
 #include "chat/ChatHistory.h"
 #include "chat/Kimi.h"

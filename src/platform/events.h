@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 
 namespace platform::events {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 
 #include "store/TileStore.h"
 
-#include "ax/BrandIcons.h"
+#include "ax/AppKinds.h"
 #include "store/Opening.h"
 
 #include "platform/log.h"

@@ -5,8 +5,8 @@
 
 #include "store/TileStore.h"
 
+#include "ax/AppKinds.h"
 #include "ax/AXRead.h"
-#include "ax/BrandIcons.h"
 #include "ax/TabsFields.h"
 #include "ax/TabsNames.h"
 #include "ax/TabsWalk.h"

@@ -6,7 +6,7 @@
 
 #include "store/TileStore.h"
 
-#include "ax/BrandIcons.h"
+#include "ax/AppKinds.h"
 #include "ax/TabsNames.h"
 #include "chat/Kimi.h"
 #include "chat/SessionCache.h"

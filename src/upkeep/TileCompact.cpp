@@ -4,7 +4,7 @@
 
 #include "store/TileStore.h"
 
-#include "ax/BrandIcons.h"
+#include "ax/AppKinds.h"
 #include "platform/log.h"
 
 bool TileStore::canCompact(const TileID& id) const {

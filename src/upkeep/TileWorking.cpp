@@ -3,8 +3,8 @@
 // last probe, a terminal title. A change therefore shows at the earliest one pass after the
 // reading that saw it.
 
+#include "ax/AppKinds.h"
 #include "ax/AXRead.h"
-#include "ax/BrandIcons.h"
 #include "ax/TabsCache.h"
 #include "ax/TabsFields.h"
 #include "ax/TabsWalk.h"

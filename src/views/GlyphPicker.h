@@ -15,7 +15,7 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/View.h"
 #include "store/Glyphs.h"
-#include "views/Swatches.h"
+#include "views/SwatchRow.h"
 
 #include <algorithm>
 #include <array>

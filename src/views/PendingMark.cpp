@@ -1,6 +1,6 @@
 #include "views/PendingMark.h"
 
-#include "ax/BrandIcons.h"
+#include "ax/AppKinds.h"
 #include "brands/BrandIcons.h"
 #include "brands/OpticalMass.h"
 #include "platform/Caches.h"

@@ -3,7 +3,7 @@
 
 #include "app/LoginItem.h"
 #include "app/Updater.h"
-#include "platform/ui/LoginItem.h"
+#include "platform/ui/LoginService.h"
 #include "support/AppDelegateTest.h"
 #include "support/UpdateSigner.h"
 

@@ -4,7 +4,7 @@
 
 #include "views/ChatMark.h"
 
-#include "ax/BrandIcons.h"
+#include "ax/AppKinds.h"
 #include "brands/BrandIcons.h"
 #include "brands/GlyphMass.h"
 #include "brands/OpticalMass.h"

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/ax/Error.h"
-#include "platform/ax/Geometry.h"
 #include "platform/ax/Result.h"
+#include "platform/ax/ScreenGeometry.h"
 
 namespace platform::ax {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ax/Element.h"
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 
 namespace platform::ax {
 

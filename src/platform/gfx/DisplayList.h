@@ -24,7 +24,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/Path.h"
 #include "platform/gfx/Symbols.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextLayout.h"
 
 #include <optional>
 #include <string>

@@ -12,7 +12,7 @@
 #include "platform/sim/ShellState.h"
 #include "platform/ui/PrivateServices.h"
 #include "platform/ui/Sound.h"
-#include "platform/ui/Updater.h"
+#include "platform/ui/UpdateService.h"
 
 namespace platform::sim {
 

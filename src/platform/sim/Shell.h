@@ -19,11 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/events.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Cursor.h"
-#include "platform/ui/LoginItem.h"
+#include "platform/ui/LoginService.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Screen.h"

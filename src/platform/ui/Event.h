@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/events.h"
 #include "platform/gfx/Geometry.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ax/Geometry.h"
+#include "platform/ax/ScreenGeometry.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Notifications.h"
 

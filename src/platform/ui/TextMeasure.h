@@ -11,7 +11,7 @@
 // It wraps at spaces, greedily, and breaks a word longer than the width between characters; "\n"
 // always breaks. Characters are counted as UTF-8 code points.
 
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextLayout.h"
 
 #include <cstddef>
 #include <memory>

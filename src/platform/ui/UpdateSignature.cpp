@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Updater.h"
+#include "platform/ui/UpdateService.h"
 
 namespace platform::ui {
 

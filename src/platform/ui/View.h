@@ -91,7 +91,7 @@
 #include "platform/gfx/Layer.h"
 #include "platform/gfx/Path.h"
 #include "platform/gfx/Symbols.h"
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextLayout.h"
 
 #include <cstdint>
 #include <functional>

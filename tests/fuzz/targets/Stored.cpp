@@ -7,7 +7,7 @@
 #include "app/TilePlacement.h"
 #include "platform/defaults.h"
 #include "platform/loop/Clock.h"
-#include "platform/ui/Updater.h"
+#include "platform/ui/UpdateService.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>

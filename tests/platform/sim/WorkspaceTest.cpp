@@ -2,8 +2,8 @@
 // simulated desktop.
 
 #include "platform/workspace.h"
-#include "platform/Desktop.h"
 #include "platform/log.h"
+#include "platform/ShowDesktop.h"
 #include "support/DesktopTest.h"
 
 using platform::RunningApplication;

@@ -2,11 +2,11 @@
 
 #include "platform/ui/Cursor.h"
 #include "platform/ui/EventMonitor.h"
-#include "platform/ui/LoginItem.h"
+#include "platform/ui/LoginService.h"
 #include "platform/ui/PrivateServices.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/StatusItem.h"
-#include "platform/ui/Updater.h"
+#include "platform/ui/UpdateService.h"
 #include "ShellTestSupport.h"
 #include "support/UpdateSigner.h"
 

@@ -1,4 +1,4 @@
-#include "platform/gfx/Text.h"
+#include "platform/gfx/TextLayout.h"
 
 #include <pango/pangocairo.h>
 

@@ -1,6 +1,6 @@
 // The row of outline swatches: which cases it shows, where, how "none" looks, and what a click picks;
 // a picture of two rows.
-#include "views/Swatches.h"
+#include "views/SwatchRow.h"
 
 #include "platform/ui/Host.h"
 #include "platform/ui/Layout.h"

@@ -1,4 +1,4 @@
-#include "views/Swatches.h"
+#include "views/SwatchRow.h"
 
 using namespace platform::ui;
 

@@ -1,4 +1,4 @@
-#include "platform/Desktop.h"
+#include "platform/ShowDesktop.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ax/BrandIcons.h"
+#include "ax/AppKinds.h"
 
 #include "platform/text/Regex.h"
 #include "platform/text/Text.h"
