@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "platform/files.h"
 #include "platform/JsonNumbers.h"
+#include "platform/JsonScan.h"
 #include "platform/stage/Stage.h"
 #include "platform/text/Text.h"
 #include "platform/text/TextPosition.h"
@@ -27,21 +29,15 @@ int lineAt(std::string_view text, std::size_t offset) {
 
 // Byte offsets where the elements of the top-level list begin (the text is valid JSON).
 std::vector<std::size_t> elementStarts(std::string_view text) {
+    using Byte = platform::JsonStructure::Byte;
     std::vector<std::size_t> starts;
-    int depth = 0;
-    bool inString = false, escaped = false, expecting = false;
+    platform::JsonStructure scan;
+    bool expecting = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        const auto depth = scan.depth(); // around this byte
+        const Byte byte = scan.feed(c);
+        if (byte == Byte::inString || byte == Byte::closeQuote || byte == Byte::space) continue;
         if (depth == 1 && c == ',') {
             expecting = true;
             continue;
@@ -50,13 +46,7 @@ std::vector<std::size_t> elementStarts(std::string_view text) {
             starts.push_back(i);
             expecting = false;
         }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth == 1 && c == '[') expecting = true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+        if (byte == Byte::open && c == '[' && scan.depth() == 1) expecting = true;
     }
     return starts;
 }
@@ -405,7 +395,7 @@ Parsed parse(std::string_view text, const std::string& name) {
                        " bytes, more than a scenario may be (1 MiB)";
         return parsed;
     }
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return platform::isJsonSpace(c); })) {
         parsed.fault = "scenario " + name + ": is empty";
         return parsed;
     }

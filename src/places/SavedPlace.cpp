@@ -1,6 +1,7 @@
 #include "places/SavedPlace.h"
 
 #include "brands/BrandIcons.h"
+#include "platform/JsonScan.h"
 #include "platform/log.h"
 #include "platform/text/Text.h"
 #include "platform/text/Url.h"
@@ -246,25 +247,9 @@ constexpr std::string_view tileStart = R"({"id":")";
 // The end (one past the closing brace) of the object that starts at `start`, when it closes
 // before `limit`.
 std::optional<std::size_t> objectEnd(std::string_view text, std::size_t start, std::size_t limit) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (std::size_t i = start; i < limit; ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (--depth == 0) return i + 1;
-        }
-    }
+    platform::JsonStructure scan;
+    for (std::size_t i = start; i < limit; ++i)
+        if (scan.feed(text[i]) == platform::JsonStructure::Byte::close && scan.depth() == 0) return i + 1;
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/JsonNumbers.h"
+#include "platform/JsonScan.h"
 #include "platform/log.h"
 #include "platform/text/Text.h"
 
@@ -350,12 +351,8 @@ struct Token {
     int depth = 0;          // the deepest nesting of arrays and objects in it
 };
 
-bool isSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 void skipSpace(ByteSource& in) {
-    while (isSpace(in.peek()))
+    while (isJsonSpace(in.peek()))
         in.skip();
 }
 
@@ -376,30 +373,22 @@ bool scanValue(ByteSource& in, std::uint64_t cap, Token& token) {
     };
     int c = in.peek();
     if (c == '"' || c == '[' || c == '{') {
-        int depth = 0;
-        bool inString = false, escaped = false;
+        JsonStructure scan;
         while ((c = in.peek()) >= 0) {
             take(c);
-            if (inString) {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-                if (!inString && depth == 0) return done(true); // the value was one string
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == '[' || c == '{') {
-                token.depth = std::max(token.depth, ++depth);
-            } else if ((c == ']' || c == '}') && --depth == 0) {
+            const auto byte = scan.feed(static_cast<char>(c));
+            if (byte == JsonStructure::Byte::open && scan.depth() > token.depth)
+                token.depth = scan.depth() > maxDepth ? maxDepth + 1 : static_cast<int>(scan.depth());
+            // A string at the top ends the value that was one string; a bracket back at the top
+            // ends an array or object.
+            if ((byte == JsonStructure::Byte::closeQuote || byte == JsonStructure::Byte::close) &&
+                scan.depth() == 0)
                 return done(true);
-            }
         }
         return done(false);
     }
-    while (c >= 0 && !isSpace(c) && c != ',' && c != ':' && c != '"' && c != '[' && c != ']' && c != '{' &&
-           c != '}') {
+    while (c >= 0 && !isJsonSpace(c) && c != ',' && c != ':' && c != '"' && c != '[' && c != ']' &&
+           c != '{' && c != '}') {
         take(c);
         c = in.peek();
     }
