@@ -11,6 +11,14 @@ namespace {
 
 const fs::path sourceRoot = fs::path(TOVIRA_SOURCE_DIR) / "src";
 
+// The line of `name` in `levels`, or -1.
+int levelOf(const includecheck::Levels& levels, const std::string& name) {
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (std::find(levels[i].begin(), levels[i].end(), name) != levels[i].end())
+            return static_cast<int>(i);
+    return -1;
+}
+
 } // namespace
 
 TEST(IncludeDirection, EveryIncludeOfTheSourcesPointsDownOrSideways) {
@@ -26,6 +34,51 @@ TEST(IncludeDirection, EveryIncludeOfTheSourcesPointsDownOrSideways) {
     }
     const auto violations = includecheck::check(sourceRoot, layers);
     EXPECT_TRUE(violations.empty()) << includecheck::describe(violations);
+}
+
+TEST(IncludeDirection, ThePlatformsPartsIncludeDownwardsOnly) {
+    const auto levels = includecheck::readLevels(sourceRoot / "platform/layers.txt");
+    // The basics lie below the contracts, the contracts below the shell's services, those below
+    // the simulated desktop, and that below the stage.
+    const std::vector<std::vector<std::string>> order{
+        {"loop", "text", "gfx"}, {"ax", "net"}, {"ui"}, {"sim"}, {"stage"}};
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        for (const auto& lower : order[i])
+            for (const auto& upper : order[i + 1]) {
+                EXPECT_GE(levelOf(levels, lower), 0) << lower;
+                EXPECT_LT(levelOf(levels, lower), levelOf(levels, upper)) << lower << " below " << upper;
+            }
+    const auto violations = includecheck::checkInside(sourceRoot, "platform", levels);
+    EXPECT_TRUE(violations.empty()) << includecheck::describe(violations);
+}
+
+TEST(IncludeDirection, TheCheckCatchesIncludesAgainstThePlatformsOrder) {
+    const fs::path root = freshTestFolder("include-check");
+    writeFile(root / "platform/log.h", "#pragma once\n#include \"platform/text/Utf8.h\"\n");
+    writeFile(root / "platform/log.cpp", "#include \"platform/log.h\"\n#include \"platform/text/Text.h\"\n");
+    writeFile(root / "platform/text/Utf8.h", "#pragma once\n");
+    writeFile(root / "platform/text/Text.cpp", "#include \"platform/text/Utf8.h\"\n#include "
+                                               "\"platform/log.h\"\n#include \"platform/loop/Clock.h\"\n");
+    writeFile(root / "platform/loop/Clock.h", "#pragma once\n#include \"platform/log.h\"\n");
+    writeFile(root / "platform/loop/Task.cpp", "#include \"platform/ui/View.h\"\n#include \"ax/Tabs.h\"\n");
+    writeFile(root / "platform/ui/View.h", "#pragma once\n#include \"platform/loop/Clock.h\"\n");
+    writeFile(root / "platform/ui/Loose.h", "#include \"platform/Stray.h\"\n");
+    writeFile(root / "platform/Stray.h", "#pragma once\n");
+    const includecheck::Levels levels{{"text/Utf8"}, {"log"}, {"loop", "text"}, {"ui"}, {"sim"}};
+
+    const auto violations = includecheck::checkInside(root, "platform", levels);
+    std::vector<std::string> seen;
+    for (const auto& v : violations)
+        seen.push_back(v.file + ":" + std::to_string(v.line) + " " + v.included);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "platform/Stray.h:0 ",
+                        "platform/log.cpp:2 platform/text/Text.h",
+                        "platform/loop/Task.cpp:1 platform/ui/View.h",
+                        "platform/text/Text.cpp:3 platform/loop/Clock.h",
+                        "platform/ui/Loose.h:1 platform/Stray.h",
+                        "platform/layers.txt:0 sim",
+                    }))
+        << includecheck::describe(violations);
 }
 
 TEST(IncludeDirection, TheCheckCatchesUpwardSimulationAndUnlistedIncludes) {
