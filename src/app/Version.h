@@ -1,4 +1,6 @@
 #pragma once
+// The version this binary was built with and the line "--version" prints.
+
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,4 +1,6 @@
 #pragma once
+// BackendSlot: the one process-wide backend of a platform contract (accessibility, workspace,
+// events, pasteboard), the one a test or the simulated desktop installs or else the default.
 
 #include <memory>
 #include <mutex>

@@ -37,17 +37,14 @@
 //     (opening its application and looking for its window); see the section
 //     "clicks, focusing, stepping, reopening and restoring" below.
 //
-// Where the members live. Every member is declared in this header: the
-// actions and upkeep passes built later add their declarations to the sections
-// marked "to come" at the end of the public part. The state,
-// creation and the selection and hover operations are defined in
-// store/TileStore.cpp; saving and binding in store/TileSaving.cpp; the tile
-// actions (pinning, clicks, focusing, stepping, reopening, restoring, renaming,
-// removal, colours, hints, the dictation note) each in a store/Tile<Action>.cpp
-// of their own; the upkeep passes in src/upkeep/. An action that changes
-// something saved calls `save()` after the change, and one that adds, removes,
-// hides or shows a tile or binds, replaces or drops places runs `onChange`
-// (through `changed()`) before saving.
+// Where the members live. Every member is declared in this header, in
+// sections that name the files defining them. The state, creation and the
+// selection and hover operations are defined in store/TileStore.cpp; saving and binding in
+// store/TileSaving.cpp; the tile actions (pinning, clicks, focusing, stepping, reopening, restoring,
+// renaming, removal, colours, hints, the dictation note) each in a store/Tile<Action>.cpp of their own; the
+// upkeep passes in src/upkeep/. An action that changes something saved calls `save()` after the change, and
+// one that adds, removes, hides or shows a tile or binds, replaces or drops places runs `onChange` (through
+// `changed()`) before saving.
 
 #include "analytics/Analytics.h"
 #include "chat/AgentContext.h"
@@ -435,10 +432,6 @@ class TileStore {
     // one log line; an id no tile has changes nothing.
     void putBack(const TileID& id, std::vector<platform::gfx::Image> pictures);
 
-    // --- tile actions (store/Tile<Action>.cpp, to come) ------------------------------------
-    // Pinning, clicks and focusing, following the front window, stepping through a tile's
-    // windows, reopening, renaming, removal and unpinning, colours, hints, the dictation note.
-
     // --- renaming, removing and unpinning, the picture queue, glyph and outline ------------
     // (store/TileRename.cpp, store/TileRemove.cpp, store/TileLook.cpp)
     // Removing and unpinning run `onChange` and save; the picture queue lives in memory only
@@ -520,10 +513,6 @@ class TileStore {
     void setOutline(const TileID& tileID, Outline outline);
 
     // --- (end of renaming, removing and unpinning, the picture queue, glyph and outline) ---
-
-    // --- upkeep passes (src/upkeep/, to come) ----------------------------------------------
-    // Closed places, following renamed tabs, working state, context usage, titles, hiding,
-    // waking and reviving, compacting, applications that quit.
 
     // --- hiding, waking, reviving and compacting (upkeep/TileHiding.cpp, upkeep/TileWake.cpp,
     // upkeep/TileCompact.cpp) ------------------------------------------------------------------
