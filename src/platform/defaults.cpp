@@ -691,10 +691,7 @@ void Defaults::load() {
                     "stay in memory",
                     path.string(), reason(error));
     };
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = files::openRetrying(path.c_str(), O_RDONLY);
     if (fd < 0) {
         if (errno != ENOENT && errno != ENOTDIR) leaveAlone(errno);
         return;

@@ -112,6 +112,12 @@ std::vector<Entry> entries(const std::filesystem::path& folder, bool withDates);
 // temporary file is removed, `path` is left as it was, and the result is false.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
 
+// open() with O_CLOEXEC added, retried when a signal interrupts it: the descriptor, or -1 with
+// errno set.
+int openRetrying(const char* path, int flags, unsigned mode = 0);
+// Writes all of `bytes` to `fd`, going on after short writes and interrupts; false on an error.
+bool writeAll(int fd, std::string_view bytes);
+
 // Removes a file (not a folder). True when it is gone afterwards, also when it
 // was not there.
 bool remove(const std::filesystem::path& path);

@@ -3,6 +3,8 @@
 
 #include "platform/folders.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,28 +18,6 @@
 namespace platform::files {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-} // namespace
 
 Kind kindOf(const fs::path& path) {
     struct stat info {};

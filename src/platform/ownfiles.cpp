@@ -2,6 +2,8 @@
 
 #include "platform/ownfiles.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,28 +28,13 @@ std::string randomSuffix() {
     return text;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A new file beside `path` holding `bytes` with mode 0644, made exclusively (never over an
 // existing entry, never through a link); its path, or empty on failure.
 fs::path writeBeside(const fs::path& path, std::string_view bytes) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 8; ++attempt) {
         const fs::path fresh = folder / ("." + path.filename().string() + "." + randomSuffix());
-        int fd;
-        do {
-            fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = files::openRetrying(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return {};

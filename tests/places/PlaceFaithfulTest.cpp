@@ -44,15 +44,6 @@ class PlaceFaithfulTest : public PlaceDesktopTest {
         loop().advance(3);
     }
 
-    Place placeOn(const std::string& window, std::string tab) {
-        const auto front = platform::Workspace::frontmostApplication();
-        Place place(front->processIdentifier(), front->localizedName().value_or(""),
-                    front->bundleIdentifier(), {}, element(window),
-                    desktop->text(desktop->find(window), "AXTitle").value_or(""));
-        place.tab = std::move(tab);
-        return place;
-    }
-
     struct Outcome {
         bool result = false;
         double seconds = 0;

@@ -24,15 +24,6 @@ const std::string gmail = "Inbox (3) - alice@example.com - Gmail";
 
 class PlaceTabNamesTest : public PlaceDesktopTest {
   protected:
-    Place placeOn(const std::string& window, std::string tab) {
-        const auto front = platform::Workspace::frontmostApplication();
-        Place place(front->processIdentifier(), front->localizedName().value_or(""),
-                    front->bundleIdentifier(), {}, element(window),
-                    desktop->text(desktop->find(window), "AXTitle").value_or(""));
-        place.tab = std::move(tab);
-        return place;
-    }
-
     bool show(Place& place) {
         auto task = place.showTab(false);
         for (int step = 0; step < 2000 && !task.isDone(); ++step)

@@ -7,6 +7,7 @@
 #include "ax/TabsWalk.h"
 #include "chat/Kimi.h"
 #include "places/Place.h"
+#include "platform/workspace.h"
 #include "support/DesktopTest.h"
 
 #include <optional>
@@ -26,6 +27,16 @@ class PlaceDesktopTest : public DesktopTest {
         Place::icons.clear();
         Tabs::resetOpenCache();
         Kimi::forgetSeen();
+    }
+
+    // A place on the window `window` of the front application, naming `tab`.
+    Place placeOn(const std::string& window, std::string tab) {
+        const auto front = platform::Workspace::frontmostApplication();
+        Place place(front->processIdentifier(), front->localizedName().value_or(""),
+                    front->bundleIdentifier(), {}, element(window),
+                    desktop->text(desktop->find(window), "AXTitle").value_or(""));
+        place.tab = std::move(tab);
+        return place;
     }
 
     // The key of the node an element stands for: "" for nothing, "?" for none of the keys.
