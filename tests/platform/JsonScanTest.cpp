@@ -30,14 +30,12 @@ TEST(JsonStructure, ValuesEndWhereTheirOwnBracketOrQuoteCloses) {
         std::optional<std::size_t> end;
     };
     const std::vector<Case> cases{
-        {R"({"a":1} {"b":2})", 7},
-        {R"("plain" 1)", 7},
-        {R"("a \" quote" x)", 12},         // an escaped quote does not end the string
-        {R"("ends in \\" x)", 12},         // an escaped backslash does not escape the quote
-        {R"({"x":"]}[{"} tail)", 12},      // brackets inside strings do not count
-        {R"([[1,[2]],{"k":[3]}] more)", 19},
-        {R"({"u":"\u005D"})", 14},         // a \u escape is passed over as text
-        {R"({"open": [1, 2)", std::nullopt}, // the text ends first
+        {R"({"a":1} {"b":2})", 7},           {R"("plain" 1)", 7},
+        {R"("a \" quote" x)", 12},    // an escaped quote does not end the string
+        {R"("ends in \\" x)", 12},    // an escaped backslash does not escape the quote
+        {R"({"x":"]}[{"} tail)", 12}, // brackets inside strings do not count
+        {R"([[1,[2]],{"k":[3]}] more)", 19}, {R"({"u":"\u005D"})", 14}, // a \u escape is passed over as text
+        {R"({"open": [1, 2)", std::nullopt},                            // the text ends first
         {R"("unclosed \")", std::nullopt},
     };
     for (const auto& c : cases)
@@ -53,9 +51,9 @@ TEST(JsonStructure, TellsWhatEachByteIs) {
         seen.push_back(scan.feed(c));
         depths.push_back(scan.depth());
     }
-    EXPECT_EQ(seen, (std::vector<Byte>{Byte::space, Byte::open, Byte::openQuote, Byte::inString, Byte::inString,
-                                       Byte::inString, Byte::closeQuote, Byte::other, Byte::open, Byte::other,
-                                       Byte::close, Byte::close}));
+    EXPECT_EQ(seen, (std::vector<Byte>{Byte::space, Byte::open, Byte::openQuote, Byte::inString,
+                                       Byte::inString, Byte::inString, Byte::closeQuote, Byte::other,
+                                       Byte::open, Byte::other, Byte::close, Byte::close}));
     EXPECT_EQ(depths, (std::vector<std::int64_t>{0, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 0}));
     EXPECT_FALSE(scan.inString());
     for (char c : std::string_view(" \t\r\n"))
