@@ -178,8 +178,8 @@ struct Place {
     // Whether the window no longer exists: the process is gone, or the window's
     // role copy says the element is invalid. A stalled application is alive.
     bool windowGone() const;
-    // The same, reading through the caller's memo: the role is read together with the title,
-    // which a title refresh of the same moment asks next (or has asked already).
+    // The same, reading the role through the caller's memo (a title refresh of the same moment
+    // reads it with the title).
     bool windowGone(Tabs::Memo& memo) const;
 
     // Follows the live names: updates `title` and `url` (or, for Kimi, `tab`).

@@ -18,8 +18,9 @@ namespace {
 
 using platform::ax::Element;
 
-// What the title refresh and the liveness check ask of a window, read in one call: a browser
-// window's title and document, another window's title, and the role of either.
+// What the title refresh asks of a window, read in one call: a browser window's title and
+// document, another window's title, and the role of either, which the liveness check of the
+// same moment asks next.
 constexpr std::array<std::string_view, 3> browserWindowReads = {"AXTitle", "AXDocument", "AXRole"};
 constexpr std::array<std::string_view, 2> windowReads = {"AXRole", "AXTitle"};
 
@@ -74,7 +75,6 @@ bool Place::windowGone() const {
 bool Place::windowGone(Tabs::Memo& memo) const {
     auto app = platform::RunningApplication::withProcessIdentifier(pid);
     if (!app || app->isTerminated()) return true;
-    memo.readTogether(window, windowReads);
     return memo.attribute(window, "AXRole").error() == platform::ax::Error::invalidUIElement;
 }
 
