@@ -68,18 +68,20 @@ void TileAppDelegate::closedTimerFired() {
     }
     const double start = platform::clock::continuous();
     // One memo for both passes: a chat's tab, read once for its working state, answers the
-    // closed check too.
-    Tabs::Memo memo;
+    // closed check too; so does a window the title pass of this moment read just before.
+    Tabs::Memo& memo = passMemo.begin();
     store.refreshWorking(memo);
     const std::int64_t working = wholeMs(platform::clock::continuous() - start);
     store.refreshClosed(!TileStore::fullCheckDue(closedTick), memo);
+    passMemo.end(true);
     const std::int64_t total = wholeMs(platform::clock::continuous() - start);
     if (total >= slowRefreshMs)
         tileLog.log("slow refresh: working %{public}ld ms, closed %{public}ld ms", working, total - working);
 }
 
 void TileAppDelegate::titlesTimerFired() {
-    if (heavyChecksRun()) store.refreshTitles();
+    if (!heavyChecksRun()) return;
+    passMemo.end(store.refreshTitles(passMemo.begin()));
 }
 
 void TileAppDelegate::contextsTimerFired() {

@@ -142,6 +142,9 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     // Ticks of the 3 s timer (all of them) and of the 0.5 s timer (those that did their work).
     std::int64_t closedTick = 0;
     std::int64_t frontTick = 0;
+    // What the 3 s and 4 s passes read, handed from one to the other when they run in one moment
+    // (every 12 s).
+    Tabs::MomentMemo passMemo;
     // The one pending debounce of each kind.
     std::optional<platform::Task<>> tabCheck;
     std::optional<platform::Task<>> frontCheck;

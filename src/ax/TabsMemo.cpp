@@ -7,6 +7,7 @@
 #include "ax/AXRead.h"
 #include "ax/TabsNames.h"
 #include "platform/loop/Clock.h"
+#include "platform/loop/RunLoop.h"
 
 using platform::ax::Element;
 using platform::ax::Result;
@@ -100,6 +101,24 @@ const std::vector<std::string>* Memo::strip(const Element& parent) const {
 
 const std::vector<std::string>& Memo::keepStrip(const Element& parent, std::vector<std::string> labels) {
     return strips_.insert_or_assign(parent, std::move(labels)).first->second;
+}
+
+Memo& MomentMemo::begin() {
+    const std::uint64_t now = platform::RunLoop::main().workStarted();
+    if (!memo_ || !ended_ || now != *ended_ + 1) memo_.emplace();
+    ended_.reset();
+    began_ = now;
+    return *memo_;
+}
+
+void MomentMemo::end(bool onlyRead) {
+    const std::uint64_t now = platform::RunLoop::main().workStarted();
+    if (onlyRead && memo_ && now == began_) {
+        ended_ = now;
+        return;
+    }
+    memo_.reset();
+    ended_.reset();
 }
 
 } // namespace Tabs

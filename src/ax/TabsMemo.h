@@ -29,6 +29,7 @@
 // names (`base`) and the labels of a strip (`strip`).
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -106,6 +107,28 @@ class Memo {
     std::optional<double> deadline_;
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> bases_;
     std::unordered_map<platform::ax::Element, std::vector<std::string>> strips_;
+};
+
+// The memo of refresh passes that run one right after the other in one moment of the run loop
+// (timers due at the same time): what one pass read answers the next. What a pass read is good
+// only for its moment: the memo is handed on only when the pass asked the applications nothing
+// but reads, the loop ran no work during it, and the next pass is the very next work the loop
+// runs (no posted work, no other timer, no return to a caller of the loop in between: nothing
+// that could have changed an application). Otherwise every pass starts with an empty memo.
+//
+// Main thread; the owner keeps it between its passes.
+class MomentMemo {
+  public:
+    // The memo of a pass that starts now.
+    Memo& begin();
+    // The pass that began last ended. `onlyRead`: it asked the applications nothing but reads.
+    void end(bool onlyRead);
+
+  private:
+    std::optional<Memo> memo_;
+    // The loop's work count when the pass began, and when the last pass that may hand on ended.
+    std::uint64_t began_ = 0;
+    std::optional<std::uint64_t> ended_;
 };
 
 } // namespace Tabs

@@ -178,6 +178,9 @@ struct Place {
     // Whether the window no longer exists: the process is gone, or the window's
     // role copy says the element is invalid. A stalled application is alive.
     bool windowGone() const;
+    // The same, reading the role through the caller's memo (a title refresh of the same moment
+    // reads it with the title).
+    bool windowGone(Tabs::Memo& memo) const;
 
     // Follows the live names: updates `title` and `url` (or, for Kimi, `tab`).
     // True when `tab`, `title` or `url` changed.

@@ -18,7 +18,11 @@ namespace {
 
 using platform::ax::Element;
 
-constexpr std::array<std::string_view, 2> browserWindowReads = {"AXTitle", "AXDocument"};
+// What the title refresh asks of a window, read in one call: a browser window's title and
+// document, another window's title, and the role of either, which the liveness check of the
+// same moment asks next.
+constexpr std::array<std::string_view, 3> browserWindowReads = {"AXTitle", "AXDocument", "AXRole"};
+constexpr std::array<std::string_view, 2> windowReads = {"AXRole", "AXTitle"};
 
 bool isKimi(const std::optional<std::string>& bundleID) {
     return bundleID && *bundleID == Kimi::bundleID;
@@ -68,6 +72,12 @@ bool Place::windowGone() const {
     return window.copyAttribute("AXRole").error() == platform::ax::Error::invalidUIElement;
 }
 
+bool Place::windowGone(Tabs::Memo& memo) const {
+    auto app = platform::RunningApplication::withProcessIdentifier(pid);
+    if (!app || app->isTerminated()) return true;
+    return memo.attribute(window, "AXRole").error() == platform::ax::Error::invalidUIElement;
+}
+
 bool Place::refreshTitle() {
     Tabs::Memo memo;
     return refreshTitle(memo);
@@ -90,8 +100,12 @@ bool Place::refreshTitle(Tabs::Memo& memo) {
 
     std::optional<platform::Url> newURL = pageURL(field, memo);
     const bool browser = BrandIcons::isBrowser(bundleID);
-    // Without a page address a browser window's title and document are both asked: in one call.
-    if (!newURL && browser) memo.readTogether(window, browserWindowReads);
+    // Without a page address a browser window's title and document are both asked, and without a
+    // field another window's title: in one call, with the role the liveness check asks.
+    if (!newURL && browser)
+        memo.readTogether(window, browserWindowReads);
+    else if (!field && !browser)
+        memo.readTogether(window, windowReads);
     const std::string newTitle = titleOf(window, field, memo);
     if (!newURL && browser) {
         // The window's document belongs to whatever tab is in front: only take it while the

@@ -661,6 +661,10 @@ class TileStore {
     // find their windows (`resolvePending`) and saves (which writes nothing when the bytes are
     // the same). The 4 s refresh timer calls it.
     void refreshTitles();
+    // The same, reading the places' windows through `memo`. True when the pass asked the
+    // applications nothing but reads (no waiting place was looked for), so that the memo may
+    // serve a pass that follows in the same moment (`Tabs::MomentMemo`).
+    bool refreshTitles(Tabs::Memo& memo);
     // The application `pid` quit: each of its live places turns into a waiting place of its tile
     // (the chat into the waiting chat, the result into the waiting result, further places to the
     // end of the waiting further places; a place without a bundle identifier cannot wait and is

@@ -83,7 +83,7 @@ void TileStore::refreshClosed(bool lostOnly, Tabs::Memo& memo) {
         const std::size_t live = tiles->at(i).liveCount();
         for (std::size_t position = 1; position < live; ++position) {
             const auto at = static_cast<Position>(position);
-            const bool gone = tiles->at(i).livePlace(at)->windowGone();
+            const bool gone = tiles->at(i).livePlace(at)->windowGone(memo);
             if (!markClosed(i, at, gone)) continue;
             const Place& place = *tiles->at(i).livePlace(at);
             tileLog.log("window %{public}s/%{public}s: %{public}s", place.appName, place.title,

@@ -3,16 +3,20 @@
 // records and the matching of the other passes follow them; then it gives waiting places a chance
 // to find their windows and saves. The pass reads through one memo: places that share a window
 // (the chats of several tiles pinned as tabs of one browser window) read its title and document
-// once per pass.
+// once per pass; the memo may come from, and go on to, the closed-places pass of the same moment.
 
 #include "store/TileStore.h"
 
 #include <optional>
 
 void TileStore::refreshTitles() {
+    Tabs::Memo memo;
+    (void)refreshTitles(memo);
+}
+
+bool TileStore::refreshTitles(Tabs::Memo& memo) {
     // Refreshes a copy of a place and hands it to `write` only when a name changed, so that an
     // unchanged pass tells no reader of `tiles` and saves nothing.
-    Tabs::Memo memo;
     auto refreshed = [&memo](std::optional<Place> place) -> std::optional<Place> {
         if (!place || !place->refreshTitle(memo)) return std::nullopt;
         return place;
@@ -30,6 +34,10 @@ void TileStore::refreshTitles() {
                 tiles.modify([&](std::vector<Tile>& all) { all[index].more[k] = std::move(*place); });
         }
     }
+    // A search for waiting places may ask a browser to open its page: then the memo's answers
+    // are older than that change.
+    const Date searched = lastResolve.get();
     resolvePending();
     save();
+    return lastResolve.get() == searched;
 }

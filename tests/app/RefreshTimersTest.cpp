@@ -138,6 +138,28 @@ TEST_F(RefreshTimersTest, AnOpenMenuPausesTheFourTimers) {
     EXPECT_EQ(agentReads, 1);
 }
 
+// Every 12 s the 4 s title pass and the 3 s closed check run in one moment, the titles first: the
+// window each reads is asked once, and both still see what changed before the moment.
+TEST_F(RefreshTimersTest, TheTitleAndClosedPassesOfOneMomentAskEachWindowOnce) {
+    pinAll();
+    loop().advance(11.9); // both timers fire 12 s after the launch
+    desktop->rename(desktop->find("Notes.window"), "Notes renamed");
+    desktop->remove(desktop->find("Other.window"));
+    desktop->resetCalls();
+    loop().advance(0.2);
+    EXPECT_EQ(delegate->closedTick, 4);
+    EXPECT_EQ(desktop->calls(notesPid), 1u);
+    EXPECT_EQ(desktop->calls(otherPid), 1u);
+    EXPECT_EQ(desktop->calls(codexPid), 1u);
+    EXPECT_EQ(tile().result->title, "Notes renamed");
+    EXPECT_EQ(tile().closed, (std::set<Tile::Position>{2}));
+
+    // The next closed check, alone in its moment, asks again.
+    desktop->resetCalls();
+    loop().advance(3);
+    EXPECT_EQ(desktop->calls(notesPid), 1u);
+}
+
 TEST_F(RefreshTimersTest, ASlowThreeSecondPassIsLogged) {
     pinAll();
     loop().advance(3.1);

@@ -6,13 +6,16 @@
 
 #include "platform/ax/Value.h"
 #include "platform/loop/Clock.h"
+#include "platform/loop/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/workspace.h"
 #include "support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,6 +153,63 @@ TEST_F(TabsReadOnce, AMemoReadsTogetherWhatItDoesNotHoldAndKeepsAStripsLabels) {
     late.readTogether(tab, Tabs::tabAttributes);
     EXPECT_EQ(late.attribute(tab, "AXRole").error(), platform::ax::Error::cannotComplete);
     EXPECT_EQ(desktop->calls(pid), 0u);
+}
+
+// Two passes run as two timers due at one time: what the first read answers the second only when
+// the loop ran nothing in between (no posted work, no other timer, no return to the loop's
+// caller), nothing during the first pass, and the first pass only read.
+TEST_F(TabsReadOnce, AMomentMemoServesOnlyTheNextPassOfTheSameMoment) {
+    enum class Between { nothing, postedWork, timer, caller, workDuringFirst, firstActed };
+    struct Case {
+        const char* what;
+        Between between;
+        bool removed;        // what runs in between closes the window
+        std::uint64_t calls; // the calls of the second pass
+    };
+    const Case cases[] = {
+        {"nothing", Between::nothing, false, 0},
+        {"posted work", Between::postedWork, true, 1},
+        {"a timer of the same moment", Between::timer, true, 1},
+        {"the loop's caller", Between::caller, true, 1},
+        {"work run during the first pass", Between::workDuringFirst, false, 1},
+        {"the first pass acted", Between::firstActed, false, 1},
+    };
+    for (const Case& c : cases) {
+        freshDesktop();
+        const platform::Pid pid = addApp(node("AXGroup"));
+        const Element window = element("Notes.window");
+        auto closeWindow = [&] { desktop->remove(desktop->find("Notes.window")); };
+        Tabs::MomentMemo moment;
+        std::optional<platform::ax::Error> second;
+        std::uint64_t calls = 0;
+
+        auto& loop = this->loop();
+        loop.addTimer(1, false, [&] {
+            Tabs::Memo& memo = moment.begin();
+            EXPECT_TRUE(memo.attribute(window, "AXRole").ok()) << c.what;
+            if (c.between == Between::postedWork) loop.post(closeWindow);
+            if (c.between == Between::workDuringFirst) {
+                loop.post([] {});
+                loop.drain();
+            }
+            moment.end(c.between != Between::firstActed);
+        });
+        if (c.between == Between::timer) loop.addTimer(1, false, closeWindow);
+        loop.addTimer(c.between == Between::caller ? 2 : 1, false, [&] {
+            desktop->resetCalls();
+            second = moment.begin().attribute(window, "AXRole").error();
+            calls = desktop->calls(pid);
+            moment.end(true);
+        });
+        loop.advance(1);
+        if (c.between == Between::caller) {
+            closeWindow();
+            loop.advance(1);
+        }
+        ASSERT_TRUE(second) << c.what;
+        EXPECT_EQ(*second == platform::ax::Error::invalidUIElement, c.removed) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
 }
 
 } // namespace

@@ -115,6 +115,24 @@ TEST_F(TitlesTest, AWaitingChatIsBoundByAPassOnceItsWindowExistsAtMostOnceIn10Se
     EXPECT_EQ(changes, 1);
 }
 
+// What a pass read may serve the closed-places pass of the same moment only when the pass did
+// nothing but read: not after looking for a waiting place (a look may switch a browser's page on).
+TEST_F(TitlesTest, APassThatLookedForAWaitingPlaceSaysItDidMoreThanRead) {
+    makeStore();
+    const auto notes = app("Notes");
+    Tile tile = tileWith(std::nullopt, placeOf(app("Mail")));
+    tile.pendingChat = placeOf(notes).saved();
+    desktop->quit(notes);
+    store->tiles.set({tile});
+
+    Tabs::Memo first;
+    EXPECT_FALSE(store->refreshTitles(first)) << "the first pass looks for the waiting chat";
+    loop().advance(4);
+    Tabs::Memo held;
+    EXPECT_TRUE(store->refreshTitles(held)) << "the next look is held back: the pass only read";
+    EXPECT_EQ(held.string(element("Mail.window"), "AXTitle"), "Mail window");
+}
+
 // Several chats pinned as tabs of one browser window: each pass reads the window anew for all of
 // them, and only the chat whose tab the window title names takes the window's document.
 TEST_F(TitlesTest, ChatsOnTabsOfOneWindowFollowEveryRetitleOfTheWindow) {

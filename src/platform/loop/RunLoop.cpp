@@ -86,6 +86,9 @@ struct RunLoop::State {
     std::function<void()> settled;
     std::atomic<int> runDepth{0};
     std::atomic<Mode> mode{Mode::Default};
+    // Moves as each piece of work starts and as each run of the loop begins (see `workStarted`).
+    std::atomic<std::uint64_t> workCount{0};
+    void countWork() { workCount.fetch_add(1, std::memory_order_relaxed); }
 
     // --- under `mutex` --------------------------------------------------------
     void scheduleLocked(TimerId id, Timer& t) {
@@ -131,6 +134,7 @@ struct RunLoop::State {
             fn = std::move(q->front().fn);
             q->pop_front();
         }
+        countWork();
         if (fn) fn();
         return true;
     }
@@ -166,6 +170,7 @@ struct RunLoop::State {
                 timers.erase(it);
             }
         }
+        countWork();
         (*fire)();
         return true;
     }
@@ -217,6 +222,7 @@ struct RunLoop::State {
             if (worked && settled) {
                 // A copy: the observer may replace itself. What it posts runs on the next turn.
                 auto observer = settled;
+                countWork();
                 observer();
             }
             std::int64_t now = continuousNanos();
@@ -323,6 +329,7 @@ void RunLoop::post(std::function<void()> fn, Mode mode) {
 }
 
 void RunLoop::run(Mode mode) {
+    state_->countWork();
     ModeScope scope(state_->mode, mode);
     ++state_->runDepth;
     if (clock::isVirtual())
@@ -333,6 +340,7 @@ void RunLoop::run(Mode mode) {
 }
 
 void RunLoop::runFor(double seconds, Mode mode) {
+    state_->countWork();
     ModeScope scope(state_->mode, mode);
     ++state_->runDepth;
     std::int64_t end = addNanos(continuousNanos(), toNanos(seconds));
@@ -356,11 +364,16 @@ void RunLoop::setSettledObserver(std::function<void()> observer) {
     state_->settled = std::move(observer);
 }
 
+std::uint64_t RunLoop::workStarted() const {
+    return state_->workCount.load(std::memory_order_relaxed);
+}
+
 Mode RunLoop::currentMode() const {
     return state_->mode.load();
 }
 
 void RunLoop::drain(Mode mode) {
+    state_->countWork();
     ModeScope scope(state_->mode, mode);
     state_->settle(mode);
 }
@@ -370,6 +383,7 @@ void RunLoop::advance(double seconds, Mode mode) {
         runFor(seconds, mode);
         return;
     }
+    state_->countWork();
     ModeScope scope(state_->mode, mode);
     state_->virtualRun(mode, addNanos(continuousNanos(), toNanos(seconds)), false);
 }

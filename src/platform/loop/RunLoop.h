@@ -56,6 +56,12 @@ class RunLoop {
     // there, so an idle application wakes nobody.
     void setSettledObserver(std::function<void()> observer);
 
+    // A count that moves by one as each piece of the loop's work starts (a posted function, a
+    // timer, the settled observer) and as each run of the loop begins (`run`, `runFor`,
+    // `advance`, `drain`). A timer that reads one more than the work before it read when that
+    // work ended knows that nothing ran in between, not even the caller of a run.
+    std::uint64_t workStarted() const;
+
     // The mode the loop is running in now (Default when not running).
     Mode currentMode() const;
 
