@@ -8,8 +8,6 @@ set -u
 program="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-printf 'leak:libfontconfig.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd "$work"
 for n in 1 2; do
     env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/realhome" XDG_CONFIG_HOME="$work/realhome/.config" \

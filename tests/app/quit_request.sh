@@ -24,10 +24,6 @@ for n in $(seq $((200 + $$ % 500)) $((220 + $$ % 500))); do
     if [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
 done
 [ -n "$display" ] || { echo "Xvfb did not start"; exit 1; }
-# Under LeakSanitizer: fontconfig's process caches (kept until exit by the library) are not ours,
-# as in the test binaries' own suppressions.
-printf 'leak:libfontconfig.so\nleak:libX11.so\nleak:libSDL2\nleak:libdbus-1.so\n' >"$home/lsan.supp"
-export LSAN_OPTIONS="suppressions=$home/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # The dictation note goes to the test's folder, never over the note of a real run in /tmp.
 mkdir -p "$home/note"

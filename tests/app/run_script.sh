@@ -6,8 +6,6 @@ script="$1"
 program="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-printf 'leak:libfontconfig.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir "$work/here"
 cd "$work/here"
 printf '[{"shot": "here"}]\n' >steps.json
