@@ -41,6 +41,18 @@ struct Violation {
     std::string why;
 };
 
+// Every .h, .cpp and .inc file under `folder`, sorted.
+inline std::vector<std::filesystem::path> sourceFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const auto ext = entry.path().extension();
+        if (ext == ".h" || ext == ".cpp" || ext == ".inc") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // Every quoted include of every .h, .cpp and .inc file under `root` that breaks the rules.
 // A file directly in `root` (main.cpp) sits above every folder.
 inline std::vector<Violation> check(const std::filesystem::path& root,
@@ -52,13 +64,7 @@ inline std::vector<Violation> check(const std::filesystem::path& root,
     };
     const std::regex& includeLine = quotedInclude();
     std::vector<Violation> found;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        const auto ext = entry.path().extension();
-        if (ext == ".h" || ext == ".cpp" || ext == ".inc") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = sourceFiles(root);
     for (const auto& path : files) {
         const std::string relative = fs::relative(path, root).generic_string();
         const auto slash = relative.find('/');
@@ -144,13 +150,7 @@ inline std::vector<Violation> checkInside(const std::filesystem::path& root, con
     const std::string prefix = folder + "/";
     const fs::path base = root / folder;
     std::vector<Violation> found;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(base)) {
-        if (!entry.is_regular_file()) continue;
-        const auto ext = entry.path().extension();
-        if (ext == ".h" || ext == ".cpp" || ext == ".inc") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = sourceFiles(base);
     std::vector<std::string> used;
     for (const auto& path : files) {
         const std::string inner = fs::relative(path, base).generic_string();
