@@ -53,6 +53,19 @@ inline std::vector<std::filesystem::path> sourceFiles(const std::filesystem::pat
     return files;
 }
 
+// Calls `take(line number, included path)` for each quoted include of the file at `path`.
+template <typename Take> void forEachInclude(const std::filesystem::path& path, Take take) {
+    const std::regex& includeLine = quotedInclude();
+    std::ifstream in(path);
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        std::smatch m;
+        if (std::regex_search(text, m, includeLine)) take(number, std::string(m[1]));
+    }
+}
+
 // Every quoted include of every .h, .cpp and .inc file under `root` that breaks the rules.
 // A file directly in `root` (main.cpp) sits above every folder.
 inline std::vector<Violation> check(const std::filesystem::path& root,
@@ -62,7 +75,6 @@ inline std::vector<Violation> check(const std::filesystem::path& root,
         auto it = std::find(layers.begin(), layers.end(), folder);
         return it == layers.end() ? -1 : static_cast<int>(it - layers.begin());
     };
-    const std::regex& includeLine = quotedInclude();
     std::vector<Violation> found;
     const std::vector<fs::path> files = sourceFiles(root);
     for (const auto& path : files) {
@@ -71,18 +83,11 @@ inline std::vector<Violation> check(const std::filesystem::path& root,
         const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
         const int own = folder.empty() ? static_cast<int>(layers.size()) : rank(folder);
         const bool inPlatform = folder == "platform";
-        std::ifstream in(path);
-        std::string text;
-        int number = 0;
-        while (std::getline(in, text)) {
-            ++number;
-            std::smatch m;
-            if (!std::regex_search(text, m, includeLine)) continue;
-            const std::string included = m[1];
+        forEachInclude(path, [&](int number, const std::string& included) {
             const auto cut = included.find('/');
             if (cut == std::string::npos) {
                 found.push_back({relative, number, included, "an include path names its folder"});
-                continue;
+                return;
             }
             const std::string target = included.substr(0, cut);
             const int theirs = rank(target);
@@ -98,7 +103,7 @@ inline std::vector<Violation> check(const std::filesystem::path& root,
                 found.push_back(
                     {relative, number, included, "only the platform may include the simulated desktop"});
             }
-        }
+        });
     }
     return found;
 }
@@ -146,7 +151,6 @@ inline std::vector<Violation> checkInside(const std::filesystem::path& root, con
             }
         return best;
     };
-    const std::regex& includeLine = quotedInclude();
     const std::string prefix = folder + "/";
     const fs::path base = root / folder;
     std::vector<Violation> found;
@@ -161,15 +165,8 @@ inline std::vector<Violation> checkInside(const std::filesystem::path& root, con
             continue;
         }
         used.push_back(own.name);
-        std::ifstream in(path);
-        std::string text;
-        int number = 0;
-        while (std::getline(in, text)) {
-            ++number;
-            std::smatch m;
-            if (!std::regex_search(text, m, includeLine)) continue;
-            const std::string included = m[1];
-            if (included.rfind(prefix, 0) != 0) continue;
+        forEachInclude(path, [&](int number, const std::string& included) {
+            if (included.rfind(prefix, 0) != 0) return;
             const Place theirs = place(included.substr(prefix.size()));
             if (theirs.level < 0) {
                 found.push_back({relative, number, included, "it has no place in " + prefix + "layers.txt"});
@@ -180,7 +177,7 @@ inline std::vector<Violation> checkInside(const std::filesystem::path& root, con
                 found.push_back({relative, number, included,
                                  "\"" + theirs.name + "\" and \"" + own.name + "\" sit side by side"});
             }
-        }
+        });
     }
     for (const auto& level : levels)
         for (const auto& name : level)
