@@ -37,18 +37,27 @@ std::string joined(const std::optional<std::vector<std::string>>& types) {
     return text;
 }
 
-// Pastes the pictures one after another into the process, then sends the
-// message with one Return.
-platform::Task<Delivered> pasteAndSend(std::vector<platform::gfx::Image> pictures, platform::Pid pid) {
+// Pastes the pictures one after another into the chat's application, then sends the message
+// with one Return. The delivery waits its turn behind the others, which may select another tab
+// or window of the same application meanwhile: when the chat is no longer what is in front,
+// nothing is pasted or pressed and every picture stays for the tile.
+platform::Task<Delivered> pasteAndSend(std::vector<platform::gfx::Image> pictures, Place chat) {
     Delivered outcome;
+    const auto front = Place::current(false);
+    if (!front || !chat.isShown(*front, false)) {
+        tileLog.log("pictures: the chat in %{public}s is no longer in front, nothing pasted or sent",
+                    chat.appName);
+        outcome.unpasted = std::move(pictures);
+        co_return outcome;
+    }
     for (auto& picture : pictures) {
-        const bool pasted = co_await Delivery::paste(picture, pid);
+        const bool pasted = co_await Delivery::paste(picture, chat.pid);
         if (pasted)
             outcome.reached = true;
         else
             outcome.unpasted.push_back(std::move(picture));
     }
-    Delivery::postKey(events::key::returnKey, 0, pid);
+    Delivery::postKey(events::key::returnKey, 0, chat.pid);
     co_return outcome;
 }
 
@@ -91,12 +100,12 @@ bool TileKeys::returnKey(Flags flags) {
         // Copied out first: emptying the queue changes the tile list.
         auto pictures = tile.queuedImages;
         const auto id = tile.id;
-        const platform::Pid pid = front->pid;
+        Place chat = *tile.chat;
         store_.sent(id);
         // The user's Return is dropped; the one posted after the pictures sends the message,
         // in turn with the other deliveries. Pictures not pasted go back to the tile.
-        later([this, pictures = std::move(pictures), pid, id] {
-            auto send = [pictures, pid] { return pasteAndSend(pictures, pid); };
+        later([this, pictures = std::move(pictures), chat = std::move(chat), id] {
+            auto send = [pictures, chat] { return pasteAndSend(pictures, chat); };
             auto keep = [&store = store_, id](Delivered outcome) {
                 store.putBack(id, std::move(outcome.unpasted));
             };

@@ -279,6 +279,47 @@ TEST_F(TileKeysTest, PicturesAReturnCouldNotPasteGoBackToTheFrontOfTheQueue) {
     EXPECT_EQ(back[1].pixelWidth(), 7);
 }
 
+// The pictures' Return waits its turn behind a delivery already under way; when its turn comes
+// another window of the chat's application is in front: nothing goes into that window, and the
+// picture stays for the tile.
+TEST_F(TileKeysTest, PicturesWaitingTheirTurnGoNowhereButTheirChat) {
+    desktop->addWindow(
+        chatPid,
+        platform::sim::node("AXWindow")
+            .id("ChatGPT.other")
+            .title("Other chat")
+            .frame(0, 0, 800, 600)
+            .child(platform::sim::node("AXTextArea").id("ChatGPT.other.input").frame(10, 500, 780, 80)));
+    const auto picture = *platform::gfx::Image::bitmap(4, 3);
+    board().copyData(platform::pasteboard::tiffType, *platform::pasteboard::tiffRepresentation(picture));
+    press(events::key::v, events::commandFlag);
+    ASSERT_EQ(store().images(tile).size(), 1u);
+
+    desktop->activate(chatPid);
+    desktop->set(desktop->find("ChatGPT.window"), "AXMain", true);
+    desktop->focus(desktop->find("ChatGPT.input"));
+    awayFromTiles();
+    typeText("here");
+    // A delivery under way for the next second.
+    delegate->redirect.deliveries.add([]() -> platform::Task<Delivered> {
+        co_await platform::sleep(1);
+        co_return Delivered{};
+    });
+    press(events::key::returnKey);
+    EXPECT_TRUE(store().images(tile).empty()) << "the Return took the picture";
+    settle(0.5);
+    // The person moves to the application's other window before the pictures' turn.
+    desktop->set(desktop->find("ChatGPT.other"), "AXMain", true);
+    desktop->focus(desktop->find("ChatGPT.other.input"));
+    settle(5);
+
+    EXPECT_TRUE(desktop->pastedPictures(chatPid).empty());
+    EXPECT_TRUE(desktop->sent(chatPid).empty());
+    EXPECT_TRUE(log.contains("pictures: the chat in ChatGPT is no longer in front, nothing pasted or sent"));
+    ASSERT_EQ(store().images(tile).size(), 1u);
+    EXPECT_EQ(store().images(tile)[0].pixelWidth(), 4);
+}
+
 TEST_F(TileKeysTest, TheStoresCommandsWaitForTheWordsPastedBefore) {
     board().copyText("words first");
     press(events::key::v, events::commandFlag);
