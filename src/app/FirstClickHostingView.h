@@ -116,10 +116,9 @@ class FirstClickHostingView : public platform::ui::HostContent,
     std::optional<Position> onBubbleRow(const Tile& tile, Point point) const;
     // Starts or prolongs the hold of the pointing hand.
     void keepHand();
-    // Rebuilds the tracking area when the tile's hit width changed (the 0.5 s refresh; a
-    // resize of the panel rebuilds it at once).
-    void refreshTracking();
-    // The same with the view's tile as the caller found it in the list (null when it is gone).
+    // Rebuilds the tracking area when the hit width of `tile`, the view's tile as the caller
+    // found it in the list (null when it is gone), changed (the 0.5 s refresh; a resize of the
+    // panel rebuilds it at once).
     void refreshTracking(const Tile* tile);
     // Replaces the tracking area over the tile's clickable strip.
     void updateTrackingAreas();

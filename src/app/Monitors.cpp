@@ -173,17 +173,7 @@ bool TileAppDelegate::heavyChecksRun() const {
 }
 
 void TileAppDelegate::refreshTracking() {
-    // One walk over the list hands each panel its tile: no copy and no search per panel.
-    std::size_t handed = 0;
-    for (const Tile& tile : store.tiles.get()) {
-        const auto panel = panels.find(tile.id);
-        if (panel == panels.end()) continue;
-        ++handed;
-        if (auto* view = hostingView(*panel->second)) view->refreshTracking(&tile);
-    }
-    if (handed == panels.size()) return;
-    // Panels whose tile is gone.
-    for (auto& [id, panel] : panels)
-        if (!store.indexOf(id))
-            if (auto* view = hostingView(*panel)) view->refreshTracking(nullptr);
+    eachPanel([](const TileID&, TilePanel& panel, const Tile* tile) {
+        if (auto* view = hostingView(panel)) view->refreshTracking(tile);
+    });
 }

@@ -101,6 +101,9 @@ class TileAppDelegate : public std::enable_shared_from_this<TileAppDelegate> {
     void fitPanels();
     // The clickable strip of every visible tile, in screen coordinates.
     std::map<TileID, platform::gfx::Rect> tileRects() const;
+    // Calls `visit` with every panel and its tile, walking the list once (no copy and no search
+    // per panel); a panel whose tile is gone comes with null.
+    void eachPanel(const std::function<void(const TileID&, TilePanel&, const Tile*)>& visit) const;
     // The screens changed: every panel is brought back onto them.
     void screensChanged();
     // The panel of a tile's clickable strip that holds `point` (screen coordinates), if any.

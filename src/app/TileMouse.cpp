@@ -253,11 +253,6 @@ void FirstClickHostingView::updateTrackingAreas() {
     trackingArea_ = Rect(tileLeft, rowPadding, trackedWidth_, tileSize + 8);
 }
 
-void FirstClickHostingView::refreshTracking() {
-    const auto tile = this->tile();
-    refreshTracking(tile ? &*tile : nullptr);
-}
-
 void FirstClickHostingView::refreshTracking(const Tile* tile) {
     const double width = tile ? tileHitWidth(*tile, store.showsPinHint(*tile)) : tileSize + 8;
     if (width != trackedWidth_) updateTrackingAreas();

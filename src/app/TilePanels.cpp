@@ -141,24 +141,29 @@ Point TileAppDelegate::origin(const TileID& id, Size size) const {
 
 std::map<TileAppDelegate::TileID, Rect> TileAppDelegate::tileRects() const {
     std::map<TileID, Rect> rects;
-    auto rectOf = [&](const TilePanel& panel, const Tile* tile) {
+    eachPanel([&](const TileID& id, TilePanel& panel, const Tile* tile) {
+        if (!panel.isVisible()) return;
         const Rect frame = panel.frame();
         const double width = tile ? tileHitWidth(*tile, store.showsPinHint(*tile)) : tileSize + 8;
-        return Rect(frame.minX() + tileLeft, frame.maxY() - rowPadding - (tileSize + 8), width, tileSize + 8);
-    };
-    // One walk over the list finds each panel's tile: no copy and no search per panel.
+        rects[id] =
+            Rect(frame.minX() + tileLeft, frame.maxY() - rowPadding - (tileSize + 8), width, tileSize + 8);
+    });
+    return rects;
+}
+
+void TileAppDelegate::eachPanel(
+    const std::function<void(const TileID&, TilePanel&, const Tile*)>& visit) const {
     std::size_t found = 0;
     for (const Tile& tile : store.tiles.get()) {
         const auto panel = panels.find(tile.id);
         if (panel == panels.end()) continue;
         ++found;
-        if (panel->second->isVisible()) rects[tile.id] = rectOf(*panel->second, &tile);
+        visit(tile.id, *panel->second, &tile);
     }
-    if (found == panels.size()) return rects;
+    if (found == panels.size()) return;
     // Panels whose tile is gone.
     for (const auto& [id, panel] : panels)
-        if (panel->isVisible() && !store.indexOf(id)) rects[id] = rectOf(*panel, nullptr);
-    return rects;
+        if (!store.indexOf(id)) visit(id, *panel, nullptr);
 }
 
 std::optional<TileAppDelegate::TileID> TileAppDelegate::tileAt(Point point) const {

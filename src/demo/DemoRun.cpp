@@ -143,8 +143,13 @@ fs::path beside(const fs::path& out, const std::string& kind, long pid) {
     return out.parent_path() / ("." + out.filename().string() + "." + kind + "-" + std::to_string(pid));
 }
 
+// A folder of ours: marked, or still empty (a run ended before it marked it).
+bool isOwnFolder(const fs::path& folder) {
+    return files::kindOf(folder) == files::Kind::folder && (isMarked(folder) || files::list(folder).empty());
+}
+
 // Removes the folders that runs killed before their end left beside `out`: a folder of ours
-// (marked, or still empty) that no living run holds.
+// that no living run holds.
 void sweep(const fs::path& out) {
     const std::string prefix = "." + out.filename().string() + ".";
     for (const auto& entry : files::list(out.parent_path())) {
@@ -157,8 +162,7 @@ void sweep(const fs::path& out) {
             digits = rest.substr(4);
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const fs::path folder = out.parent_path() / entry;
-        if (files::kindOf(folder) != files::Kind::folder) continue;
-        if (!isMarked(folder) && !files::list(folder).empty()) continue;
+        if (!isOwnFolder(folder)) continue;
         FolderLock lock;
         if (lock.take(folder) != FolderLock::Outcome::taken) continue;
         std::error_code ignored;
@@ -166,8 +170,11 @@ void sweep(const fs::path& out) {
     }
 }
 
-// Makes `folder` new and marked, and holds it.
+// Makes `folder` new and marked, and holds it. What is there already goes only when it is a
+// folder of ours.
 std::optional<std::string> makeMarked(const fs::path& folder, FolderLock& lock) {
+    if (files::kindOf(folder) != files::Kind::none && !isOwnFolder(folder))
+        return folder.string() + " is there and was not written by ToviraTile";
     std::error_code error;
     fs::remove_all(folder, error);
     std::string problem;

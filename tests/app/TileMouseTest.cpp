@@ -134,7 +134,7 @@ TEST_F(TileMouseTest, HoverStoresTheElementUnderThePointer) {
     delegate->store.attached(tile(), *picture);
     // As the periodic refresh does: the panel and its tracking area widen for the thumbnails.
     delegate->syncPanels();
-    view().refreshTracking();
+    delegate->refreshTracking();
     loop().drain();
     auto& store = delegate->store;
     const double rowEnd = bubbleRowEnd(tileNow()) + (store.showsPinHint(tileNow()) ? pinHintRoom : 0);

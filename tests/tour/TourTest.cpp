@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -272,6 +273,16 @@ TEST_F(TourTest, FoldersOfKilledRunsAreSweptAndThoseOfLiveRunsKept) {
     EXPECT_FALSE(fs::exists(replaced));
     EXPECT_TRUE(fs::exists(running / "01-a.png"));
     EXPECT_TRUE(fs::exists(someones / "mine.txt"));
+
+    // Someone's folder under the very name this run writes into is refused, not emptied.
+    const fs::path taken = folder / (".out.partial-" + std::to_string(getpid()));
+    writeFile(taken / "mine.txt", "x");
+    const auto refused = run(scenario("shot.json", R"([{"shot": "a"}])"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.message, "output " + (folder / "out").string() +
+                                   ": a folder beside it cannot be made: " + taken.string() +
+                                   " is there and was not written by ToviraTile");
+    EXPECT_EQ(slurp(taken / "mine.txt"), "x");
 }
 
 TEST_F(TourTest, BadScenariosAndDesktopsEndWithStatus2NamingTheFaultAndLeaveNothing) {
