@@ -1,5 +1,6 @@
 #include "platform/gfx/CairoBridge.h"
 
+#include <bit>
 #include <cstring>
 
 namespace platform::gfx::cairo {
@@ -31,6 +32,39 @@ SurfacePtr surfaceOf(const Image& image) {
     return s;
 }
 
+void toRGBA(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Swaps the first and third byte of every word, eight words at a time so that it becomes
+        // vector code.
+        auto swap = [](std::uint32_t p) {
+            return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+        };
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            std::uint32_t block[8];
+            std::memcpy(block, in + i * 4, sizeof block);
+            for (auto& p : block)
+                p = swap(p);
+            std::memcpy(out + i * 4, block, sizeof block);
+        }
+        for (; i < count; ++i) {
+            std::uint32_t p;
+            std::memcpy(&p, in + i * 4, 4);
+            p = swap(p);
+            std::memcpy(out + i * 4, &p, 4);
+        }
+    } else {
+        for (std::size_t i = 0; i < count * 4; i += 4) {
+            std::uint32_t p;
+            std::memcpy(&p, in + i, 4);
+            out[i] = std::uint8_t(p >> 16);
+            out[i + 1] = std::uint8_t(p >> 8);
+            out[i + 2] = std::uint8_t(p);
+            out[i + 3] = std::uint8_t(p >> 24);
+        }
+    }
+}
+
 std::optional<Image> imageOf(cairo_surface_t* surface, Size points) {
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
     cairo_surface_flush(surface);
@@ -43,15 +77,7 @@ std::optional<Image> imageOf(cairo_surface_t* surface, Size points) {
     rgba.reserve(static_cast<std::size_t>(w) * h * 4);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
     for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::size_t>(y) * stride);
-        std::uint8_t* o = row.data();
-        for (int x = 0; x < w; ++x, o += 4) {
-            std::uint32_t p = in[x];
-            o[0] = (p >> 16) & 0xff;
-            o[1] = (p >> 8) & 0xff;
-            o[2] = p & 0xff;
-            o[3] = p >> 24;
-        }
+        toRGBA(src + static_cast<std::size_t>(y) * stride, row.data(), static_cast<std::size_t>(w));
         rgba.insert(rgba.end(), row.begin(), row.end());
     }
     auto out = Image::fromRGBA(w, h, std::move(rgba));

@@ -7,6 +7,8 @@
 
 #include <cairo.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -25,6 +27,8 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 SurfacePtr newSurface(int pixelWidth, int pixelHeight);
 // A surface holding a copy of the image's pixels; none for the empty image.
 SurfacePtr surfaceOf(const Image& image);
+// `count` native-endian ARGB words from `in` as R, G, B, A bytes into `out` (which may be `in`).
+void toRGBA(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
 // The surface's pixels as an image of the given point size.
 std::optional<Image> imageOf(cairo_surface_t* surface, Size points);
 

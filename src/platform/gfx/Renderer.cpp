@@ -619,40 +619,6 @@ struct Renderer {
     }
 };
 
-// Native-endian ARGB words to R, G, B, A bytes, in place. On a little-endian machine that swaps the
-// first and third byte of every word, done eight words at a time so that it becomes vector code.
-void toRGBA(std::vector<std::uint8_t>& pixels) {
-    const std::size_t words = pixels.size() / 4;
-    if constexpr (std::endian::native == std::endian::little) {
-        auto swap = [](std::uint32_t p) {
-            return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
-        };
-        std::size_t i = 0;
-        for (; i + 8 <= words; i += 8) {
-            std::uint32_t block[8];
-            std::memcpy(block, pixels.data() + i * 4, sizeof block);
-            for (auto& p : block)
-                p = swap(p);
-            std::memcpy(pixels.data() + i * 4, block, sizeof block);
-        }
-        for (; i < words; ++i) {
-            std::uint32_t p;
-            std::memcpy(&p, pixels.data() + i * 4, 4);
-            p = swap(p);
-            std::memcpy(pixels.data() + i * 4, &p, 4);
-        }
-    } else {
-        for (std::size_t i = 0; i < words * 4; i += 4) {
-            std::uint32_t p;
-            std::memcpy(&p, &pixels[i], 4);
-            pixels[i] = std::uint8_t(p >> 16);
-            pixels[i + 1] = std::uint8_t(p >> 8);
-            pixels[i + 2] = std::uint8_t(p);
-            pixels[i + 3] = std::uint8_t(p >> 24);
-        }
-    }
-}
-
 } // namespace
 
 void drawNode(cairo_t* cr, const Node& node, double scale) {
@@ -708,7 +674,7 @@ std::optional<Image> render(const DisplayList& list, double scale, std::optional
         cr.reset();
         cairo_surface_finish(surface.get());
     }
-    toRGBA(pixels);
+    cairo::toRGBA(pixels.data(), pixels.data(), pixels.size() / 4);
     auto image = Image::fromRGBA(w, h, std::move(pixels));
     if (!image) return std::nullopt;
     image->setSize(list.size);

@@ -304,15 +304,7 @@ std::string pageTitle(const Desktop::State& st, const App& app, const std::strin
 // An application asked to open while it runs without a window opens one.
 void reopenIfWindowless(Desktop::State& st, App& app) {
     if (!app.windows.empty() || !app.description.reopenWindow) return;
-    NodeId id = st.buildLocked(*app.description.reopenWindow, app, app.node, 0);
-    if (!id) return;
-    st.resolveRefsLocked(id);
-    app.windows.insert(app.windows.begin(), id);
-    st.nodes[app.node].children = app.windows;
-    st.zOrder.insert(st.zOrder.begin(), id);
-    st.notify(id, "AXCreated");
-    st.notify(id, "AXWindowCreated");
-    st.setFocusedWindowLocked(app, id, true);
+    st.openWindowLocked(app, *app.description.reopenWindow);
 }
 
 } // namespace
