@@ -13,6 +13,11 @@ std::optional<std::string> string(const platform::ax::Element& element, std::str
     return AXRead::string(element.copyAttribute(attribute));
 }
 
+bool isTrue(const platform::ax::Element& element, std::string_view attribute) {
+    const auto value = element.copyAttribute(attribute);
+    return value.ok() && value->asBoolean().value_or(false);
+}
+
 std::optional<platform::ax::Element> element(const platform::ax::Result<platform::ax::Value>& value) {
     if (!value.ok()) return std::nullopt;
     auto found = value->asElement();

@@ -1,6 +1,6 @@
 #pragma once
-// AXRead: reads one attribute of another application's element as an element
-// or as text. Every failure (an error code, no value, a value of another kind)
+// AXRead: reads one attribute of another application's element as an element,
+// as text or as a switch. Every failure (an error code, no value, a value of another kind)
 // reads as nothing; callers that must tell a vanished element from an
 // unreadable attribute copy the attribute themselves and look at the code.
 //
@@ -25,6 +25,9 @@ std::optional<platform::ax::Element> element(const platform::ax::Element& elemen
 // other applications are normalised where they enter). The empty text is a
 // value, not nothing.
 std::optional<std::string> string(const platform::ax::Element& element, std::string_view attribute);
+
+// Whether the attribute's value is the boolean true; anything else reads as false.
+bool isTrue(const platform::ax::Element& element, std::string_view attribute);
 
 // The same two readings of an answer already copied.
 std::optional<platform::ax::Element> element(const platform::ax::Result<platform::ax::Value>& value);

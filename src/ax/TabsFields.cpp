@@ -2,7 +2,6 @@
 // probe with its cache.
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,7 +33,6 @@ constexpr double edgeTolerance = 1;
 constexpr int pageWalkLimit = 40;
 // The search of a window for a web page.
 constexpr int pageSearchElements = 3000;
-constexpr int pageSearchClockEvery = 50;
 constexpr std::string_view webArea = "AXWebArea";
 
 constexpr int stopElements = 4000;
@@ -124,19 +122,14 @@ bool Tabs::inPage(const Element& element, Memo& memo) {
 }
 
 bool Tabs::showsPage(const Element& window) {
-    const double deadline = now() + budget;
-    std::deque<Element> queue{window};
-    for (int count = 0; !queue.empty() && count < pageSearchElements; ++count) {
-        if (count % pageSearchClockEvery == 0 && !(now() < deadline)) return false;
-        Element element = std::move(queue.front());
-        queue.pop_front();
-        if (AXRead::string(element, "AXRole") == webArea) return true;
-        for (auto& child : children(element)) {
-            if (static_cast<std::size_t>(count) + 1 + queue.size() >= std::size_t{pageSearchElements}) break;
-            queue.push_back(std::move(child));
-        }
-    }
-    return false;
+    bool shows = false;
+    breadthFirst(
+        window, [](const Element& element) { return children(element); }, pageSearchElements, now() + budget,
+        [&shows](const Element& element) {
+            shows = AXRead::string(element, "AXRole") == webArea;
+            return shows;
+        });
+    return shows;
 }
 
 std::optional<Element> Tabs::field(const Element& under, const std::optional<Element>& like,

@@ -1,14 +1,17 @@
 #pragma once
-// Tabs: the walk budget, the bounded tree walk, the window walk that gathers
+// Tabs: the walk budget, the bounded tree walks, the window walk that gathers
 // every chat tab and sidebar chat row, the selection test, the tab or row that
 // holds an input field, and the header above an input field.
 //
 // Threads: `budget` belongs to the main thread. Probes never read `budget`:
 // they receive it as an argument.
 
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ax/TabsMemo.h"
@@ -67,6 +70,27 @@ void walk(const Node& root, Children&& children, int limit, double deadline, Vis
             self(self, *it, depth + 1);
     };
     step(step, root, 0);
+}
+
+// A bounded breadth-first walk from `root` that calls `visit` on each node in the order met
+// and ends once it answers true. It takes at most `limit` nodes from its queue and ends once
+// the continuous clock, read every 50 nodes, is no longer before `deadline`. Children that
+// would queue past the limit are left out (they would never be visited), so a window with
+// huge child lists does not fill the queue.
+template <class Node, class Children, class Visit>
+void breadthFirst(const Node& root, Children&& children, int limit, double deadline, Visit&& visit) {
+    constexpr int clockEvery = 50;
+    std::deque<Node> queue{root};
+    for (int count = 0; !queue.empty() && count < limit; ++count) {
+        if (count % clockEvery == 0 && !(platform::clock::continuous() < deadline)) return;
+        Node node = std::move(queue.front());
+        queue.pop_front();
+        if (visit(node)) return;
+        for (auto& child : children(node)) {
+            if (static_cast<std::size_t>(count) + 1 + queue.size() >= static_cast<std::size_t>(limit)) break;
+            queue.push_back(std::move(child));
+        }
+    }
 }
 
 // --- The window walk and selection -------------------------------------------

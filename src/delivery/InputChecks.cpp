@@ -30,11 +30,6 @@ bool isTextInputRole(const std::optional<std::string>& role, bool comboToo) {
     return role && (*role == "AXTextArea" || *role == "AXTextField" || (comboToo && *role == "AXComboBox"));
 }
 
-bool readsTrue(const Element& element, std::string_view attribute) {
-    auto r = element.copyAttribute(attribute);
-    return r.ok() && r->asBoolean().value_or(false);
-}
-
 // The element itself, or a node having it among its nearest ancestors.
 bool within(const Element& node, const Element& element) {
     if (node == element) return true;
@@ -57,7 +52,7 @@ struct Search {
         if (visits >= searchVisits || depth > searchDepth || platform::clock::continuous() > deadline)
             return std::nullopt;
         ++visits;
-        if (isTextInputRole(AXRead::string(node, "AXRole"), true) && readsTrue(node, "AXFocused") &&
+        if (isTextInputRole(AXRead::string(node, "AXRole"), true) && AXRead::isTrue(node, "AXFocused") &&
             !within(node, besides))
             return node;
         for (const auto& child : Tabs::children(node))
@@ -107,7 +102,7 @@ bool Delivery::keysLand(const Element& element, platform::Pid pid) {
         }
         return !isTextInputRole(AXRead::string(*focused, "AXRole"), false);
     }
-    if (readsTrue(element, "AXFocused")) return true;
+    if (AXRead::isTrue(element, "AXFocused")) return true;
     auto window = AXRead::element(element, "AXWindow");
     if (!window) return true;
     return !otherFocusedInput(*window, element, platform::clock::continuous() + searchTime);

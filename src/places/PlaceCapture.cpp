@@ -2,7 +2,6 @@
 // title rule, the page and document addresses and the lowest text input.
 
 #include <array>
-#include <deque>
 #include <string_view>
 #include <utility>
 
@@ -35,9 +34,8 @@ constexpr double tabSearchBudget = 1.2;
 // Elements looked at by the title walk and the address walk, the field included.
 constexpr int titleWalkLimit = 40;
 constexpr int addressWalkLimit = 20;
-// The lowest-text-input walk: elements taken from the queue, and how often it reads the clock.
+// The lowest-text-input walk: elements taken from its queue.
 constexpr int lowestWalkLimit = 3000;
-constexpr int lowestClockEvery = 50;
 
 // An address read from another application, kept without its user name and
 // password; nothing when it cannot be kept without them.
@@ -139,15 +137,13 @@ std::optional<Url> Place::documentURL(const Element& window, Tabs::Memo& memo) {
 }
 
 std::optional<Element> Place::lowestTextArea(const Element& in, bool inPageOnly) {
-    const double deadline = platform::clock::continuous() + Tabs::budget;
-    std::deque<Element> queue{in};
     std::optional<Element> best;
     double bestY = 0;
-    for (int count = 0; !queue.empty() && count < lowestWalkLimit; ++count) {
-        if (count % lowestClockEvery == 0 && !(platform::clock::continuous() < deadline)) break;
-        Element element = std::move(queue.front());
-        queue.pop_front();
-        if (Tabs::isTextInput(AXRead::string(element, "AXRole"))) {
+    Tabs::breadthFirst(
+        in, [](const Element& element) { return Tabs::children(element); }, lowestWalkLimit,
+        platform::clock::continuous() + Tabs::budget,
+        [&](const Element& element) {
+            if (!Tabs::isTextInput(AXRead::string(element, "AXRole"))) return false;
             double y = 0;
             if (auto position = element.copyAttribute("AXPosition"))
                 if (auto point = position->asPoint()) y = point->y;
@@ -155,14 +151,8 @@ std::optional<Element> Place::lowestTextArea(const Element& in, bool inPageOnly)
                 best = element;
                 bestY = y;
             }
-        }
-        // Elements queued past the limit would never be looked at: a window with huge child
-        // lists does not fill the queue.
-        for (auto& child : Tabs::children(element)) {
-            if (static_cast<std::size_t>(count) + 1 + queue.size() >= std::size_t{lowestWalkLimit}) break;
-            queue.push_back(std::move(child));
-        }
-    }
+            return false;
+        });
     return best;
 }
 

@@ -66,15 +66,14 @@ bool Place::isShown(const Place& front, bool fresh, Tabs::Memo& memo) const {
 }
 
 bool Place::windowGone() const {
-    auto app = platform::RunningApplication::withProcessIdentifier(pid);
-    if (!app || app->isTerminated()) return true;
-    // Only the invalid-element code means the window is gone; a stall or any other failure is alive.
-    return window.copyAttribute("AXRole").error() == platform::ax::Error::invalidUIElement;
+    Tabs::Memo memo;
+    return windowGone(memo);
 }
 
 bool Place::windowGone(Tabs::Memo& memo) const {
     auto app = platform::RunningApplication::withProcessIdentifier(pid);
     if (!app || app->isTerminated()) return true;
+    // Only the invalid-element code means the window is gone; a stall or any other failure is alive.
     return memo.attribute(window, "AXRole").error() == platform::ax::Error::invalidUIElement;
 }
 

@@ -23,11 +23,6 @@ constexpr double pageLookPause = 0.5;
 
 constexpr std::string_view enhancedSwitch = "AXEnhancedUserInterface";
 
-bool readsTrue(const Element& application, std::string_view attribute) {
-    const auto value = application.copyAttribute(attribute);
-    return value.ok() && value->asBoolean().value_or(false);
-}
-
 } // namespace
 
 platform::ax::Error Place::openAccessibility(const Element& application,
@@ -40,7 +35,7 @@ platform::ax::Error Place::openAccessibility(const Element& application,
 void Place::openPageOf(const Element& application, platform::Pid pid,
                        const std::optional<std::string>& bundleID, const Element& window) {
     if (!BrandIcons::isChromium(bundleID) || Tabs::pageSwitchTurned(pid)) return;
-    if (Tabs::showsPage(window) || readsTrue(application, enhancedSwitch)) return;
+    if (Tabs::showsPage(window) || AXRead::isTrue(application, enhancedSwitch)) return;
     // Every set restarts the browser's wait, so it is made once; a window manager that turns the
     // switch off around its moves turns it on again itself.
     Tabs::notePageSwitchTurned(pid);
