@@ -34,12 +34,15 @@ bool mayChange(const fs::path& folder) {
 }
 
 bool makeOwnFolders(const fs::path& folder, std::string* problem) {
+    // Every refusal leaves its errno behind, for callers that report the system's reason.
+    auto refuse = [&](int error, const std::string& why) {
+        if (problem) *problem = why;
+        errno = error;
+        return false;
+    };
     std::error_code error;
     const fs::path absolute = fs::absolute(folder, error).lexically_normal();
-    if (error) {
-        if (problem) *problem = folder.string() + " cannot be made (" + error.message() + ")";
-        return false;
-    }
+    if (error) return refuse(error.value(), folder.string() + " cannot be made (" + error.message() + ")");
     // From the top down: every missing folder is made, every present one must be a folder.
     fs::path at;
     for (const auto& part : absolute) {
@@ -48,24 +51,20 @@ bool makeOwnFolders(const fs::path& folder, std::string* problem) {
         struct stat info {};
         if (::stat(at.c_str(), &info) == 0) {
             if (S_ISDIR(info.st_mode)) continue;
-            if (problem) *problem = at.string() + " is not a folder";
-            return false;
+            return refuse(ENOTDIR, at.string() + " is not a folder");
         }
-        if (errno != ENOENT) {
-            if (problem) *problem = at.string() + " cannot be read (" + std::strerror(errno) + ")";
-            return false;
-        }
+        if (const int looked = errno; looked != ENOENT)
+            return refuse(looked, at.string() + " cannot be read (" + std::strerror(looked) + ")");
         if (::mkdir(at.c_str(), 0700) == 0) {
             // mkdir's mode went through the umask; the new folder's mode is ours to set exactly.
             if (::chmod(at.c_str(), 0700) == 0) continue;
-            if (problem)
-                *problem = at.string() + " cannot be closed to others (" + std::strerror(errno) + ")";
-            return false;
+            const int closing = errno;
+            return refuse(closing,
+                          at.string() + " cannot be closed to others (" + std::strerror(closing) + ")");
         }
         const int made = errno;
         if (made == EEXIST && ::stat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-        if (problem) *problem = at.string() + " cannot be made (" + std::strerror(made) + ")";
-        return false;
+        return refuse(made, at.string() + " cannot be made (" + std::strerror(made) + ")");
     }
     return true;
 }
