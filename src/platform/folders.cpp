@@ -73,20 +73,13 @@ NewFile writeNewFile(const fs::path& path, std::string_view bytes, unsigned mode
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) return NewFile::present;
     if (errno != ENOENT) return NewFile::failed;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const fs::path temp = folder / ("." + path.filename().string() + ".new-" + std::to_string(::getpid()));
-    ::unlink(temp.c_str());
-    const int fd = openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0) return NewFile::failed;
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    const fs::path temp = writeTemporaryBeside(path, bytes, mode);
+    if (temp.empty()) return NewFile::failed;
     NewFile outcome = NewFile::failed;
-    if (ok) {
-        if (::link(temp.c_str(), path.c_str()) == 0)
-            outcome = NewFile::written;
-        else if (errno == EEXIST)
-            outcome = NewFile::present;
-    }
+    if (::link(temp.c_str(), path.c_str()) == 0)
+        outcome = NewFile::written;
+    else if (errno == EEXIST)
+        outcome = NewFile::present;
     ::unlink(temp.c_str());
     return outcome;
 }
