@@ -351,7 +351,7 @@ std::string Url::encodePathSegment(std::string_view segment) {
     return encode(segment, [](char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@'; });
 }
 
-std::optional<std::string> Url::percentDecode(std::string_view in) {
+std::optional<std::string> Url::percentDecodeBytes(std::string_view in) {
     std::string out;
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -363,8 +363,13 @@ std::optional<std::string> Url::percentDecode(std::string_view in) {
         out.push_back(static_cast<char>(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2])));
         i += 2;
     }
-    if (!text::isValidUtf8(out)) return std::nullopt;
-    return text::nfc(out);
+    return out;
+}
+
+std::optional<std::string> Url::percentDecode(std::string_view in) {
+    auto out = percentDecodeBytes(in);
+    if (!out || !text::isValidUtf8(*out)) return std::nullopt;
+    return text::nfc(*out);
 }
 
 } // namespace platform
