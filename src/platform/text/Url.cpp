@@ -108,7 +108,8 @@ bool isRegName(std::string_view host, bool& nonAscii) {
 // The ASCII (IDNA) form of a host name with non-ASCII letters, or nothing.
 // The STD3 rules refuse letters that map to anything but letters, digits and
 // hyphens (U+02DC gives a space, U+FF0F a "/"), and the result is checked
-// again: a converted host must read back as the same host.
+// again for anything but letters, digits, hyphens and dots, so that a
+// converted host reads back as the same host.
 std::optional<std::string> idnaToAscii(std::string_view host) {
     static UIDNA* idna = [] {
         UErrorCode status = U_ZERO_ERROR;
