@@ -1,6 +1,7 @@
 #include "platform/defaults.h"
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/JsonNumbers.h"
 #include "platform/JsonScan.h"
 #include "platform/log.h"
@@ -544,21 +545,6 @@ std::optional<std::string> readAll(int fd, std::uint64_t cap, int& error) {
     }
 }
 
-// Makes `folder` and each missing folder above it, readable by the user alone whatever
-// the umask; 0 or the errno of the failure.
-int makePrivateFolder(const fs::path& folder) {
-    struct stat st;
-    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT) return errno;
-    const fs::path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder)
-        if (const int error = makePrivateFolder(parent)) return error;
-    if (::mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST ? 0 : errno;
-    // The umask may have taken bits away: the owner must be able to write here.
-    ::chmod(folder.c_str(), 0700);
-    return 0;
-}
-
 std::atomic<int>& injectedWriteFault() {
     static std::atomic<int> error{0};
     return error;
@@ -567,9 +553,8 @@ std::atomic<int>& injectedWriteFault() {
 // Writes the file (0600, atomically), making its folder first; 0 or the errno of the failure.
 int writeFile(const fs::path& path, std::string_view bytes) {
     if (const int injected = injectedWriteFault().load()) return injected;
-    if (path.has_parent_path())
-        if (const int error = makePrivateFolder(path.parent_path())) return error;
     errno = 0;
+    if (path.has_parent_path() && !files::makeOwnFolders(path.parent_path())) return errno != 0 ? errno : EIO;
     if (files::writeAtomically(path, bytes, 0600)) return 0;
     return errno != 0 ? errno : EIO;
 }

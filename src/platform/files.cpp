@@ -303,8 +303,8 @@ std::vector<std::string> list(const fs::path& folder) {
 
 // --- writing -------------------------------------------------------------------
 
-bool writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
-    if (path.empty() || !path.has_filename()) return false;
+fs::path writeTemporaryBeside(const fs::path& path, std::string_view bytes, unsigned mode) {
+    if (path.empty() || !path.has_filename()) return {};
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     static std::atomic<std::uint64_t> counter{0};
 
@@ -316,19 +316,33 @@ bool writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode
         temp = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                          std::to_string(counter.fetch_add(1)));
         fd = openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return {};
     }
-    if (fd < 0) return false;
+    if (fd < 0) return {};
     Descriptor file(fd);
 
     bool ok = writeAll(file.get(), bytes) && ::fchmod(file.get(), static_cast<mode_t>(mode & 07777)) == 0 &&
               ::fsync(file.get()) == 0;
     ok = file.close() && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
+        const int failed = errno;
         ::unlink(temp.c_str());
+        errno = failed;
+        return {};
+    }
+    return temp;
+}
+
+bool writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
+    const fs::path temp = writeTemporaryBeside(path, bytes, mode);
+    if (temp.empty()) return false;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int failed = errno;
+        ::unlink(temp.c_str());
+        errno = failed;
         return false;
     }
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // Flush the folder so the rename itself survives a crash. The new file is
     // already in place; a folder that refuses fsync (some file systems) does
     // not undo that.

@@ -112,6 +112,12 @@ std::vector<Entry> entries(const std::filesystem::path& folder, bool withDates);
 // temporary file is removed, `path` is left as it was, and the result is false.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
 
+// The first half of writeAtomically: a new hidden file beside `path` (never over an existing
+// entry) holding `bytes` with `mode` exactly, flushed to disk. Its path, for the caller to move
+// into place and then remove; empty, with errno set and nothing left behind, on failure.
+std::filesystem::path writeTemporaryBeside(const std::filesystem::path& path, std::string_view bytes,
+                                           unsigned mode);
+
 // open() with O_CLOEXEC added, retried when a signal interrupts it: the descriptor, or -1 with
 // errno set.
 int openRetrying(const char* path, int flags, unsigned mode = 0);

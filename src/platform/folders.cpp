@@ -34,12 +34,15 @@ bool mayChange(const fs::path& folder) {
 }
 
 bool makeOwnFolders(const fs::path& folder, std::string* problem) {
+    // Every refusal leaves its errno behind, for callers that report the system's reason.
+    auto refuse = [&](int error, const std::string& why) {
+        if (problem) *problem = why;
+        errno = error;
+        return false;
+    };
     std::error_code error;
     const fs::path absolute = fs::absolute(folder, error).lexically_normal();
-    if (error) {
-        if (problem) *problem = folder.string() + " cannot be made (" + error.message() + ")";
-        return false;
-    }
+    if (error) return refuse(error.value(), folder.string() + " cannot be made (" + error.message() + ")");
     // From the top down: every missing folder is made, every present one must be a folder.
     fs::path at;
     for (const auto& part : absolute) {
@@ -48,24 +51,20 @@ bool makeOwnFolders(const fs::path& folder, std::string* problem) {
         struct stat info {};
         if (::stat(at.c_str(), &info) == 0) {
             if (S_ISDIR(info.st_mode)) continue;
-            if (problem) *problem = at.string() + " is not a folder";
-            return false;
+            return refuse(ENOTDIR, at.string() + " is not a folder");
         }
-        if (errno != ENOENT) {
-            if (problem) *problem = at.string() + " cannot be read (" + std::strerror(errno) + ")";
-            return false;
-        }
+        if (const int looked = errno; looked != ENOENT)
+            return refuse(looked, at.string() + " cannot be read (" + std::strerror(looked) + ")");
         if (::mkdir(at.c_str(), 0700) == 0) {
             // mkdir's mode went through the umask; the new folder's mode is ours to set exactly.
             if (::chmod(at.c_str(), 0700) == 0) continue;
-            if (problem)
-                *problem = at.string() + " cannot be closed to others (" + std::strerror(errno) + ")";
-            return false;
+            const int closing = errno;
+            return refuse(closing,
+                          at.string() + " cannot be closed to others (" + std::strerror(closing) + ")");
         }
         const int made = errno;
         if (made == EEXIST && ::stat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-        if (problem) *problem = at.string() + " cannot be made (" + std::strerror(made) + ")";
-        return false;
+        return refuse(made, at.string() + " cannot be made (" + std::strerror(made) + ")");
     }
     return true;
 }
@@ -74,20 +73,13 @@ NewFile writeNewFile(const fs::path& path, std::string_view bytes, unsigned mode
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) return NewFile::present;
     if (errno != ENOENT) return NewFile::failed;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const fs::path temp = folder / ("." + path.filename().string() + ".new-" + std::to_string(::getpid()));
-    ::unlink(temp.c_str());
-    const int fd = openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0) return NewFile::failed;
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    const fs::path temp = writeTemporaryBeside(path, bytes, mode);
+    if (temp.empty()) return NewFile::failed;
     NewFile outcome = NewFile::failed;
-    if (ok) {
-        if (::link(temp.c_str(), path.c_str()) == 0)
-            outcome = NewFile::written;
-        else if (errno == EEXIST)
-            outcome = NewFile::present;
-    }
+    if (::link(temp.c_str(), path.c_str()) == 0)
+        outcome = NewFile::written;
+    else if (errno == EEXIST)
+        outcome = NewFile::present;
     ::unlink(temp.c_str());
     return outcome;
 }

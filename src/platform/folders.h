@@ -25,7 +25,8 @@ bool mayChange(const std::filesystem::path& folder);
 
 // Makes `folder` and the folders above it that are missing, each new one with mode 0700
 // whatever the umask; folders already there keep their modes. False, with `problem` naming
-// the path that is not a folder or cannot be made (and why), otherwise.
+// the path that is not a folder or cannot be made (and why) and errno telling the system's
+// reason (ENOTDIR for a path that is not a folder), otherwise.
 bool makeOwnFolders(const std::filesystem::path& folder, std::string* problem = nullptr);
 
 // Writes `bytes` to a new file at `path` with `mode` exactly, only when nothing is there (a

@@ -17,13 +17,6 @@ namespace {
 
 using Slot = BackendSlot<Backend, makeDefaultBackend>;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The local path a file address names, its escapes decoded to the exact bytes of the file's
 // name (a name is looked up as it is spelt, whatever its normalisation); none for another
 // scheme or host, a malformed escape, or an escaped NUL byte (the path would be cut there).
@@ -31,21 +24,9 @@ std::optional<std::string> localPath(std::string_view fileURL) {
     auto url = Url::parse(fileURL);
     if (!url || url->scheme() != "file") return std::nullopt;
     if (auto host = url->host(); host && !host->empty() && *host != "localhost") return std::nullopt;
-    const std::string_view encoded = url->encodedPath();
-    std::string path;
-    path.reserve(encoded.size());
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            path += encoded[i];
-            continue;
-        }
-        const int high = i + 2 < encoded.size() ? hexValue(encoded[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(encoded[i + 2]) : -1;
-        if (low < 0 || (high == 0 && low == 0)) return std::nullopt;
-        path += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (path.empty() || path.front() != '/') return std::nullopt;
+    auto path = Url::percentDecodeBytes(url->encodedPath());
+    if (!path || path->find('\0') != std::string::npos) return std::nullopt;
+    if (path->empty() || path->front() != '/') return std::nullopt;
     return path;
 }
 

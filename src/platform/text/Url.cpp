@@ -108,7 +108,8 @@ bool isRegName(std::string_view host, bool& nonAscii) {
 // The ASCII (IDNA) form of a host name with non-ASCII letters, or nothing.
 // The STD3 rules refuse letters that map to anything but letters, digits and
 // hyphens (U+02DC gives a space, U+FF0F a "/"), and the result is checked
-// again: a converted host must read back as the same host.
+// again for anything but letters, digits, hyphens and dots, so that a
+// converted host reads back as the same host.
 std::optional<std::string> idnaToAscii(std::string_view host) {
     static UIDNA* idna = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -351,7 +352,7 @@ std::string Url::encodePathSegment(std::string_view segment) {
     return encode(segment, [](char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@'; });
 }
 
-std::optional<std::string> Url::percentDecode(std::string_view in) {
+std::optional<std::string> Url::percentDecodeBytes(std::string_view in) {
     std::string out;
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -363,8 +364,13 @@ std::optional<std::string> Url::percentDecode(std::string_view in) {
         out.push_back(static_cast<char>(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2])));
         i += 2;
     }
-    if (!text::isValidUtf8(out)) return std::nullopt;
-    return text::nfc(out);
+    return out;
+}
+
+std::optional<std::string> Url::percentDecode(std::string_view in) {
+    auto out = percentDecodeBytes(in);
+    if (!out || !text::isValidUtf8(*out)) return std::nullopt;
+    return text::nfc(*out);
 }
 
 } // namespace platform

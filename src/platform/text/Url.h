@@ -71,6 +71,9 @@ class Url {
     // Decodes "%XX" escapes; nothing when an escape is malformed or the
     // decoded bytes are not valid UTF-8. The result is in NFC.
     static std::optional<std::string> percentDecode(std::string_view text);
+    // Decodes "%XX" escapes to the exact bytes they stand for (any bytes, not
+    // normalised); nothing when an escape is malformed.
+    static std::optional<std::string> percentDecodeBytes(std::string_view text);
 
   private:
     struct Span {
