@@ -178,3 +178,7 @@ bool Tabs::pageSwitchTurned(Pid pid) {
 void Tabs::notePageSwitchTurned(Pid pid) {
     pageSwitches.insert(pid);
 }
+
+void Tabs::forgetPageSwitch(Pid pid) {
+    pageSwitches.erase(pid);
+}

@@ -53,6 +53,8 @@ void resetOpenCache();
 // process, since every set restarts the browser's wait. Main thread.
 bool pageSwitchTurned(platform::Pid pid);
 void notePageSwitchTurned(platform::Pid pid);
+// The process quit: a later process given the same identifier has its own switch to turn on.
+void forgetPageSwitch(platform::Pid pid);
 
 // --- Element probes --------------------------------------------------------------
 

@@ -1,9 +1,11 @@
 // Applications that quit: the places pinned from an application that terminated lose their
 // windows, so each turns into a saved place that waits in its tile for the window to come back
 // (the bubble stays; binding, restoring and waking bring it back once the application runs), and
-// the icon kept for its process is forgotten.
+// the icon and the page switch kept for its process are forgotten.
 
 #include "store/TileStore.h"
+
+#include "ax/TabsCache.h"
 
 #include <algorithm>
 #include <iterator>
@@ -36,8 +38,10 @@ void TileStore::appQuit(platform::Pid pid) {
             tile.frontIndex = 0;
         }
     });
-    // The system may give the identifier to a later process: its icon must not be this one's.
+    // The system may give the identifier to a later process: its icon must not be this one's,
+    // and a browser's page switch, turned on once per process, is its own to turn on again.
     Place::icons.erase(pid);
+    Tabs::forgetPageSwitch(pid);
     changed();
     save();
 }

@@ -4,6 +4,7 @@
 
 #include "store/TileStore.h"
 
+#include "ax/TabsCache.h"
 #include "support/StoreDesktopTest.h"
 
 #include <gmock/gmock.h>
@@ -213,4 +214,15 @@ TEST_F(AppQuitTest, AProcessThatReusesTheIdentifierShowsItsOwnIcon) {
     const Place later = placeOf(notes);
     EXPECT_EQ(later.appName, "Notes");
     EXPECT_EQ(later.icon.pixel(0, 0), blue);
+}
+
+TEST_F(AppQuitTest, AProcessThatReusesTheIdentifierHasItsOwnPageSwitchToTurnOn) {
+    const auto browser = app("Browser");
+    store->tiles.set({tileWith(placeOf(browser))});
+    Tabs::notePageSwitchTurned(browser);
+    Tabs::notePageSwitchTurned(4343); // another browser, still running
+    desktop->quit(browser);
+    store->appQuit(browser);
+    EXPECT_FALSE(Tabs::pageSwitchTurned(browser));
+    EXPECT_TRUE(Tabs::pageSwitchTurned(4343));
 }
